@@ -1,0 +1,253 @@
+#include "platform/Application.h"
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "platform/Exception.h"
+#include "platform/backend/Headless.h"
+
+namespace platform {
+
+namespace {
+
+class TRealClock : public TClock {
+public:
+    void Sleep(uint32_t Milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+    }
+    uint64_t Now() const override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+};
+
+constexpr size_t InitialQueueCapacity = 64;
+
+} // namespace
+
+PLATFORM_IMPLEMENT_CLASS(TApplication)
+
+TApplication* Application = new TApplication(nullptr);
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FWindowSystem(std::make_unique<THeadlessWindowSystem>()),
+      FClock(std::make_unique<TRealClock>()) {
+    FQueue.resize(InitialQueueCapacity);
+}
+
+TApplication::~TApplication() {
+    // Forms go first, while the window system they use is still here.
+    Destroying();
+    DestroyComponents();
+}
+
+void TApplication::Initialize() { FTerminated = false; }
+
+void TApplication::Reset() {
+    FHead = 0;
+    FCount = 0;
+    FMainForm = nullptr;
+    FCaptureControl = nullptr;
+    FTerminated = false;
+}
+
+void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) { FWindowSystem = std::move(System); }
+
+void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(Clock); }
+
+// ---------------------------------------------------------------- handles
+
+HWND TApplication::AllocateHandle(TWinControl* Control) {
+    uint32_t Index;
+    if (!FFreeSlots.empty()) {
+        Index = FFreeSlots.back();
+        FFreeSlots.pop_back();
+    } else {
+        Index = static_cast<uint32_t>(FSlots.size());
+        FSlots.emplace_back();
+    }
+    TSlot& Slot = FSlots[Index];
+    Slot.Control = Control;
+    ++Slot.Generation;
+    return (static_cast<HWND>(Slot.Generation) << 32) | (Index + 1);
+}
+
+void TApplication::ReleaseHandle(HWND Wnd) {
+    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
+    if (Index >= FSlots.size() || FSlots[Index].Generation != static_cast<uint32_t>(Wnd >> 32)) return;
+    FSlots[Index].Control = nullptr;
+    FFreeSlots.push_back(Index);
+}
+
+TWinControl* TApplication::FindControl(HWND Wnd) const {
+    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
+    if (Index >= FSlots.size()) return nullptr;
+    const TSlot& Slot = FSlots[Index];
+    return Slot.Generation == static_cast<uint32_t>(Wnd >> 32) ? Slot.Control : nullptr;
+}
+
+// ---------------------------------------------------------------- the queue
+
+void TApplication::Enqueue(const TQueued& Q) {
+    if (FCount == FQueue.size()) {
+        std::vector<TQueued> Grown(FQueue.size() * 2);
+        for (size_t I = 0; I < FCount; ++I) Grown[I] = FQueue[(FHead + I) & (FQueue.size() - 1)];
+        FQueue.swap(Grown);
+        FHead = 0;
+    }
+    FQueue[(FHead + FCount) & (FQueue.size() - 1)] = Q;
+    ++FCount;
+}
+
+bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    if (!FindControl(Wnd)) return false;
+    Enqueue({Wnd, Msg, false, WParam, LParam});
+    return true;
+}
+
+LRESULT TApplication::SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    TWinControl* Control = FindControl(Wnd);
+    return Control ? Control->Perform(Msg, WParam, LParam) : 0;
+}
+
+void TApplication::QueueInput(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    if (!Form) return;
+    Enqueue({Form->Handle(), Msg, true, WParam, LParam});
+}
+
+void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
+    // Marked, not moved: the queue keeps its order and the loop skips them.
+    for (size_t I = 0; I < FCount; ++I) {
+        TQueued& Q = FQueue[(FHead + I) & (FQueue.size() - 1)];
+        if (Q.Wnd == Wnd && Q.Msg == Msg && Q.LParam == LParam && !Q.Input) Q.Wnd = 0;
+    }
+}
+
+size_t TApplication::PendingMessages() const {
+    size_t N = 0;
+    for (size_t I = 0; I < FCount; ++I)
+        if (FQueue[(FHead + I) & (FQueue.size() - 1)].Wnd != 0) ++N;
+    return N;
+}
+
+bool TApplication::ProcessOneMessage() {
+    if (FCount == 0) {
+        FWindowSystem->PumpEvents();
+        if (FCount == 0) return false;
+    }
+    // Taken out before delivery, so a handler may run the loop again.
+    TQueued Q = FQueue[FHead];
+    FHead = (FHead + 1) & (FQueue.size() - 1);
+    --FCount;
+    if (Q.Wnd == 0) return true;
+    try {
+        Deliver(Q);
+    } catch (const Exception&) {
+        HandleException(this);
+    }
+    return true;
+}
+
+void TApplication::Deliver(const TQueued& Q) {
+    TWinControl* Control = FindControl(Q.Wnd);
+    if (!Control) return;  // the window is gone: the message goes with it
+    if (Q.Input) {
+        auto* Form = static_cast<TCustomForm*>(Control);
+        if (Q.Msg == WM_CLOSE)
+            Form->Close();
+        else
+            Form->RouteMouse(Q.Msg, Q.WParam, Q.LParam);
+        return;
+    }
+    TMessage M{Q.Msg, Q.WParam, Q.LParam, 0};
+    Control->Dispatch(M);
+}
+
+void TApplication::ProcessMessages() {
+    while (ProcessOneMessage()) {
+    }
+    PaintDirtyForms();
+}
+
+void TApplication::Run() {
+    if (FMainForm && !FMainForm->Visible()) FMainForm->Show();
+    while (!FTerminated) {
+        if (ProcessOneMessage()) continue;
+        PaintDirtyForms();
+        bool Done = true;
+        if (OnIdle) OnIdle(this, Done);
+        if (FTerminated || FCount > 0 || !Done) continue;
+        if (!FWindowSystem->WaitEvents(100) && FCount == 0) {
+            // Nothing is queued and no input can ever arrive: the loop would
+            // wait forever, so it ends here.
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- exceptions
+
+void TApplication::HandleException(TObject* Sender) {
+    try {
+        throw;
+    } catch (Exception& E) {
+        if (OnException)
+            OnException(Sender, &E);
+        else
+            ShowException(&E);
+    }
+}
+
+void TApplication::ShowException(const Exception* E) {
+    if (!E) return;
+    std::string Text = E->Message();
+    if (!Text.empty() && Text.back() != '.') Text += '.';
+    std::cerr << FTitle << ": " << E->Message() << '\n';
+    FWindowSystem->MessageBox(FTitle, Text);
+}
+
+// ---------------------------------------------------------------- forms
+
+void TApplication::SetCaptureControl(TControl* Control) {
+    if (Control == FCaptureControl) return;
+    FCaptureControl = Control;
+    FWindowSystem->CaptureMouse(Control != nullptr);
+}
+
+void TApplication::RegisterForm(TCustomForm* Form) {
+    if (std::find(FForms.begin(), FForms.end(), Form) == FForms.end()) FForms.push_back(Form);
+}
+
+void TApplication::UnregisterForm(TCustomForm* Form) {
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+    if (FMainForm == Form) FMainForm = nullptr;
+}
+
+void TApplication::PaintDirtyForms() {
+    for (size_t I = 0; I < FForms.size(); ++I) FForms[I]->PaintNow();
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    return Application->PostMessage(Wnd, Msg, WParam, LParam);
+}
+
+LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    return Application->SendMessage(Wnd, Msg, WParam, LParam);
+}
+
+void Sleep(uint32_t Milliseconds) { Application->Clock().Sleep(Milliseconds); }
+
+uint32_t RandSeed = 0;
+
+int32_t Random(int32_t Range) {
+    RandSeed = RandSeed * 134775813u + 1u;
+    return static_cast<int32_t>((static_cast<uint64_t>(RandSeed) * static_cast<uint32_t>(Range)) >> 32);
+}
+
+void ShowMessage(const std::string& Text) { Application->WindowSystem().MessageBox(Application->Title(), Text); }
+
+} // namespace platform

@@ -1,0 +1,151 @@
+#pragma once
+// The application object: the message loop and its queue, window handles,
+// exception display, and the run-time helpers Sleep, Random and ShowMessage.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Controls/Form.h"
+#include "platform/Controls/Messages.h"
+#include "platform/Event.h"
+
+namespace platform {
+
+class Exception;
+class TWindowSystem;
+
+using TExceptionEvent = TEvent<TObject*, Exception*>;
+using TIdleEvent = TEvent<TObject*, bool&>;
+
+// Time as the program sees it. The real clock sleeps; a virtual one only
+// moves its hands, so a long run takes no time in tests.
+class TClock {
+public:
+    virtual ~TClock() = default;
+    virtual void Sleep(uint32_t Milliseconds) = 0;
+    // Milliseconds since some fixed start.
+    virtual uint64_t Now() const = 0;
+};
+
+class TApplication : public TComponent {
+    PLATFORM_CLASS(TApplication, TComponent)
+
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Creates a form of class T owned by the application, stores it in
+    // Reference; the first form created becomes the main form.
+    template <class T>
+    void CreateForm(T*& Reference) {
+        T* Form = new T(this);
+        Reference = Form;
+        if (!FMainForm) FMainForm = Form;
+    }
+    TCustomForm* MainForm() const { return FMainForm; }
+
+    // Shows the main form and handles messages until it has closed or
+    // Terminate was called.
+    void Run();
+    // Handles every message waiting now (including those that arrive while it
+    // runs), then paints what is dirty. May be called from inside a handler.
+    void ProcessMessages();
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+
+    // From inside a catch block: shows an Exception with ShowException (or
+    // gives it to OnException); anything else is thrown on.
+    void HandleException(TObject* Sender);
+    // The default exception display: a message box with the message.
+    void ShowException(const Exception* E);
+    TExceptionEvent OnException;
+    TIdleEvent OnIdle;
+
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+
+    // Window handles: one per windowed control, never reused.
+    HWND AllocateHandle(TWinControl* Control);
+    void ReleaseHandle(HWND Wnd);
+    TWinControl* FindControl(HWND Wnd) const;
+
+    // Appends to the queue; false (and nothing queued) when Wnd names no window.
+    bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    // Input from the window system, queued in arrival order with posted messages.
+    void QueueInput(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    // Takes every queued message for Wnd with number Msg and this LParam out of the queue.
+    void RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam);
+    size_t PendingMessages() const;
+
+    TWindowSystem& WindowSystem() const { return *FWindowSystem; }
+    void SetWindowSystem(std::unique_ptr<TWindowSystem> System);
+    TClock& Clock() const { return *FClock; }
+    void SetClock(std::unique_ptr<TClock> Clock);
+
+    TControl* CaptureControl() const { return FCaptureControl; }
+    void SetCaptureControl(TControl* Control);
+
+    void RegisterForm(TCustomForm* Form);
+    void UnregisterForm(TCustomForm* Form);
+    // Paints every form that has something dirty.
+    void PaintDirtyForms();
+
+    // Forgets queued messages, the main form and the terminated flag; for
+    // tests that share one application.
+    void Reset();
+
+private:
+    struct TQueued {
+        HWND Wnd;
+        uint32_t Msg;
+        bool Input;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+    bool ProcessOneMessage();
+    void Deliver(const TQueued& Q);
+    void Enqueue(const TQueued& Q);
+
+    struct TSlot {
+        TWinControl* Control = nullptr;
+        uint32_t Generation = 0;
+    };
+
+    std::vector<TQueued> FQueue;  // ring buffer, capacity a power of two
+    size_t FHead = 0;
+    size_t FCount = 0;
+    std::vector<TSlot> FSlots;
+    std::vector<uint32_t> FFreeSlots;
+    std::vector<TCustomForm*> FForms;
+    TCustomForm* FMainForm = nullptr;
+    TControl* FCaptureControl = nullptr;
+    std::unique_ptr<TWindowSystem> FWindowSystem;
+    std::unique_ptr<TClock> FClock;
+    std::string FTitle;
+    bool FTerminated = false;
+};
+
+extern TApplication* Application;
+
+bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+
+// Waits on the application's clock.
+void Sleep(uint32_t Milliseconds);
+
+// The run-time library's generator: its state starts at 0 (RandSeed); each
+// draw sets state := state * 134775813 + 1 (mod 2^32) and yields the high 32
+// bits of state * Range, so 0 <= result < Range.
+extern uint32_t RandSeed;
+int32_t Random(int32_t Range);
+
+// A modal message box with Text and an OK button; returns when it is closed.
+void ShowMessage(const std::string& Text);
+
+} // namespace platform

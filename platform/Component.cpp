@@ -1,0 +1,254 @@
+#include "platform/Component.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+#include "platform/Exception.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- TClassInfo
+
+TClassInfo::TClassInfo(const char* Name, const TClassInfo* Parent, TComponent* (*Create)(TComponent*))
+    : FName(Name), FParent(Parent), FCreate(Create) {
+    if (Parent) {
+        FHandlers = Parent->FHandlers;
+        FMethods = Parent->FMethods;
+    }
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+    for (const TClassInfo* C = this; C; C = C->FParent)
+        if (C == &Other) return true;
+    return false;
+}
+
+void TClassInfo::AddHandler(uint32_t Msg, TMessageHandler Handler) {
+    for (auto& Entry : FHandlers) {
+        if (Entry.first == Msg) {
+            Entry.second = Handler;
+            return;
+        }
+    }
+    FHandlers.emplace_back(Msg, Handler);
+}
+
+void TClassInfo::AddMethod(TPublishedMethod Method) {
+    for (auto& M : FMethods) {
+        if (strcasecmp(M.Name.c_str(), Method.Name.c_str()) == 0) {
+            M = std::move(Method);
+            return;
+        }
+    }
+    FMethods.push_back(std::move(Method));
+}
+
+const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const {
+    for (const auto& M : FMethods)
+        if (M.Name.size() == Name.size() && strncasecmp(M.Name.data(), Name.data(), Name.size()) == 0) return &M;
+    return nullptr;
+}
+
+const TPublishedMethod* TClassInfo::FindMethodByCode(const TMethodCode& Code, void (*Thunk)()) const {
+    for (const auto& M : FMethods)
+        if (M.Code == Code && M.Thunk == Thunk) return &M;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- TObject
+
+const TClassInfo& TObject::StaticClass() {
+    static const TClassInfo Info("TObject", nullptr, nullptr);
+    return Info;
+}
+
+void TObject::Free(TObject* Object) {
+    if (!Object) return;
+    Object->BeforeDestruction();
+    delete Object;
+}
+
+void TObject::Dispatch(TMessage& Message) {
+    if (TMessageHandler Handler = ClassType().FindHandler(Message.Msg))
+        Handler(this, Message);
+    else
+        DefaultHandler(Message);
+}
+
+PLATFORM_IMPLEMENT_CLASS(TPersistent)
+
+// ---------------------------------------------------------------- TComponent
+
+PLATFORM_IMPLEMENT_CLASS(TComponent)
+
+bool IsValidIdent(std::string_view Ident) {
+    if (Ident.empty()) return false;
+    auto Alpha = [](char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; };
+    if (!Alpha(Ident[0])) return false;
+    return std::all_of(Ident.begin() + 1, Ident.end(),
+                       [&](char C) { return Alpha(C) || std::isdigit(static_cast<unsigned char>(C)); });
+}
+
+std::string TComponent::Key(std::string_view Name) {
+    std::string K(Name);
+    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return K;
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+// Free is the way to destroy a component: it notifies while the object is
+// whole. A component deleted directly (or on the stack) still leaves its owner
+// and everyone who asked for a free notification, so nobody keeps a dangling
+// reference, but its own overrides no longer run by then.
+TComponent::~TComponent() {
+    if (!FComponentState.Contains(csDestroying)) TComponent::BeforeDestruction();
+}
+
+void TComponent::BeforeDestruction() {
+    Destroying();
+    NotifyRemoval();
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::NotifyRemoval() {
+    while (!FFreeNotifies.empty()) {
+        TComponent* Other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& Theirs = Other->FFreeNotifies;
+        Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+        Other->Notification(this, opRemove);
+    }
+}
+
+void TComponent::Destroying() {
+    if (FComponentState.Contains(csDestroying)) return;
+    FComponentState.Include(csDestroying);
+    for (TComponent* C : FComponents) C->Destroying();
+}
+
+void TComponent::DestroyComponents() {
+    // The owner is going as a whole: its components leave without telling each
+    // other (every one of them is going too), which keeps this linear.
+    while (!FComponents.empty()) {
+        TComponent* C = FComponents.back();
+        Remove(C);
+        TObject::Free(C);
+    }
+}
+
+int32_t TComponent::ComponentIndex() const {
+    if (!FOwner) return -1;
+    const auto& List = FOwner->FComponents;
+    auto It = std::find(List.rbegin(), List.rend(), this);
+    return It == List.rend() ? -1 : static_cast<int32_t>(List.rend() - It - 1);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+    if (!AComponent->FName.empty()) FNameIndex[Key(AComponent->FName)] = AComponent;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+    auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+    if (It == FComponents.rend()) return;
+    FComponents.erase(std::next(It).base());
+    if (!AComponent->FName.empty()) {
+        auto Found = FNameIndex.find(Key(AComponent->FName));
+        if (Found != FNameIndex.end() && Found->second == AComponent) FNameIndex.erase(Found);
+    }
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    ValidateRename(AComponent, {}, AComponent->FName);
+    Insert(AComponent);
+    if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (AComponent->FOwner != this) return;
+    // Everyone that shares the owner hears of the removal, the component itself
+    // included; while the owner itself is going they are all going too.
+    if (!FComponentState.Contains(csDestroying)) Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation != opRemove || !AComponent) return;
+    RemoveFreeNotification(AComponent);
+    // An owner passes a removal on to everything it owns, the newest first;
+    // the loop tolerates components that leave while it runs.
+    for (size_t I = FComponents.size(); I-- > 0;) {
+        if (I >= FComponents.size()) continue;
+        FComponents[I]->Notification(AComponent, Operation);
+    }
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
+    if (!AComponent || NewName.empty()) return;
+    if (strcasecmp(CurName.c_str(), NewName.c_str()) == 0) return;
+    TComponent* Existing = FindComponent(NewName);
+    if (Existing && Existing != AComponent)
+        throw Exception(Format("A component named %s already exists", NewName));
+}
+
+void TComponent::SetName(const std::string& NewName) {
+    if (FName == NewName) return;
+    if (!NewName.empty() && !IsValidIdent(NewName))
+        throw Exception(Format("'%s' is not a valid component name", NewName));
+    if (FOwner) {
+        FOwner->ValidateRename(this, FName, NewName);
+        if (!FName.empty()) {
+            auto Found = FOwner->FNameIndex.find(Key(FName));
+            if (Found != FOwner->FNameIndex.end() && Found->second == this) FOwner->FNameIndex.erase(Found);
+        }
+        if (!NewName.empty()) FOwner->FNameIndex[Key(NewName)] = this;
+    }
+    FName = NewName;
+}
+
+TComponent* TComponent::FindComponent(std::string_view Name) const {
+    if (Name.empty()) return nullptr;
+    auto Found = FNameIndex.find(Key(Name));
+    return Found == FNameIndex.end() ? nullptr : Found->second;
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+    SetComponentStateFlag(csDesigning, Value);
+    if (SetChildren)
+        for (TComponent* C : FComponents) C->SetDesigning(Value, true);
+}
+
+void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool Value) {
+    if (Value)
+        FComponentState.Include(Flag);
+    else
+        FComponentState.Exclude(Flag);
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    auto& Theirs = AComponent->FFreeNotifies;
+    if (std::find(Theirs.begin(), Theirs.end(), this) == Theirs.end()) Theirs.push_back(this);
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    auto& Theirs = AComponent->FFreeNotifies;
+    Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+} // namespace platform

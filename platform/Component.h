@@ -1,0 +1,239 @@
+#pragma once
+// The component model: run-time class information, TObject, TPersistent and
+// TComponent with ownership, names and removal notification.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/Controls/Messages.h"
+#include "platform/Event.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+class TObject;
+class TComponent;
+class TClassInfo;
+
+using TMessageHandler = void (*)(TObject*, TMessage&);
+
+template <class C>
+TComponent* (*ClassFactory())(TComponent*);
+
+// What the platform knows of a class at run time: its name, its parent, how to
+// create it from a form file, the window messages it handles and the methods
+// it publishes. Each class's table already holds everything it inherits.
+class TClassInfo {
+public:
+    TClassInfo(const char* Name, const TClassInfo* Parent, TComponent* (*Create)(TComponent*));
+
+    const char* Name() const { return FName; }
+    const TClassInfo* Parent() const { return FParent; }
+    bool InheritsFrom(const TClassInfo& Other) const;
+    // Creates an instance owned by Owner; nil for classes that cannot be created by name.
+    TComponent* (*Factory() const)(TComponent*) { return FCreate; }
+
+    TMessageHandler FindHandler(uint32_t Msg) const {
+        for (const auto& [Number, Handler] : FHandlers)
+            if (Number == Msg) return Handler;
+        return nullptr;
+    }
+    const TPublishedMethod* FindMethod(std::string_view Name) const;
+    const TPublishedMethod* FindMethodByCode(const TMethodCode& Code, void (*Thunk)()) const;
+    const std::vector<TPublishedMethod>& Methods() const { return FMethods; }
+
+    // Registers Handler (a member `void C::H(TMessage&)`) for message number Msg,
+    // replacing an inherited handler of the same number.
+    template <auto Handler>
+    void Message(uint32_t Msg) {
+        AddHandler(Msg, &CallHandler<Handler>);
+    }
+
+    // Publishes a method under Name so that form files can bind events to it.
+    template <class C, class... Args>
+    void Method(std::string Name, void (C::*M)(Args...)) {
+        AddMethod({std::move(Name), typeid(void(Args...)), MakeMethodCode(M),
+                   TEvent<Args...>::template ThunkFor<C>()});
+    }
+
+private:
+    template <class C>
+    struct MemberClass;
+    template <class C>
+    struct MemberClass<void (C::*)(TMessage&)> {
+        using Type = C;
+    };
+    template <auto Handler>
+    static void CallHandler(TObject* Object, TMessage& M) {
+        using C = typename MemberClass<decltype(Handler)>::Type;
+        (static_cast<C*>(Object)->*Handler)(M);
+    }
+
+    void AddHandler(uint32_t Msg, TMessageHandler Handler);
+    void AddMethod(TPublishedMethod Method);
+
+    const char* FName;
+    const TClassInfo* FParent;
+    TComponent* (*FCreate)(TComponent*);
+    std::vector<std::pair<uint32_t, TMessageHandler>> FHandlers;
+    std::vector<TPublishedMethod> FMethods;
+};
+
+// Declares the run-time class information of Class, a descendant of Parent.
+#define PLATFORM_CLASS(Class, Parent)                                                                         \
+public:                                                                                                       \
+    using inherited = Parent;                                                                                 \
+    static const ::platform::TClassInfo& StaticClass();                                                       \
+    const ::platform::TClassInfo& ClassType() const override { return StaticClass(); }                        \
+                                                                                                              \
+private:
+
+// Defines it, in the class's source file. The optional body runs once with
+// `C` the class's TClassInfo, and has the class's access rights:
+//   PLATFORM_IMPLEMENT_CLASS(TStateMachine, C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);)
+#define PLATFORM_IMPLEMENT_CLASS(Class, ...)                                                                  \
+    const ::platform::TClassInfo& Class::StaticClass() {                                                      \
+        static const ::platform::TClassInfo Info = [] {                                                       \
+            ::platform::TClassInfo C(#Class, &inherited::StaticClass(), ::platform::ClassFactory<Class>());   \
+            __VA_ARGS__                                                                                       \
+            return C;                                                                                         \
+        }();                                                                                                  \
+        return Info;                                                                                          \
+    }
+
+// The root of every class. Objects are freed with Free, which lets them do
+// their last work (notifications) while still whole, then deletes them.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static const TClassInfo& StaticClass();
+    virtual const TClassInfo& ClassType() const { return StaticClass(); }
+    std::string_view ClassName() const { return ClassType().Name(); }
+    bool InheritsFrom(const TClassInfo& Class) const { return ClassType().InheritsFrom(Class); }
+
+    // Runs BeforeDestruction, then deletes the object. Free(nullptr) does nothing.
+    static void Free(TObject* Object);
+    // Called by Free before the destructor, while the object is whole.
+    virtual void BeforeDestruction() {}
+
+    // Calls the handler registered for Message.Msg by this object's class or
+    // the nearest ancestor; DefaultHandler when there is none.
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage&) {}
+};
+
+// Frees Object and sets the reference to nil before the object goes.
+template <class T>
+void FreeAndNil(T*& Object) {
+    T* Doomed = Object;
+    Object = nullptr;
+    TObject::Free(Doomed);
+}
+
+class TPersistent : public TObject {
+    PLATFORM_CLASS(TPersistent, TObject)
+};
+
+enum TComponentStateFlag {
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csFreeNotification,
+    csInline,
+    csDesignInstance
+};
+using TComponentState = Set<TComponentStateFlag>;
+
+enum TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+    PLATFORM_CLASS(TComponent, TPersistent)
+
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+    void BeforeDestruction() override;
+
+    TComponent* Owner() const { return FOwner; }
+    int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
+    TComponent* Components(int32_t Index) const { return FComponents.at(Index); }
+    int32_t ComponentIndex() const;
+
+    const std::string& Name() const { return FName; }
+    // A valid identifier (or empty), unique among the owner's components
+    // regardless of case; raises otherwise and keeps the old name.
+    virtual void SetName(const std::string& NewName);
+    int32_t Tag() const { return FTag; }
+    void SetTag(int32_t Value) { FTag = Value; }
+
+    TComponentState ComponentState() const { return FComponentState; }
+    // Marks this component and, recursively, everything it owns as being designed.
+    void SetDesigning(bool Value, bool SetChildren = true);
+    // The reader's and designer's switch for single flags (csLoading, csReading...).
+    void SetComponentStateFlag(TComponentStateFlag Flag, bool Value);
+
+    // The owned component named Name (any case), or nil.
+    TComponent* FindComponent(std::string_view Name) const;
+    void InsertComponent(TComponent* AComponent);
+    void RemoveComponent(TComponent* AComponent);
+    // Frees every owned component, the last first.
+    void DestroyComponents();
+    // Sets csDestroying on this component and everything it owns.
+    void Destroying();
+
+    // Asks for Notification(AComponent, opRemove) when AComponent is freed,
+    // also across owners; mutual, like the references it protects.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+
+    // Called after a form file has been read into the component; clears csLoading.
+    virtual void Loaded();
+
+protected:
+    // Told when a component is inserted into or removed from this component's
+    // owner (the owner hears it for its own components), and when a component
+    // registered with FreeNotification is freed. A removed component is still
+    // whole while its notifications run. Overrides call the inherited version first.
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+
+private:
+    void Insert(TComponent* AComponent);
+    void Remove(TComponent* AComponent);
+    void NotifyRemoval();
+    static std::string Key(std::string_view Name);
+
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    int32_t FTag = 0;
+    TComponentState FComponentState;
+    std::vector<TComponent*> FComponents;
+    std::unordered_map<std::string, TComponent*> FNameIndex;  // lower-cased name -> owned component
+    std::vector<TComponent*> FFreeNotifies;
+};
+
+// True for "A", "_a1"; false for "", "1a", "a b".
+bool IsValidIdent(std::string_view Ident);
+
+template <class C>
+TComponent* (*ClassFactory())(TComponent*) {
+    if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> &&
+                  std::is_constructible_v<C, TComponent*>)
+        return [](TComponent* Owner) -> TComponent* { return new C(Owner); };
+    else
+        return nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,377 @@
+#include "platform/Controls/Control.h"
+
+#include <algorithm>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Exception.h"
+
+namespace platform {
+
+namespace {
+
+TShiftState KeysToShift(WPARAM Keys) {
+    TShiftState S;
+    if (Keys & MK_SHIFT) S.Include(ssShift);
+    if (Keys & MK_CONTROL) S.Include(ssCtrl);
+    if (Keys & MK_LBUTTON) S.Include(ssLeft);
+    if (Keys & MK_RBUTTON) S.Include(ssRight);
+    if (Keys & MK_MBUTTON) S.Include(ssMiddle);
+    return S;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TControl
+
+PLATFORM_IMPLEMENT_CLASS(TControl,
+    C.Message<&TControl::WMLButtonDown>(WM_LBUTTONDOWN);
+    C.Message<&TControl::WMLButtonDown>(WM_LBUTTONDBLCLK);
+    C.Message<&TControl::WMLButtonUp>(WM_LBUTTONUP);
+    C.Message<&TControl::WMRButtonDown>(WM_RBUTTONDOWN);
+    C.Message<&TControl::WMRButtonUp>(WM_RBUTTONUP);
+    C.Message<&TControl::WMMButtonDown>(WM_MBUTTONDOWN);
+    C.Message<&TControl::WMMButtonUp>(WM_MBUTTONUP);
+    C.Message<&TControl::WMMouseMove>(WM_MOUSEMOVE);)
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+}
+
+// Deleted without Free: leave the parent so it keeps no dangling child.
+TControl::~TControl() {
+    if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+    RemoveFromParent();
+}
+
+void TControl::BeforeDestruction() {
+    Destroying();
+    if (Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+    TComponent::BeforeDestruction();  // notifications while whole and still on the parent
+    SetParent(nullptr);
+}
+
+void TControl::RemoveFromParent() {
+    if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (AParent == FParent) return;
+    if (AParent == this) throw Exception("A control cannot have itself as its parent");
+    for (TWinControl* P = AParent; P; P = P->Parent())
+        if (P == this) throw Exception("A control cannot be a parent of its own parent");
+    if (FParent) FParent->RemoveControl(this);
+    if (AParent) AParent->InsertControl(this);
+}
+
+void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    Invalidate();  // the old area
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    Invalidate();  // the new one
+    if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+TPoint TControl::ClientOrigin() const {
+    TPoint P{0, 0};
+    if (!FParent) return P;  // a top-level form: its client area is the origin
+    TPoint Parent = FParent->ClientOrigin();
+    int32_t Edge = 0;
+    if (auto* W = dynamic_cast<const TWinControl*>(this)) Edge = W->EdgeWidth();
+    return {Parent.X + FLeft + Edge, Parent.Y + FTop + Edge};
+}
+
+TPoint TControl::ClientToForm(const TPoint& P) const {
+    TPoint O = ClientOrigin();
+    return {P.X + O.X, P.Y + O.Y};
+}
+
+TPoint TControl::FormToClient(const TPoint& P) const {
+    TPoint O = ClientOrigin();
+    return {P.X - O.X, P.Y - O.Y};
+}
+
+TCustomForm* TControl::TopLevelForm() const {
+    const TControl* C = this;
+    while (C->FParent) C = C->FParent;
+    return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(C));
+}
+
+void TControl::SetVisible(bool Value) {
+    if (FVisible == Value) return;
+    if (!Value) Invalidate();
+    FVisible = Value;
+    if (Value) Invalidate();
+    if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+bool TControl::IsVisibleOnScreen() const {
+    if (!FVisible) return false;
+    if (!FParent) return dynamic_cast<const TCustomForm*>(this) != nullptr;
+    return FParent->Showing();
+}
+
+void TControl::SetEnabled(bool Value) {
+    if (FEnabled == Value) return;
+    FEnabled = Value;
+    Invalidate();
+}
+
+void TControl::SetAlign(TAlign Value) {
+    if (FAlign == Value) return;
+    FAlign = Value;
+    if (FParent) FParent->Realign();
+}
+
+void TControl::SetText(const std::string& Value) {
+    if (FText == Value) return;
+    FText = Value;
+    TextChanged();
+}
+
+void TControl::SetColor(TColor Value) {
+    if (FColor == Value) return;
+    FColor = Value;
+    Invalidate();
+}
+
+void TControl::SetName(const std::string& NewName) {
+    std::string OldName = Name();
+    // A control whose caption still shows its name follows a rename, as a
+    // freshly dropped control does in a designer.
+    bool FollowName = FControlStyle.Contains(csSetCaption) && !ComponentState().Contains(csLoading) &&
+                      OldName == FText && (!Owner() || !Owner()->ComponentState().Contains(csLoading));
+    TComponent::SetName(NewName);
+    if (FollowName) SetText(NewName);
+}
+
+void TControl::Invalidate() {
+    if (!IsVisibleOnScreen()) return;
+    TCustomForm* Form = TopLevelForm();
+    if (!Form) return;
+    TPoint O = FParent ? FParent->ClientOrigin() : TPoint{0, 0};
+    TRect R = BoundsRect();
+    if (!FParent) R = ClientRect();
+    OffsetRect(R, O.X, O.Y);
+    Form->InvalidateFormRect(R);
+}
+
+void TControl::Update() {
+    if (TCustomForm* Form = TopLevelForm()) Form->PaintNow();
+}
+
+LRESULT TControl::Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage M{Msg, WParam, LParam, 0};
+    Dispatch(M);
+    return M.Result;
+}
+
+bool TControl::MouseCapture() const { return Application->CaptureControl() == this; }
+
+void TControl::SetMouseCapture(bool Value) {
+    if (MouseCapture() == Value) return;
+    Application->SetCaptureControl(Value ? this : nullptr);
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::DoMouseDown(TMessage& M, TMouseButton Button) {
+    TShiftState Shift = KeysToShift(M.WParam);
+    if (M.Msg == WM_LBUTTONDBLCLK) Shift.Include(ssDouble);
+    MouseDown(Button, Shift, LParamX(M.LParam), LParamY(M.LParam));
+}
+
+void TControl::DoMouseUp(TMessage& M, TMouseButton Button) {
+    MouseUp(Button, KeysToShift(M.WParam), LParamX(M.LParam), LParamY(M.LParam));
+}
+
+void TControl::WMLButtonDown(TMessage& M) {
+    if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+    if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
+    DoMouseDown(M, mbLeft);
+}
+
+// A press and a release on the same control make a click: the press captured
+// the mouse, so the release comes here wherever it happens, and it counts
+// only inside the control.
+void TControl::WMLButtonUp(TMessage& M) {
+    if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
+    if (FControlState.Contains(csClicked)) {
+        FControlState.Exclude(csClicked);
+        if (PtInRect(ClientRect(), {LParamX(M.LParam), LParamY(M.LParam)})) Click();
+    }
+    DoMouseUp(M, mbLeft);
+}
+
+void TControl::WMRButtonDown(TMessage& M) { DoMouseDown(M, mbRight); }
+void TControl::WMRButtonUp(TMessage& M) { DoMouseUp(M, mbRight); }
+void TControl::WMMButtonDown(TMessage& M) { DoMouseDown(M, mbMiddle); }
+void TControl::WMMButtonUp(TMessage& M) { DoMouseUp(M, mbMiddle); }
+void TControl::WMMouseMove(TMessage& M) {
+    MouseMove(KeysToShift(M.WParam), LParamX(M.LParam), LParamY(M.LParam));
+}
+
+// ---------------------------------------------------------------- TWinControl
+
+PLATFORM_IMPLEMENT_CLASS(TWinControl)
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    // Deleted without Free: children still go, and so does the handle.
+    while (!FControls.empty()) {
+        TControl* Child = FControls.back();
+        RemoveControl(Child);
+        TObject::Free(Child);
+    }
+    DestroyHandle();
+}
+
+void TWinControl::BeforeDestruction() {
+    Destroying();
+    // A window takes the controls on it along, the topmost first.
+    while (!FControls.empty()) TObject::Free(FControls.back());
+    TControl::BeforeDestruction();
+    DestroyHandle();
+}
+
+void TWinControl::InsertControl(TControl* AControl) {
+    FControls.push_back(AControl);
+    AControl->FParent = this;
+    if (AControl->FAlign != alNone) Realign();
+    AControl->Invalidate();
+}
+
+void TWinControl::RemoveControl(TControl* AControl) {
+    auto It = std::find(FControls.rbegin(), FControls.rend(), AControl);
+    if (It == FControls.rend()) return;
+    AControl->Invalidate();
+    FControls.erase(std::next(It).base());
+    AControl->FParent = nullptr;
+    if (Application->CaptureControl() == AControl) Application->SetCaptureControl(nullptr);
+    if (AControl->FAlign != alNone) Realign();
+}
+
+bool TWinControl::ContainsControl(const TControl* AControl) const {
+    for (const TControl* C = AControl; C; C = C->Parent())
+        if (C == this) return true;
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled, bool AllowWinControls) const {
+    auto Hit = [&](TControl* C) {
+        return C->Visible() && (AllowDisabled || C->Enabled()) && PtInRect(C->BoundsRect(), P);
+    };
+    if (AllowWinControls)
+        for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
+            if (dynamic_cast<TWinControl*>(*It) && Hit(*It)) return *It;
+    for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
+        if (!dynamic_cast<TWinControl*>(*It) && Hit(*It)) return *It;
+    return nullptr;
+}
+
+HWND TWinControl::Handle() {
+    if (!FHandle) FHandle = Application->AllocateHandle(this);
+    return FHandle;
+}
+
+void TWinControl::DestroyHandle() {
+    if (!FHandle) return;
+    Application->ReleaseHandle(FHandle);
+    FHandle = 0;
+}
+
+bool TWinControl::Showing() const { return Visible() && Parent() && Parent()->Showing(); }
+
+TRect TWinControl::ClientRect() const {
+    int32_t E = EdgeWidth();
+    return Rect(0, 0, std::max(Width() - 2 * E, 0), std::max(Height() - 2 * E, 0));
+}
+
+void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    bool Resized = AWidth != Width() || AHeight != Height();
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (Resized) Realign();
+}
+
+void TWinControl::Invalidate() { TControl::Invalidate(); }
+
+void TWinControl::Realign() {
+    if (FAligning) return;
+    FAligning = true;
+    TRect Rest = ClientRect();
+    auto Place = [&](TAlign Which) {
+        for (TControl* C : FControls) {
+            if (C->FAlign != Which || !C->Visible()) continue;
+            switch (Which) {
+            case alTop:
+                C->SetBounds(Rest.Left, Rest.Top, Rest.Width(), C->Height());
+                Rest.Top += C->Height();
+                break;
+            case alBottom:
+                C->SetBounds(Rest.Left, Rest.Bottom - C->Height(), Rest.Width(), C->Height());
+                Rest.Bottom -= C->Height();
+                break;
+            case alLeft:
+                C->SetBounds(Rest.Left, Rest.Top, C->Width(), Rest.Height());
+                Rest.Left += C->Width();
+                break;
+            case alRight:
+                C->SetBounds(Rest.Right - C->Width(), Rest.Top, C->Width(), Rest.Height());
+                Rest.Right -= C->Width();
+                break;
+            case alClient:
+                C->SetBounds(Rest.Left, Rest.Top, std::max(Rest.Width(), 0), std::max(Rest.Height(), 0));
+                break;
+            default:
+                break;
+            }
+        }
+    };
+    try {
+        for (TAlign A : {alTop, alBottom, alLeft, alRight, alClient}) Place(A);
+    } catch (...) {
+        FAligning = false;
+        throw;
+    }
+    FAligning = false;
+}
+
+// Paints this window's own surface, then the windowless children in z-order,
+// then the windowed children (each of which does the same).
+void TWinControl::PaintTree() {
+    PaintWindow();
+    for (TControl* C : FControls)
+        if (!dynamic_cast<TWinControl*>(C) && C->Visible()) C->Paint();
+    for (TControl* C : FControls)
+        if (auto* W = dynamic_cast<TWinControl*>(C); W && W->Visible()) W->PaintTree();
+}
+
+// ---------------------------------------------------------------- TGraphicControl, TCustomControl
+
+PLATFORM_IMPLEMENT_CLASS(TGraphicControl)
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+PLATFORM_IMPLEMENT_CLASS(TCustomControl)
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+} // namespace platform

@@ -1,0 +1,278 @@
+#pragma once
+// Controls: TControl, TWinControl, TGraphicControl and TCustomControl.
+
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Controls/Messages.h"
+#include "platform/Event.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+class TWinControl;
+class TCustomForm;
+
+enum TControlStyleFlag {
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents
+};
+using TControlStyle = Set<TControlStyleFlag>;
+
+// Transient state of a control, kept by the platform.
+enum TControlStateFlag { csLButtonDown, csClicked, csPalette, csReadingState, csFocusing, csCreating, csPaintCopy };
+using TControlState = Set<TControlStateFlag>;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = Set<TShiftStateFlag>;
+
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+
+using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int32_t, int32_t>;
+using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
+
+class TControl : public TComponent {
+    PLATFORM_CLASS(TControl, TComponent)
+
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    void BeforeDestruction() override;
+
+    TWinControl* Parent() const { return FParent; }
+    // Moves the control into AParent's child list (nil takes it out).
+    virtual void SetParent(TWinControl* AParent);
+
+    int32_t Left() const { return FLeft; }
+    int32_t Top() const { return FTop; }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    void SetLeft(int32_t Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int32_t Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int32_t Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    // Every change of position or size goes through here.
+    virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+    virtual TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+    int32_t ClientWidth() const { return ClientRect().Width(); }
+    int32_t ClientHeight() const { return ClientRect().Height(); }
+
+    // The top-left of the client area in the coordinates of the top-level form.
+    TPoint ClientOrigin() const;
+    TPoint ClientToForm(const TPoint& P) const;
+    TPoint FormToClient(const TPoint& P) const;
+    // The top-level form this control sits on, or nil.
+    TCustomForm* TopLevelForm() const;
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible itself and on a parent chain that is shown on screen.
+    bool IsVisibleOnScreen() const;
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& Value);
+    const std::string& Caption() const { return FText; }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+    const std::string& Hint() const { return FHint; }
+    virtual void SetHint(const std::string& Value) { FHint = Value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value) { FCursor = Value; }
+
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+    TControlState ControlState() const { return FControlState; }
+
+    void SetName(const std::string& NewName) override;
+
+    // Marks the control's area for painting; painting happens once, later
+    // (when the message queue is empty) or at once on Update.
+    virtual void Invalidate();
+    // Paints at once when the window is dirty, so what was just invalidated is
+    // on screen before the caller runs a handler that may block.
+    virtual void Update();
+    void Repaint() {
+        Invalidate();
+        Update();
+    }
+
+    // Sends a message to the control now and returns its result.
+    LRESULT Perform(uint32_t Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+
+    bool MouseCapture() const;
+    void SetMouseCapture(bool Value);
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    virtual void Click();
+
+protected:
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void TextChanged() { Invalidate(); }
+    // Called when the control has been painted into its parent's surface; the
+    // windowless controls draw here.
+    virtual void Paint() {}
+
+    void WMLButtonDown(TMessage& M);
+    void WMLButtonUp(TMessage& M);
+    void WMRButtonDown(TMessage& M);
+    void WMRButtonUp(TMessage& M);
+    void WMMButtonDown(TMessage& M);
+    void WMMButtonUp(TMessage& M);
+    void WMMouseMove(TMessage& M);
+
+    TControlStyle FControlStyle;
+    TControlState FControlState;
+
+private:
+    friend class TWinControl;
+    friend class TCustomForm;
+    void DoMouseDown(TMessage& M, TMouseButton Button);
+    void DoMouseUp(TMessage& M, TMouseButton Button);
+    void RemoveFromParent();
+
+    TWinControl* FParent = nullptr;
+    int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FShowHint = false;
+    TAlign FAlign = alNone;
+    std::string FText;
+    std::string FHint;
+    TColor FColor = clWindow;
+    TCursor FCursor = crDefault;
+};
+
+// A control with a window of its own: it has a handle that messages are posted
+// to, and it holds child controls in z-order (the last one on top).
+class TWinControl : public TControl {
+    PLATFORM_CLASS(TWinControl, TControl)
+
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    void BeforeDestruction() override;
+
+    int32_t ControlCount() const { return static_cast<int32_t>(FControls.size()); }
+    TControl* Controls(int32_t Index) const { return FControls.at(Index); }
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    bool ContainsControl(const TControl* AControl) const;
+    // The child at P (client coordinates) that is visible: windowed children
+    // first, topmost first, then windowless ones. Nil when none.
+    TControl* ControlAtPos(const TPoint& P, bool AllowDisabled = false, bool AllowWinControls = true) const;
+
+    // The window handle, created on first use.
+    HWND Handle();
+    bool HandleAllocated() const { return FHandle != 0; }
+    // Visible, and on a shown parent (or a shown top-level form).
+    virtual bool Showing() const;
+    // Width of the window's edge outside its client area (a sunken border).
+    virtual int32_t EdgeWidth() const { return 0; }
+    TRect ClientRect() const override;
+
+    int32_t TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int32_t Value) { FTabOrder = Value; }
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool Value) { FTabStop = Value; }
+
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    void Invalidate() override;
+    // Arranges the children whose Align is not alNone within the client area.
+    void Realign();
+
+protected:
+    void DestroyHandle();
+    // Paints this window's own surface; panels draw bevels and background here.
+    virtual void PaintWindow() {}
+
+private:
+    friend class TControl;
+    friend class TCustomForm;
+    void PaintTree();
+
+    std::vector<TControl*> FControls;
+    HWND FHandle = 0;
+    int32_t FTabOrder = -1;
+    bool FTabStop = false;
+    bool FAligning = false;
+};
+
+// A windowless control: it lives on its parent's surface and has no handle;
+// mouse messages reach it through its parent.
+class TGraphicControl : public TControl {
+    PLATFORM_CLASS(TGraphicControl, TControl)
+
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+};
+
+// A windowed control that paints itself.
+class TCustomControl : public TWinControl {
+    PLATFORM_CLASS(TCustomControl, TWinControl)
+
+public:
+    explicit TCustomControl(TComponent* AOwner);
+
+protected:
+    void PaintWindow() override { Paint(); }
+};
+
+} // namespace platform

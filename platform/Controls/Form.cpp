@@ -1,0 +1,127 @@
+#include "platform/Controls/Form.h"
+
+#include "platform/Application.h"
+#include "platform/backend/WindowSystem.h"
+
+namespace platform {
+
+PLATFORM_IMPLEMENT_CLASS(TCustomForm,
+    C.Message<&TCustomForm::WMClose>(WM_CLOSE);
+    C.Message<&TCustomForm::CMRelease>(CM_RELEASE);)
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    SetBounds(0, 0, 320, 240);
+    SetColor(clBtnFace);
+    Application->RegisterForm(this);
+}
+
+TCustomForm::~TCustomForm() { Application->UnregisterForm(this); }
+
+void TCustomForm::BeforeDestruction() {
+    TWinControl::BeforeDestruction();
+    Application->UnregisterForm(this);
+    FWindow.reset();
+}
+
+void TCustomForm::SetVisible(bool Value) {
+    if (Value == Visible()) return;
+    if (Value) {
+        DoShow();
+        if (!FWindow) {
+            FWindow = Application->WindowSystem().CreateNativeWindow(this);
+            FWindow->SetCaption(Caption());
+        }
+        Handle();
+        TWinControl::SetVisible(true);
+        FWindow->SetVisible(true);
+        InvalidateFormRect(ClientRect());
+        return;
+    }
+    DoHide();
+    TWinControl::SetVisible(false);
+    FDirty = {};
+    if (FWindow) FWindow->SetVisible(false);
+}
+
+void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (FWindow) FWindow->SetClientSize(Width(), Height());
+}
+
+void TCustomForm::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (OnHide) OnHide(this);
+}
+
+bool TCustomForm::CloseQuery() {
+    bool CanClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, CanClose);
+    return CanClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+    if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close() {
+    if (!CloseQuery()) return;
+    TCloseAction Action = caHide;
+    DoClose(Action);
+    if (Action == caNone) return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    if (Action == caFree)
+        Application->PostMessage(Handle(), CM_RELEASE, 0, 0);
+    else
+        Hide();
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::CMRelease(TMessage&) { TObject::Free(this); }
+
+void TCustomForm::InvalidateFormRect(const TRect& R) {
+    if (!Visible()) return;
+    TRect Clipped;
+    if (!IntersectRect(Clipped, R, ClientRect())) return;
+    UnionRect(FDirty, FDirty, Clipped);  // many calls before the loop runs, one paint
+}
+
+TSurface* TCustomForm::Surface() const { return FWindow ? &FWindow->Surface() : nullptr; }
+
+void TCustomForm::PaintNow() {
+    if (IsRectEmpty(FDirty) || !FWindow) return;
+    TRect Area = FDirty;
+    FDirty = {};
+    ++FPaintCount;
+    PaintTree();
+    FWindow->Present(Area);
+}
+
+void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
+    TPoint P{LParamX(Pos), LParamY(Pos)};
+    TControl* Target = Application->CaptureControl();
+    if (!Target) {
+        Target = this;
+        // Down through the windowed controls to the deepest control under P.
+        for (;;) {
+            auto* Window = dynamic_cast<TWinControl*>(Target);
+            if (!Window) break;
+            TControl* Child = Window->ControlAtPos(Window->FormToClient(P));
+            if (!Child) break;
+            Target = Child;
+        }
+    }
+    TPoint Local = Target->FormToClient(P);
+    Target->Perform(Msg, Keys, MakeLParam(Local.X, Local.Y));
+}
+
+PLATFORM_IMPLEMENT_CLASS(TForm)
+
+} // namespace platform

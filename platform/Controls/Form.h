@@ -1,0 +1,81 @@
+#pragma once
+// Top-level forms. A form has one native window and one surface; everything
+// on it paints into that surface.
+
+#include <memory>
+
+#include "platform/Controls/Control.h"
+
+namespace platform {
+
+class TNativeWindow;
+class TSurface;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
+using TCloseEvent = TEvent<TObject*, TCloseAction&>;
+using TCloseQueryEvent = TEvent<TObject*, bool&>;
+
+class TCustomForm : public TWinControl {
+    PLATFORM_CLASS(TCustomForm, TWinControl)
+
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    void BeforeDestruction() override;
+
+    void SetVisible(bool Value) override;
+    bool Showing() const override { return Visible(); }
+    void SetClientWidth(int32_t Value) { SetWidth(Value); }
+    void SetClientHeight(int32_t Value) { SetHeight(Value); }
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+
+    // Asks OnCloseQuery, then runs OnClose; closing the main form ends the
+    // application's loop, another form is hidden (or freed, as OnClose says).
+    void Close();
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    // The area waiting to be painted, in form coordinates.
+    const TRect& DirtyRect() const { return FDirty; }
+    void InvalidateFormRect(const TRect& R);
+    // Paints the dirty area now and presents it. Does nothing when clean.
+    void PaintNow();
+    // How many times the form has been painted, for those who watch it.
+    int32_t PaintCount() const { return FPaintCount; }
+    // The native window, while the form is shown; nil otherwise.
+    TNativeWindow* NativeWindow() const { return FWindow.get(); }
+    TSurface* Surface() const;
+
+    // Delivers a mouse message that arrived at form coordinates to the control
+    // under the pointer, or to the control that has captured the mouse.
+    void RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos);
+
+protected:
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual bool CloseQuery();
+    virtual void DoClose(TCloseAction& Action);
+    void WMClose(TMessage& M);
+    void CMRelease(TMessage& M);
+
+private:
+    std::unique_ptr<TNativeWindow> FWindow;
+    TRect FDirty;
+    int32_t FPaintCount = 0;
+    TPosition FPosition = poDesigned;
+};
+
+class TForm : public TCustomForm {
+    PLATFORM_CLASS(TForm, TCustomForm)
+
+public:
+    using TCustomForm::TCustomForm;
+};
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// Window messages: the record a handler receives and the numbers the
+// platform and the components use.
+
+#include <cstdint>
+
+namespace platform {
+
+// A window handle. Handles are never reused, so a message addressed to a
+// window that is gone finds nothing instead of a stranger.
+using HWND = uint64_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+struct TMessage {
+    uint32_t Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+
+constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_KILLFOCUS = 0x0008;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_USER = 0x0400;
+
+// Control messages: sent between controls by the platform itself.
+constexpr uint32_t CM_BASE = 0xB000;
+constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
+constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
+constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+
+// Key state flags carried in the WParam of mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Mouse messages carry the position in the LParam as two signed 16-bit values.
+constexpr LPARAM MakeLParam(int32_t X, int32_t Y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(Y)) << 16) |
+                               static_cast<uint16_t>(X));
+}
+constexpr int32_t LParamX(LPARAM L) { return static_cast<int16_t>(static_cast<uint32_t>(L) & 0xFFFF); }
+constexpr int32_t LParamY(LPARAM L) { return static_cast<int16_t>((static_cast<uint32_t>(L) >> 16) & 0xFFFF); }
+
+} // namespace platform

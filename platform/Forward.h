@@ -1,0 +1,22 @@
+#pragma once
+// Forward declarations of the platform's classes, for headers that only name them.
+
+namespace platform {
+class TObject;
+class TPersistent;
+class TComponent;
+class TControl;
+class TWinControl;
+class TGraphicControl;
+class TCustomControl;
+class TCustomPanel;
+class TCustomForm;
+class TForm;
+class TApplication;
+class TSurface;
+class TWindowSystem;
+class Exception;
+struct TMessage;
+struct TPoint;
+struct TRect;
+} // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/backend/Headless.h"
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+
+namespace platform {
+
+namespace {
+
+class THeadlessWindow : public TNativeWindow {
+public:
+    explicit THeadlessWindow(TCustomForm* Form) : FSurface(Form->ClientWidth(), Form->ClientHeight(), clBtnFace) {}
+    void SetCaption(const std::string&) override {}
+    void SetClientSize(int32_t Width, int32_t Height) override {
+        if (Width != FSurface.Width() || Height != FSurface.Height()) FSurface.Resize(Width, Height, clBtnFace);
+    }
+    void SetVisible(bool) override {}
+    TSurface& Surface() override { return FSurface; }
+    void Present(const TRect&) override {}
+
+private:
+    TSurface FSurface;
+};
+
+WPARAM KeysOf(TShiftState Shift, TMouseButton Pressed, bool Down) {
+    WPARAM Keys = 0;
+    if (Shift.Contains(ssShift)) Keys |= MK_SHIFT;
+    if (Shift.Contains(ssCtrl)) Keys |= MK_CONTROL;
+    if (Shift.Contains(ssLeft) || (Down && Pressed == mbLeft)) Keys |= MK_LBUTTON;
+    if (Shift.Contains(ssRight) || (Down && Pressed == mbRight)) Keys |= MK_RBUTTON;
+    if (Shift.Contains(ssMiddle) || (Down && Pressed == mbMiddle)) Keys |= MK_MBUTTON;
+    return Keys;
+}
+
+uint32_t DownMessage(TMouseButton B) {
+    return B == mbLeft ? WM_LBUTTONDOWN : B == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+}
+uint32_t UpMessage(TMouseButton B) { return B == mbLeft ? WM_LBUTTONUP : B == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP; }
+
+} // namespace
+
+std::unique_ptr<TNativeWindow> THeadlessWindowSystem::CreateNativeWindow(TCustomForm* Form) {
+    return std::make_unique<THeadlessWindow>(Form);
+}
+
+void THeadlessWindowSystem::ClipCursor(TCustomForm*, const TRect* Area) {
+    FClipped = Area != nullptr;
+    FClip = Area ? *Area : TRect{};
+}
+
+void THeadlessWindowSystem::MessageBox(const std::string&, const std::string& Text) { FMessages.push_back(Text); }
+
+void THeadlessWindowSystem::MouseDown(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
+                                      TShiftState Shift) {
+    Application->QueueInput(Form, DownMessage(Button), KeysOf(Shift, Button, true), MakeLParam(X, Y));
+}
+
+void THeadlessWindowSystem::MouseMove(TCustomForm* Form, int32_t X, int32_t Y, TShiftState Shift) {
+    Application->QueueInput(Form, WM_MOUSEMOVE, KeysOf(Shift, mbLeft, false), MakeLParam(X, Y));
+}
+
+void THeadlessWindowSystem::MouseUp(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
+                                    TShiftState Shift) {
+    Application->QueueInput(Form, UpMessage(Button), KeysOf(Shift, Button, false), MakeLParam(X, Y));
+}
+
+void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
+    MouseDown(Form, X, Y);
+    MouseUp(Form, X, Y);
+}
+
+void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Application->QueueInput(Form, WM_CLOSE, 0, 0); }
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// The headless window system: windows are off-screen surfaces, input is
+// injected by code at form coordinates, message boxes are recorded and closed
+// at once. The tested default.
+
+#include <string>
+#include <vector>
+
+#include "platform/backend/WindowSystem.h"
+
+namespace platform {
+
+class THeadlessWindowSystem : public TWindowSystem {
+public:
+    const char* Name() const override { return "headless"; }
+    std::unique_ptr<TNativeWindow> CreateNativeWindow(TCustomForm* Form) override;
+    void PumpEvents() override {}
+    bool WaitEvents(int32_t) override { return false; }
+    void SetCursor(TCursor Cursor) override { FCursor = Cursor; }
+    void CaptureMouse(bool Capture) override { FCaptured = Capture; }
+    void ClipCursor(TCustomForm* Form, const TRect* Area) override;
+    void MessageBox(const std::string& Title, const std::string& Text) override;
+
+    // Input as a person would give it, at form coordinates. Queued in arrival
+    // order with posted messages; the next ProcessMessages delivers it.
+    void MouseDown(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button = mbLeft, TShiftState Shift = {});
+    void MouseMove(TCustomForm* Form, int32_t X, int32_t Y, TShiftState Shift = {});
+    void MouseUp(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button = mbLeft, TShiftState Shift = {});
+    // A press and a release at the same point.
+    void Click(TCustomForm* Form, int32_t X, int32_t Y);
+    // The window system's close button.
+    void CloseWindow(TCustomForm* Form);
+
+    // Every message box shown, in order (the text only).
+    const std::vector<std::string>& Messages() const { return FMessages; }
+    void ClearMessages() { FMessages.clear(); }
+    TCursor Cursor() const { return FCursor; }
+    bool Captured() const { return FCaptured; }
+    bool CursorClipped() const { return FClipped; }
+    const TRect& CursorClip() const { return FClip; }
+
+private:
+    std::vector<std::string> FMessages;
+    TCursor FCursor = crDefault;
+    bool FCaptured = false;
+    bool FClipped = false;
+    TRect FClip;
+};
+
+} // namespace platform

@@ -1,0 +1,1 @@
+#include "statmach/Statmach.h"

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Controls/Panel.h"
+#include "platform/Exception.h"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+std::vector<std::string> Log;
+
+std::string ButtonName(TMouseButton B) { return B == mbLeft ? "left" : B == mbRight ? "right" : "middle"; }
+
+// Logs what reaches it, in its own client coordinates.
+template <class Base>
+class TProbe : public Base {
+public:
+    using Base::Base;
+    int32_t Paints = 0;
+    void Click() override {
+        Log.push_back(this->Name() + " click");
+        Base::Click();
+    }
+
+protected:
+    void MouseDown(TMouseButton B, TShiftState, int32_t X, int32_t Y) override {
+        Log.push_back(this->Name() + " down " + ButtonName(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void MouseMove(TShiftState, int32_t X, int32_t Y) override {
+        Log.push_back(this->Name() + " move " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void MouseUp(TMouseButton B, TShiftState, int32_t X, int32_t Y) override {
+        Log.push_back(this->Name() + " up " + ButtonName(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void Paint() override {
+        ++Paints;
+        Log.push_back(this->Name() + " paint");
+    }
+};
+
+using TGraphicProbe = TProbe<TGraphicControl>;
+using TPanelProbe = TProbe<TCustomPanel>;
+
+// A form (200 x 100) with a bordered panel at (50, 20) and a windowless
+// control on the panel at (10, 5); the panel's edge is 2 pixels, so the
+// control's top-left is at (62, 27) on the form.
+class ControlTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Log.clear();
+        Form = new TForm(Application);
+        Form->SetName("Form");
+        Form->SetClientWidth(200);
+        Form->SetClientHeight(100);
+        Panel = new TPanelProbe(Form);
+        Panel->SetName("Panel");
+        Panel->SetBorderStyle(bsSingle);
+        Panel->SetBounds(50, 20, 100, 60);
+        Panel->SetParent(Form);
+        Node = new TGraphicProbe(Form);
+        Node->SetName("Node");
+        Node->SetBounds(10, 5, 30, 20);
+        Node->SetParent(Panel);
+        Form->Show();
+        Application->ProcessMessages();
+        Log.clear();
+    }
+    void TearDown() override {
+        TObject::Free(Form);
+        AppTest::TearDown();
+    }
+    TForm* Form = nullptr;
+    TPanelProbe* Panel = nullptr;
+    TGraphicProbe* Node = nullptr;
+};
+
+} // namespace
+
+TEST_F(ControlTest, ParentKeepsItsChildrenInOrder) {
+    auto* Second = new TGraphicProbe(Form);
+    Second->SetParent(Panel);
+    EXPECT_EQ(Panel->ControlCount(), 2);
+    EXPECT_EQ(Panel->Controls(0), Node);
+    EXPECT_EQ(Panel->Controls(1), Second);
+    Second->SetParent(Form);
+    EXPECT_EQ(Panel->ControlCount(), 1);
+    EXPECT_EQ(Second->Parent(), Form);
+    EXPECT_TRUE(Form->ContainsControl(Node));
+    EXPECT_THROW(Panel->SetParent(Panel), Exception);
+}
+
+TEST_F(ControlTest, DestroyingAParentDestroysTheControlsOnIt) {
+    auto* Owned = new TComponent(nullptr);  // owns the form's controls elsewhere
+    auto* Other = new TGraphicProbe(Owned);
+    Other->SetName("Other");
+    Other->SetParent(Panel);
+    TObject::Free(Panel);
+    EXPECT_EQ(Owned->ComponentCount(), 0) << "the panel freed the control on it";
+    EXPECT_EQ(Form->FindComponent("Node"), nullptr);
+    Panel = nullptr;
+    TObject::Free(Owned);
+}
+
+TEST_F(ControlTest, WindowlessControlGetsMouseInItsOwnCoordinatesAndAClick) {
+    Headless().Click(Form, 62 + 3, 27 + 4);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"Node down left 3,4", "Node click", "Node up left 3,4"}));
+    EXPECT_FALSE(Node->MouseCapture()) << "the release gave the capture back";
+}
+
+TEST_F(ControlTest, PressedControlHasTheMouseUntilRelease) {
+    Headless().MouseDown(Form, 63, 28);
+    Headless().MouseMove(Form, 5, 5);      // far outside, over the form
+    Headless().MouseUp(Form, 120, 70);     // over the panel
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"Node down left 1,1", "Node move -57,-22", "Node up left 58,43"}))
+        << "no click: the release was outside";
+}
+
+TEST_F(ControlTest, PressOnOneControlAndReleaseOnAnotherIsNoClick) {
+    Node->SetControlStyle(Node->ControlStyle().Exclude(csCaptureMouse));
+    Headless().MouseDown(Form, 63, 28);
+    Headless().MouseUp(Form, 140, 70);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"Node down left 1,1", "Panel up left 88,48"}));
+}
+
+TEST_F(ControlTest, MouseOverThePanelOutsideItsChildrenReachesThePanel) {
+    Headless().MouseDown(Form, 53, 23, mbRight);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"Panel down right 1,1"}));
+}
+
+TEST_F(ControlTest, HiddenAndDisabledControlsAreNotHit) {
+    Node->Hide();
+    Headless().MouseDown(Form, 63, 28, mbRight);
+    Node->Show();
+    Node->SetEnabled(false);
+    Headless().MouseDown(Form, 63, 28, mbRight);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"Panel down right 11,6", "Panel down right 11,6", "Panel paint",
+                                             "Node paint"}));
+}
+
+TEST_F(ControlTest, ClientAlignedControlFillsTheClientArea) {
+    auto* Filler = new TPanelProbe(Form);
+    Filler->SetParent(Panel);
+    Filler->SetAlign(alClient);
+    EXPECT_EQ(Filler->BoundsRect(), (TRect{0, 0, 96, 56})) << "inside the panel's 2-pixel edge";
+    Panel->SetBounds(50, 20, 120, 80);
+    EXPECT_EQ(Filler->BoundsRect(), (TRect{0, 0, 116, 76}));
+    Filler->SetAlign(alNone);
+    Panel->SetBounds(50, 20, 100, 60);
+    EXPECT_EQ(Filler->BoundsRect(), (TRect{0, 0, 116, 76})) << "alNone keeps its bounds";
+}
+
+TEST_F(ControlTest, InvalidationMergesAndPaintsOnceWhenTheQueueIsEmpty) {
+    int32_t Before = Form->PaintCount();
+    Node->Invalidate();
+    Node->Invalidate();
+    EXPECT_EQ(Form->DirtyRect(), (TRect{62, 27, 92, 47}));
+    Panel->Invalidate();
+    EXPECT_EQ(Form->DirtyRect(), (TRect{50, 20, 150, 80}));
+    EXPECT_EQ(Form->PaintCount(), Before) << "nothing painted yet";
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->PaintCount(), Before + 1);
+    EXPECT_TRUE(IsRectEmpty(Form->DirtyRect()));
+    EXPECT_EQ(Log, (std::vector<std::string>{"Panel paint", "Node paint"})) << "a window, then what is on it";
+}
+
+TEST_F(ControlTest, UpdatePaintsAtOnce) {
+    int32_t Before = Form->PaintCount();
+    Node->Invalidate();
+    Node->Update();
+    EXPECT_EQ(Form->PaintCount(), Before + 1);
+    Node->Update();
+    EXPECT_EQ(Form->PaintCount(), Before + 1) << "nothing dirty, nothing painted";
+    Node->Repaint();
+    EXPECT_EQ(Form->PaintCount(), Before + 2);
+}
+
+TEST_F(ControlTest, HiddenControlsMakeNothingDirty) {
+    Panel->Hide();
+    Application->ProcessMessages();
+    Node->Invalidate();
+    EXPECT_TRUE(IsRectEmpty(Form->DirtyRect()));
+    Form->Hide();
+    Panel->Show();
+    EXPECT_TRUE(IsRectEmpty(Form->DirtyRect()));
+}
+
+TEST_F(ControlTest, ClosingTheMainFormRunsOnCloseAndEndsTheLoop) {
+    Application->CreateForm(Form);  // already made; becomes the main form
+    std::vector<std::string> Seen;
+    Form->OnClose = [&](TObject*, TCloseAction& Action) {
+        Seen.push_back("close");
+        EXPECT_EQ(Action, caHide);
+    };
+    Headless().CloseWindow(Form);
+    Application->Run();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"close"}));
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(ControlTest, CloseQueryCanRefuse) {
+    Form->OnCloseQuery = [](TObject*, bool& CanClose) { CanClose = false; };
+    bool Closed = false;
+    Form->OnClose = [&](TObject*, TCloseAction&) { Closed = true; };
+    Form->Close();
+    EXPECT_FALSE(Closed);
+    EXPECT_TRUE(Form->Visible());
+}
+
+TEST_F(ControlTest, ShowFiresOnShowOnce) {
+    auto* Second = new TForm(Application);
+    int Shows = 0;
+    Second->OnShow = [&](TObject*) { ++Shows; };
+    EXPECT_FALSE(Second->Visible()) << "a form starts hidden";
+    Second->Show();
+    Second->Show();
+    EXPECT_EQ(Shows, 1);
+    ASSERT_NE(Second->Surface(), nullptr);
+    EXPECT_EQ(Second->Surface()->Width(), Second->ClientWidth());
+    Second->Close();
+    EXPECT_FALSE(Second->Visible()) << "a form that is not the main form hides";
+    TObject::Free(Second);
+}
+
+TEST_F(ControlTest, PropertiesAndDefaults) {
+    TCustomPanel P(nullptr);
+    EXPECT_EQ(P.BoundsRect(), (TRect{0, 0, 185, 41}));
+    EXPECT_EQ(P.BevelOuter(), bvRaised);
+    EXPECT_EQ(P.BevelInner(), bvNone);
+    EXPECT_EQ(P.BorderStyle(), bsNone);
+    EXPECT_EQ(P.Color(), clBtnFace);
+    EXPECT_TRUE(P.ControlStyle().Contains(csSetCaption));
+    EXPECT_TRUE(P.ControlStyle().Contains(csReplicatable));
+    EXPECT_FALSE(P.HandleAllocated());
+    HWND H = P.Handle();
+    EXPECT_NE(H, 0u);
+    EXPECT_EQ(P.Handle(), H) << "created once, on first use";
+    EXPECT_EQ(Application->FindControl(H), &P);
+
+    P.SetName("Panel1");
+    EXPECT_EQ(P.Caption(), "Panel1") << "csSetCaption: the caption follows the name";
+    P.SetCaption("Other");
+    P.SetName("Panel2");
+    EXPECT_EQ(P.Caption(), "Other");
+    P.SetHint("tip");
+    P.SetShowHint(true);
+    EXPECT_EQ(P.Hint(), "tip");
+    EXPECT_TRUE(P.ShowHint());
+    EXPECT_EQ(P.Text(), P.Caption());
+}
+
+TEST_F(ControlTest, ShowMessageIsRecordedHeadless) {
+    ShowMessage("The NextState property is obsolete!\rUse DefaultTransition instead");
+    EXPECT_EQ(Headless().Messages(),
+              (std::vector<std::string>{"The NextState property is obsolete!\rUse DefaultTransition instead"}));
+}

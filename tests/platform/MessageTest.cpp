@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "platform/Controls/Control.h"
+#include "platform/Exception.h"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+constexpr uint32_t WM_FIRST = WM_USER + 1;
+constexpr uint32_t WM_SECOND = WM_USER + 2;
+constexpr uint32_t WM_RAISE = WM_USER + 3;
+constexpr uint32_t WM_OTHER = WM_USER + 4;
+
+std::vector<std::string> Log;
+
+class TReceiver : public TWinControl {
+    PLATFORM_CLASS(TReceiver, TWinControl)
+
+public:
+    using TWinControl::TWinControl;
+    std::function<void(TMessage&)> OnFirst;
+
+protected:
+    void WMFirst(TMessage& M) {
+        Log.push_back(Name() + " first " + std::to_string(M.LParam));
+        if (OnFirst) OnFirst(M);
+    }
+    void WMSecond(TMessage& M) {
+        Log.push_back(Name() + " second " + std::to_string(M.LParam));
+        M.Result = 42;
+    }
+    void WMRaise(TMessage& M) {
+        if (M.WParam == 0) throw Exception("raised in a handler");
+        throw std::runtime_error("not an Exception");
+    }
+    void DefaultHandler(TMessage& M) override { Log.push_back(Name() + " default " + std::to_string(M.Msg)); }
+};
+
+PLATFORM_IMPLEMENT_CLASS(TReceiver,
+    C.Message<&TReceiver::WMFirst>(WM_FIRST);
+    C.Message<&TReceiver::WMSecond>(WM_SECOND);
+    C.Message<&TReceiver::WMRaise>(WM_RAISE);)
+
+// Inherits WM_FIRST and WM_RAISE, answers WM_SECOND itself.
+class TDerivedReceiver : public TReceiver {
+    PLATFORM_CLASS(TDerivedReceiver, TReceiver)
+
+public:
+    using TReceiver::TReceiver;
+
+protected:
+    void WMSecond(TMessage& M) { Log.push_back(Name() + " derived second " + std::to_string(M.LParam)); }
+};
+
+PLATFORM_IMPLEMENT_CLASS(TDerivedReceiver, C.Message<&TDerivedReceiver::WMSecond>(WM_SECOND);)
+
+class MessageTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Log.clear();
+        A = new TReceiver(nullptr);
+        A->SetName("A");
+        B = new TDerivedReceiver(nullptr);
+        B->SetName("B");
+    }
+    void TearDown() override {
+        TObject::Free(A);
+        TObject::Free(B);
+        AppTest::TearDown();
+    }
+    TReceiver* A = nullptr;
+    TReceiver* B = nullptr;
+};
+
+} // namespace
+
+TEST_F(MessageTest, DispatchFindsTheHandlerOfTheClassOrItsAncestor) {
+    EXPECT_EQ(A->Perform(WM_SECOND, 0, 1), 42);
+    B->Perform(WM_SECOND, 0, 2);
+    B->Perform(WM_FIRST, 0, 3);
+    B->Perform(WM_OTHER, 0, 4);
+    EXPECT_EQ(Log, (std::vector<std::string>{"A second 1", "B derived second 2", "B first 3",
+                                             "B default " + std::to_string(WM_OTHER)}));
+}
+
+TEST_F(MessageTest, PostedMessagesArriveInOrderAndOnlyWhenTheLoopRuns) {
+    ASSERT_TRUE(PostMessage(A->Handle(), WM_FIRST, 0, 1));
+    ASSERT_TRUE(PostMessage(B->Handle(), WM_FIRST, 0, 2));
+    ASSERT_TRUE(PostMessage(A->Handle(), WM_SECOND, 0, 3));
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(Application->PendingMessages(), 3u);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 1", "B first 2", "A second 3"}));
+    EXPECT_EQ(Application->PendingMessages(), 0u);
+}
+
+TEST_F(MessageTest, QueueGrowsPastItsFirstCapacityKeepingOrder) {
+    for (int I = 0; I < 1000; ++I) PostMessage(A->Handle(), WM_FIRST, 0, I);
+    Application->ProcessMessages();
+    ASSERT_EQ(Log.size(), 1000u);
+    for (int I = 0; I < 1000; ++I) ASSERT_EQ(Log[I], "A first " + std::to_string(I));
+}
+
+TEST_F(MessageTest, MessageForAWindowThatIsGoneIsDropped) {
+    HWND Wnd = B->Handle();
+    PostMessage(Wnd, WM_FIRST, 0, 1);
+    PostMessage(A->Handle(), WM_FIRST, 0, 2);
+    TObject::Free(B);
+    B = nullptr;
+    EXPECT_FALSE(PostMessage(Wnd, WM_FIRST, 0, 3)) << "posting to a handle that is gone fails";
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 2"}));
+
+    // The slot is used again by a new window, under a handle of its own.
+    auto* C = new TReceiver(nullptr);
+    C->SetName("C");
+    EXPECT_NE(C->Handle(), Wnd);
+    EXPECT_FALSE(PostMessage(Wnd, WM_FIRST, 0, 4));
+    TObject::Free(C);
+}
+
+TEST_F(MessageTest, HandlerMayRunTheLoopAgain) {
+    A->OnFirst = [&](TMessage& M) {
+        if (M.LParam != 1) return;
+        PostMessage(B->Handle(), WM_FIRST, 0, 3);
+        Application->ProcessMessages();
+        Log.push_back("inner loop done");
+    };
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    PostMessage(B->Handle(), WM_FIRST, 0, 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 1", "B first 2", "B first 3", "inner loop done"}));
+}
+
+TEST_F(MessageTest, RemovedMessagesAreNotDelivered) {
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    PostMessage(A->Handle(), WM_FIRST, 0, 2);
+    PostMessage(A->Handle(), WM_SECOND, 0, 1);
+    PostMessage(B->Handle(), WM_FIRST, 0, 1);
+    Application->RemoveMessages(A->Handle(), WM_FIRST, 1);
+    EXPECT_EQ(Application->PendingMessages(), 3u);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 2", "A second 1", "B first 1"}));
+}
+
+TEST_F(MessageTest, ExceptionFromAHandlerGoesToTheDefaultDisplayAndTheLoopGoesOn) {
+    PostMessage(A->Handle(), WM_RAISE, 0, 0);
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(Headless().Messages(), (std::vector<std::string>{"raised in a handler."}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 1"}));
+}
+
+TEST_F(MessageTest, OnExceptionTakesTheApplicationsExceptions) {
+    std::string Seen;
+    Application->OnException = [&](TObject*, Exception* E) { Seen = E->Message(); };
+    PostMessage(A->Handle(), WM_RAISE, 0, 0);
+    Application->ProcessMessages();
+    Application->OnException = nullptr;
+    EXPECT_EQ(Seen, "raised in a handler");
+    EXPECT_TRUE(Headless().Messages().empty());
+}
+
+TEST_F(MessageTest, OtherExceptionsPassThroughTheLoop) {
+    PostMessage(A->Handle(), WM_RAISE, 1, 0);
+    EXPECT_THROW(Application->ProcessMessages(), std::runtime_error);
+    EXPECT_TRUE(Headless().Messages().empty());
+}
+
+TEST_F(MessageTest, SendMessageDeliversAtOnce) {
+    EXPECT_EQ(SendMessage(A->Handle(), WM_SECOND, 0, 7), 42);
+    EXPECT_EQ(Log, (std::vector<std::string>{"A second 7"}));
+    EXPECT_EQ(SendMessage(0, WM_SECOND, 0, 7), 0);
+}
+
+namespace {
+class TVirtualClock : public TClock {
+public:
+    uint64_t Time = 0;
+    void Sleep(uint32_t Ms) override { Time += Ms; }
+    uint64_t Now() const override { return Time; }
+};
+} // namespace
+
+TEST_F(MessageTest, SleepWaitsOnTheApplicationsClock) {
+    auto Clock = std::make_unique<TVirtualClock>();
+    TVirtualClock* Raw = Clock.get();
+    Application->SetClock(std::move(Clock));
+    Sleep(100);
+    Sleep(500);
+    EXPECT_EQ(Raw->Now(), 600u);
+    Application->SetClock(std::make_unique<TVirtualClock>());
+}
