@@ -55,6 +55,9 @@ public:
     // Handles every message waiting now (including those that arrive while it
     // runs), then paints what is dirty. May be called from inside a handler.
     void ProcessMessages();
+    // Handles the oldest waiting message (input first fetched from the window
+    // system); false when there was none. For loops that step one at a time.
+    bool ProcessOneMessage();
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
 
@@ -108,7 +111,6 @@ private:
         WPARAM WParam;
         LPARAM LParam;
     };
-    bool ProcessOneMessage();
     void Deliver(const TQueued& Q);
     void Enqueue(const TQueued& Q);
 

@@ -1,2 +1,10 @@
 #pragma once
-// The state-machine components.
+// The state-machine components: everything a program that uses them includes.
+
+#include "statmach/Connector.h"
+#include "statmach/StateBoolean.h"
+#include "statmach/StateControl.h"
+#include "statmach/StateLink.h"
+#include "statmach/StateMachine.h"
+#include "statmach/StateNodes.h"
+#include "statmach/StateTransition.h"

@@ -1,0 +1,66 @@
+#pragma once
+// The connector: the arrowed line that joins a state control to the control it
+// leads to or comes from. A plain object owned by one state control.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/Component.h"
+#include "platform/Types.h"
+#include "statmach/Forward.h"
+
+namespace statmach {
+
+using platform::TPoint;
+using platform::TRect;
+
+// Which end of a connector is the control that owns it.
+enum TStatePathOwner : uint8_t { poOwnedBySource, poOwnedByDestination };
+
+// The kind of route requested for a connector; stored in form files as its ordinal.
+enum TStatePath : uint8_t { spAuto, spDirect, spLeftRight, spTopBottom, spTopLeft, spRightBottom };
+
+// The five points of a connector's route.
+using TConnectorLines = std::array<TPoint, 5>;
+
+class TStateConnector : public platform::TObject {
+    PLATFORM_CLASS(TStateConnector, platform::TObject)
+
+public:
+    TStateConnector(TStateControl* AOwner, TStatePathOwner APathOwner);
+
+    // Sets one end: 0 the peer, 1 the source, 2 the target. Refuses (raises
+    // "Cannot modify owner of connector") to change the owner end; any other
+    // index is ignored.
+    void SetPeer(int32_t Index, TStateControl* Value);
+    // The peer end, whatever the index.
+    TStateControl* GetPeer(int32_t Index) const;
+
+    TStatePath Path() const { return FPath; }
+    void SetPath(TStatePath Value) { FPath = Value; }
+    int32_t Offset() const { return FOffset; }
+    void SetOffset(int32_t Value) { FOffset = Value; }
+
+    TStatePath ActualPath() const { return FActualPath; }
+    TStatePathOwner PathOwner() const { return FPathOwner; }
+    TStateControl* Source() const { return FSource; }
+    TStateControl* Target() const { return FTarget; }
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool Value) { FSelected = Value; }
+    const TRect& HitRect() const { return FHitRect; }
+
+    // Draws the connector on its machine's surface.
+    void Paint();
+
+private:
+    bool FSelected = false;
+    int32_t FOffset = 0;
+    TStatePath FPath = spAuto;
+    TStatePath FActualPath = spAuto;
+    TStatePathOwner FPathOwner;
+    TStateControl* FSource = nullptr;
+    TStateControl* FTarget = nullptr;
+    TRect FHitRect{};
+};
+
+} // namespace statmach

@@ -1,0 +1,49 @@
+#pragma once
+// TStateBoolean: a yes/no decision. Its enter handler answers through Result;
+// the run goes on to TrueState or FalseState, or to the DefaultState branch.
+
+#include "platform/Event.h"
+#include "statmach/StateControl.h"
+
+namespace statmach {
+
+using TBooleanStateEvent = platform::TEvent<TStateBoolean*, bool&>;
+
+class TStateBoolean : public TStateNodeBase {
+    PLATFORM_CLASS(TStateBoolean, TStateNodeBase)
+
+public:
+    explicit TStateBoolean(platform::TComponent* AOwner);
+    ~TStateBoolean() override;
+
+    TStateControl* TrueState() const { return FTrueState; }
+    // Also takes the control away from the false branch when it was there.
+    void SetTrueState(TStateControl* Value);
+    TStateControl* FalseState() const { return FFalseState; }
+    void SetFalseState(TStateControl* Value);
+    bool DefaultState() const { return FDefaultState; }
+    void SetDefault(bool Value);
+    TStateConnector* TrueConnector() const { return FTrueConnector; }
+    TStateConnector* FalseConnector() const { return FFalseConnector; }
+
+    TBooleanStateEvent OnEnterState;
+    platform::TNotifyEvent OnExitState;
+
+    void DoOnEnter() override;
+    void DoOnExit() override;
+    bool DoDefault() override;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+
+protected:
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+
+private:
+    TStateControl* FTrueState = nullptr;
+    TStateControl* FFalseState = nullptr;
+    TStateConnector* FTrueConnector = nullptr;
+    TStateConnector* FFalseConnector = nullptr;
+    bool FResult = false;
+    bool FDefaultState = true;
+};
+
+} // namespace statmach

@@ -1,0 +1,92 @@
+#pragma once
+// TStateControl, the base of every element of a state diagram, and
+// TStateNodeBase, the base of the plain state and the decision.
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls/Control.h"
+#include "statmach/Connector.h"
+#include "statmach/Forward.h"
+
+namespace platform {
+class TCanvas;
+}
+
+namespace statmach {
+
+// Which end of a transition the verifying control is: tdFrom when it is the
+// state being left (the argument is the target), tdTo when it is the target
+// (the argument is the state being left).
+enum TTransitionDirection { tdFrom, tdTo };
+
+// The element for which PrepareCanvas sets up pen, brush and font.
+enum TVisualElement { veShadow, veFrame, vePanel, veText, veConnector };
+
+class TStateControl : public platform::TGraphicControl {
+    PLATFORM_CLASS(TStateControl, platform::TGraphicControl)
+
+public:
+    explicit TStateControl(platform::TComponent* AOwner);
+    ~TStateControl() override;
+
+    // Raises "<class> must have a TStateMachine as parent" for any other
+    // parent, after the control has moved there.
+    void SetParent(platform::TWinControl* AParent) override;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    // A click at run time requests a transition to this control.
+    void Click() override;
+
+    // The machine, or raises "Orphan <class>".
+    TStateMachine* GetCheckStateMachine() const;
+    TStateMachine* StateMachine() const { return FStateMachine; }
+
+    // The caption: the control's hint text.
+    std::string GetHint() const { return Hint(); }
+    void SetHint(const std::string& Value) override;
+
+    int32_t ConnectorCount() const { return static_cast<int32_t>(FConnectors.size()); }
+    TStateConnector* Connectors(int32_t Index) const { return FConnectors.at(Index); }
+
+    // The virtual interface through which the machine runs the diagram and
+    // the kinds draw themselves, in this order.
+    virtual void SetActive(bool Value);
+    virtual bool GetActive() const;
+    virtual void DoOnEnter() {}
+    virtual void DoOnExit() {}
+    // Requests the default transition and returns true, or returns false when
+    // there is nowhere to go.
+    virtual bool DoDefault() { return false; }
+    virtual void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas);
+    virtual void DrawText(const TRect& R);
+    virtual void DoPaint() {}
+    virtual void PaintConnector() {}
+    virtual TStateConnector* HitTest(const TPoint& P);
+    // Verifies one end of a transition: raises to refuse, returns to accept.
+    virtual void CheckTransition(TStateControl* Other, TTransitionDirection Direction);
+
+protected:
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+    TStateConnector* AddConnector(TStatePathOwner PathOwner);
+    // Invalidates the whole machine, so connectors crossing it are drawn anew.
+    void InvalidateMachine();
+    // Asks to hear of Target's removal when it lives under another owner; the
+    // owner's own components are heard of anyway.
+    void WatchReference(TStateControl* Target);
+
+private:
+    friend class TStateMachine;
+    TStateMachine* FStateMachine = nullptr;
+    std::vector<TStateConnector*> FConnectors;
+};
+
+class TStateNodeBase : public TStateControl {
+    PLATFORM_CLASS(TStateNodeBase, TStateControl)
+
+public:
+    using TStateControl::TStateControl;
+    // The first node placed on a machine without a current state becomes it.
+    void SetParent(platform::TWinControl* AParent) override;
+};
+
+} // namespace statmach

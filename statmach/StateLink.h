@@ -1,0 +1,48 @@
+#pragma once
+// Off-page links: an outgoing link leads to its partner link, the partner (an
+// incoming link) leads on to an ordinary state. No line joins the two.
+
+#include "statmach/StateControl.h"
+
+namespace statmach {
+
+enum TLinkDirection { ldIncoming, ldOutgoing };
+
+class TStateLinkBase : public TStateControl {
+    PLATFORM_CLASS(TStateLinkBase, TStateControl)
+
+public:
+    using TStateControl::TStateControl;
+};
+
+class TStateLink : public TStateLinkBase {
+    PLATFORM_CLASS(TStateLink, TStateLinkBase)
+
+public:
+    explicit TStateLink(platform::TComponent* AOwner);
+    ~TStateLink() override;
+
+    TStateControl* Destination() const { return FDestination; }
+    // A link as destination makes this link outgoing (and draws no line); any
+    // other control makes it incoming, with its connector drawn to the control.
+    void SetDestination(TStateControl* Value);
+    TLinkDirection Direction() const { return FDirection; }
+    // A change of direction drops the destination.
+    void SetDirection(TLinkDirection Value);
+    TStateConnector* LinkConnector() const { return FLinkConnector; }
+
+    bool DoDefault() override;
+    void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
+    // Keeps the link square: a new width wins, else a new height.
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+
+protected:
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+
+private:
+    TStateControl* FDestination = nullptr;
+    TStateConnector* FLinkConnector = nullptr;
+    TLinkDirection FDirection = ldOutgoing;
+};
+
+} // namespace statmach

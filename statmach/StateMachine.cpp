@@ -1,0 +1,203 @@
+#include "statmach/StateMachine.h"
+
+#include <algorithm>
+
+#include "platform/Application.h"
+#include "statmach/StateControl.h"
+
+namespace statmach {
+
+using platform::Format;
+
+namespace {
+
+// Raises Error again: the very object in flight when it is the exception being
+// handled, a copy of it otherwise.
+[[noreturn]] void RaiseAgain(Exception* Error) {
+    if (std::current_exception()) {
+        try {
+            throw;
+        } catch (Exception& Current) {
+            if (&Current == Error) throw;
+        } catch (...) {
+        }
+    }
+    throw *Error;
+}
+
+} // namespace
+
+PLATFORM_IMPLEMENT_CLASS(TStateMachine, C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);)
+
+TStateMachine::TStateMachine(platform::TComponent* AOwner) : TCustomPanel(AOwner) {
+    FControlStyle.Exclude(platform::csSetCaption).Exclude(platform::csReplicatable).Include(platform::csDesignInteractive);
+    FDesignMove = dmNone;
+    SetBevelInner(platform::bvLowered);
+    SetBorderStyle(platform::bsSingle);
+    FOptions = {soVerifyTransitions};
+    SetVisible(FOptions.Contains(soInteractive));
+    FActive = false;
+}
+
+TStateMachine::~TStateMachine() = default;
+
+bool TStateMachine::AtRunTime() const {
+    auto State = ComponentState();
+    return !State.Contains(platform::csLoading) && !State.Contains(platform::csDesigning);
+}
+
+void TStateMachine::AddObserver(TRunObserver* Observer) {
+    if (Observer && std::find(FObservers.begin(), FObservers.end(), Observer) == FObservers.end())
+        FObservers.push_back(Observer);
+}
+
+void TStateMachine::RemoveObserver(TRunObserver* Observer) {
+    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), Observer), FObservers.end());
+}
+
+void TStateMachine::Execute() {
+    if (!FState) throw Exception("No initial state specified");
+    TStateControl* S = FState;
+    FState = nullptr;
+    FActive = true;
+    FStopRequested = false;
+    SetState(S);
+}
+
+void TStateMachine::Stop() {
+    if (!FStopRequested) FStopReason = reStopped;
+    FStopRequested = true;
+    platform::Application->ProcessMessages();
+}
+
+void TStateMachine::SetState(TStateControl* Value) {
+    if (FActive && AtRunTime()) DoOnChangeState(FState, Value);
+    DoSetState(Value);
+}
+
+void TStateMachine::EndRun(TRunEndReason Reason) {
+    FActive = false;
+    for (TRunObserver* O : FObservers) O->RunEnded(this, Reason, FState);
+}
+
+// Every flag and FState are read again after each handler: a handler may
+// change the state, request a transition or stop the machine.
+void TStateMachine::DoSetState(TStateControl* Value) {
+    if (Value && Value->FStateMachine != this) throw Exception("Cannot change to state in other state machine");
+    TStateControl* Old = FState;
+    FState = Value;
+    // The highlight moves before any handler runs.
+    if (Old) {
+        Old->Invalidate();
+        Old->Update();
+    }
+    if (FState) {
+        FState->Invalidate();
+        FState->Update();
+    }
+    if (!FActive || !AtRunTime()) return;
+
+    try {
+        if (Old) {
+            for (TRunObserver* O : FObservers) O->StateLeft(this, Old);
+            try {
+                Old->DoOnExit();
+            } catch (Exception& E) {
+                RouteException(Old, E);
+            }
+        }
+        if (FStopRequested || !FState) {
+            EndRun(FStopRequested ? FStopReason : reNowhereToGo);
+            return;
+        }
+        FTransitionRequested = false;
+        for (TRunObserver* O : FObservers) O->StateEntered(this, FState);
+        try {
+            FState->DoOnEnter();
+        } catch (Exception& E) {
+            RouteException(FState, E);
+        }
+        if (FStopRequested) {
+            EndRun(FStopReason);
+            return;
+        }
+        // A state that is gone (or cleared by a handler) has nowhere to go.
+        if (!FTransitionRequested && (!FState || !FState->DoDefault())) EndRun(reNowhereToGo);
+        if (FOptions.Contains(soSingleStep)) {
+            if (!FStopRequested) FStopReason = reSingleStep;
+            FStopRequested = true;
+        }
+    } catch (...) {
+        if (!FObservers.empty()) {
+            for (TRunObserver* O : FObservers) O->RunEnded(this, reException, FState);
+        }
+        throw;
+    }
+}
+
+void TStateMachine::ChangeState(TStateControl* Target) {
+    if (!Target) throw Exception("Invalid transition");
+    if (!FActive) throw Exception("Cannot execute transition in stopped state");
+    TStateControl* From = FState;
+    if (FOptions.Contains(soVerifyTransitions)) {
+        // With no current state there is nothing to verify the request against.
+        if (!From) throw Exception(Format("Invalid transition from %s to %s:\r%s", "nil", Target->Name(), "nil State"));
+        try {
+            From->CheckTransition(Target, tdFrom);
+            Target->CheckTransition(From, tdTo);
+        } catch (const Exception& E) {
+            throw Exception(Format("Invalid transition from %s to %s:\r%s", From->Name(), Target->Name(), E.Message()));
+        }
+    }
+    FTransitionRequested = true;
+    for (TRunObserver* O : FObservers) O->TransitionRequested(this, From, Target);
+    DoOnChangeState(FState, Target);
+    PostStateChange(Target);
+}
+
+void TStateMachine::PostStateChange(TStateControl* Target) {
+    // A target that this machine would not otherwise hear of (another
+    // machine's control under another owner) is watched, so its message can
+    // be taken back if it goes before the message arrives.
+    if (Target->FStateMachine != this && (!Owner() || Target->Owner() != Owner())) FreeNotification(Target);
+    platform::Application->PostMessage(Handle(), SM_STATETRANSITION, 0, reinterpret_cast<platform::LPARAM>(Target));
+}
+
+void TStateMachine::SMStateTransition(platform::TMessage& Message) {
+    if (Message.LParam != 0) DoSetState(reinterpret_cast<TStateControl*>(Message.LParam));
+}
+
+void TStateMachine::DoOnChangeState(TStateControl* FromState, TStateControl* ToState) {
+    if (!OnChangeState) return;
+    try {
+        OnChangeState(this, FromState, ToState);
+    } catch (Exception& E) {
+        RouteException(nullptr, E);
+    }
+}
+
+void TStateMachine::RouteException(TStateControl* Node, Exception& Error) {
+    for (TRunObserver* O : FObservers) O->ExceptionRouted(this, Node, Error);
+    DoOnException(Node, &Error);
+}
+
+void TStateMachine::DoOnException(TStateControl* Node, Exception* Error) {
+    if (!OnException) RaiseAgain(Error);
+    OnException(this, Node, Error);
+}
+
+void TStateMachine::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
+    TCustomPanel::Notification(AComponent, Operation);
+    if (Operation != platform::opRemove) return;
+    auto* Control = dynamic_cast<TStateControl*>(AComponent);
+    if (!Control) return;
+    if (Control->FStateMachine == this) Invalidate();
+    // A control that goes is never touched again: not as the current state,
+    // not as the target of a transition still in the queue.
+    if (Control == FState) FState = nullptr;
+    if (HandleAllocated())
+        platform::Application->RemoveMessages(Handle(), SM_STATETRANSITION,
+                                              reinterpret_cast<platform::LPARAM>(Control));
+}
+
+} // namespace statmach

@@ -1,0 +1,110 @@
+#pragma once
+// TStateMachine: the panel that holds a state diagram and runs it.
+
+#include <vector>
+
+#include "platform/Controls/Panel.h"
+#include "platform/Event.h"
+#include "platform/Exception.h"
+#include "statmach/Connector.h"
+#include "statmach/Forward.h"
+
+namespace statmach {
+
+using platform::Exception;
+
+enum TStateMachineOption { soInteractive, soSingleStep, soVerifyTransitions };
+using TStateMachineOptions = platform::Set<TStateMachineOption>;
+
+using TChangeStateEvent = platform::TEvent<TStateMachine*, TStateControl*, TStateControl*>;
+using TStateExceptionEvent = platform::TEvent<TStateMachine*, TStateControl*, Exception*>;
+
+// The message that carries a deferred transition: WParam 0, LParam the target.
+constexpr uint32_t SM_STATETRANSITION = platform::WM_USER;
+
+// The drag under way at design time; each value but dmNone is the index of
+// the route point it moves.
+enum TDesignMove { dmSource, dmFirstHandle, dmOffset, dmLastHandle, dmDestination, dmNone };
+
+// Why a run ended.
+enum TRunEndReason {
+    reStopped,      // a stop was requested (Stop, or a handler's Stop)
+    reSingleStep,   // single stepping halted after one state
+    reNowhereToGo,  // the state had no transition to take, or no state was left
+    reException     // an exception left the step; the machine stays marked active
+};
+
+// Watches a run without taking any of the machine's published events. Every
+// callback has an empty default; attach with TStateMachine::AddObserver.
+class TRunObserver {
+public:
+    virtual ~TRunObserver() = default;
+    virtual void StateEntered(TStateMachine*, TStateControl*) {}
+    virtual void StateLeft(TStateMachine*, TStateControl*) {}
+    virtual void TransitionRequested(TStateMachine*, TStateControl* /*From*/, TStateControl* /*To*/) {}
+    // State is the current state when the run ended (shown, not entered, after a stop).
+    virtual void RunEnded(TStateMachine*, TRunEndReason, TStateControl* /*State*/) {}
+    virtual void ExceptionRouted(TStateMachine*, TStateControl* /*Node*/, const Exception&) {}
+};
+
+class TStateMachine : public platform::TCustomPanel {
+    PLATFORM_CLASS(TStateMachine, platform::TCustomPanel)
+
+public:
+    explicit TStateMachine(platform::TComponent* AOwner);
+    ~TStateMachine() override;
+
+    // Starts a run from State, or continues a stopped run from there.
+    void Execute();
+    // Requests the end of the run and lets pending messages be handled at once.
+    void Stop();
+    // Changes the current state at once (the writer of State).
+    void SetState(TStateControl* Value);
+    // Requests a transition from the current state to Target; it happens when
+    // the posted message arrives.
+    void ChangeState(TStateControl* Target);
+
+    TStateControl* State() const { return FState; }
+    bool Active() const { return FActive; }
+    void SetActive(bool Value) { FActive = Value; }
+    TStateMachineOptions Options() const { return FOptions; }
+    void SetOptions(TStateMachineOptions Value) { FOptions = Value; }
+
+    TChangeStateEvent OnChangeState;
+    TStateExceptionEvent OnException;
+
+    // Observers are told of the run as it goes; the machine does not own them.
+    void AddObserver(TRunObserver* Observer);
+    void RemoveObserver(TRunObserver* Observer);
+
+protected:
+    virtual void DoSetState(TStateControl* Value);
+    virtual void PostStateChange(TStateControl* Target);
+    void SMStateTransition(platform::TMessage& Message);
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+    virtual void DoOnChangeState(TStateControl* FromState, TStateControl* ToState);
+    // Fires OnException; without a handler raises Error again.
+    virtual void DoOnException(TStateControl* Node, Exception* Error);
+
+private:
+    friend class TStateControl;
+    friend class TStateNodeBase;
+    friend class TStateBoolean;
+
+    bool AtRunTime() const;
+    void RouteException(TStateControl* Node, Exception& Error);
+    void EndRun(TRunEndReason Reason);
+
+    TStateControl* FState = nullptr;
+    bool FActive = false;
+    bool FTransitionRequested = false;
+    TStateConnector* FDragConnector = nullptr;
+    TDesignMove FDesignMove = dmNone;
+    TConnectorLines FDragLines{};
+    bool FStopRequested = false;
+    TStateMachineOptions FOptions;
+    TRunEndReason FStopReason = reStopped;
+    std::vector<TRunObserver*> FObservers;
+};
+
+} // namespace statmach

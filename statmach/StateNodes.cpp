@@ -1,0 +1,59 @@
+#include "statmach/StateNodes.h"
+
+#include "platform/Application.h"
+#include "statmach/StateMachine.h"
+
+namespace statmach {
+
+PLATFORM_IMPLEMENT_CLASS(TStateNode)
+
+TStateNode::TStateNode(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
+    FDefaultConnector = AddConnector(poOwnedBySource);
+}
+
+TStateNode::~TStateNode() { delete FDefaultConnector; }
+
+void TStateNode::SetDefaultTransition(TStateControl* Value) {
+    FDefaultTransition = Value;
+    FDefaultConnector->SetPeer(2, Value);
+    WatchReference(Value);
+    InvalidateMachine();
+}
+
+void TStateNode::SetNextState(TStateControl* Value) {
+    if (!ComponentState().Contains(platform::csLoading))
+        platform::ShowMessage("The NextState property is obsolete!\rUse DefaultTransition instead");
+    if (Value) SetDefaultTransition(Value);
+}
+
+void TStateNode::DoOnEnter() {
+    if (OnEnterState) OnEnterState(this);
+}
+
+void TStateNode::DoOnExit() {
+    if (OnExitState) OnExitState(this);
+}
+
+bool TStateNode::DoDefault() {
+    if (!FDefaultTransition) return false;
+    GetCheckStateMachine()->ChangeState(FDefaultTransition);
+    return true;
+}
+
+void TStateNode::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    TStateNodeBase::SetBounds(ALeft, ATop, AWidth, AHeight);
+    FDefaultConnector->SetOffset(0);
+}
+
+void TStateNode::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
+    TStateNodeBase::Notification(AComponent, Operation);
+    if (Operation == platform::opRemove && AComponent == FDefaultTransition) {
+        FDefaultTransition = nullptr;
+        FDefaultConnector->SetPeer(2, nullptr);
+    }
+}
+
+PLATFORM_IMPLEMENT_CLASS(TStateStart)
+PLATFORM_IMPLEMENT_CLASS(TStateStop)
+
+} // namespace statmach

@@ -1,0 +1,58 @@
+#pragma once
+// The ordinary states: TStateNode, TStateStart and TStateStop.
+
+#include "platform/Event.h"
+#include "statmach/StateControl.h"
+
+namespace statmach {
+
+// A plain state: entering and leaving it fire its events; afterwards the run
+// goes on to DefaultTransition unless the enter handling requested another.
+class TStateNode : public TStateNodeBase {
+    PLATFORM_CLASS(TStateNode, TStateNodeBase)
+
+public:
+    explicit TStateNode(platform::TComponent* AOwner);
+    ~TStateNode() override;
+
+    TStateControl* DefaultTransition() const { return FDefaultTransition; }
+    void SetDefaultTransition(TStateControl* Value);
+    // The obsolete name of DefaultTransition: still read from form files,
+    // never written; setting it elsewhere shows a message box.
+    TStateControl* NextState() const { return FDefaultTransition; }
+    void SetNextState(TStateControl* Value);
+    TStateConnector* DefaultConnector() const { return FDefaultConnector; }
+
+    platform::TNotifyEvent OnEnterState;
+    platform::TNotifyEvent OnExitState;
+
+    void DoOnEnter() override;
+    void DoOnExit() override;
+    bool DoDefault() override;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+
+protected:
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+
+private:
+    TStateControl* FDefaultTransition = nullptr;
+    TStateConnector* FDefaultConnector = nullptr;
+};
+
+// The start state: a plain state in its own colours.
+class TStateStart : public TStateNode {
+    PLATFORM_CLASS(TStateStart, TStateNode)
+
+public:
+    using TStateNode::TStateNode;
+};
+
+// The stop state: no events, no transition, no connector; entering it ends the run.
+class TStateStop : public TStateControl {
+    PLATFORM_CLASS(TStateStop, TStateControl)
+
+public:
+    using TStateControl::TStateControl;
+};
+
+} // namespace statmach

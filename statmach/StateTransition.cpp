@@ -1,0 +1,78 @@
+#include "statmach/StateTransition.h"
+
+#include "statmach/StateMachine.h"
+
+namespace statmach {
+
+PLATFORM_IMPLEMENT_CLASS(TStateTransition)
+
+TStateTransition::TStateTransition(platform::TComponent* AOwner) : TStateControl(AOwner) {
+    FToConnector = AddConnector(poOwnedBySource);
+    FFromConnector = AddConnector(poOwnedByDestination);
+    SetBounds(0, 0, 89, 41);
+}
+
+TStateTransition::~TStateTransition() {
+    FFromState = nullptr;
+    delete FFromConnector;
+    FToState = nullptr;
+    delete FToConnector;
+}
+
+void TStateTransition::CheckSameMachine(TStateControl* Value) const {
+    if (Value && Value->StateMachine() != GetCheckStateMachine())
+        throw Exception("Cannot link to state in other state machine");
+}
+
+void TStateTransition::SetFromState(TStateControl* Value) {
+    CheckSameMachine(Value);
+    FFromState = Value;
+    FFromConnector->SetPeer(1, Value);
+    WatchReference(Value);
+    InvalidateMachine();
+}
+
+void TStateTransition::SetToState(TStateControl* Value) {
+    CheckSameMachine(Value);
+    FToState = Value;
+    FToConnector->SetPeer(2, Value);
+    WatchReference(Value);
+    InvalidateMachine();
+}
+
+void TStateTransition::DoOnEnter() {
+    if (OnTransition) OnTransition(this);
+}
+
+bool TStateTransition::DoDefault() {
+    if (!FToState) return false;
+    GetCheckStateMachine()->ChangeState(FToState);
+    return true;
+}
+
+void TStateTransition::CheckTransition(TStateControl* Other, TTransitionDirection Direction) {
+    TStateControl::CheckTransition(Other, Direction);
+    if (Direction == tdTo && FFromState && Other != FFromState) throw Exception("FromState does not match");
+    if (Direction == tdFrom && FToState && Other != FToState) throw Exception("ToState does not match");
+}
+
+void TStateTransition::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    TStateControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    FToConnector->SetOffset(0);
+    FFromConnector->SetOffset(0);
+}
+
+void TStateTransition::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
+    TStateControl::Notification(AComponent, Operation);
+    if (Operation != platform::opRemove) return;
+    if (AComponent == FFromState) {
+        FFromState = nullptr;
+        FFromConnector->SetPeer(1, nullptr);
+    }
+    if (AComponent == FToState) {
+        FToState = nullptr;
+        FToConnector->SetPeer(2, nullptr);
+    }
+}
+
+} // namespace statmach

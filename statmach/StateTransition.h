@@ -1,0 +1,45 @@
+#pragma once
+// TStateTransition: a transition drawn as an element of its own between two
+// states. Entered like a state (firing OnTransition), it then goes on to ToState.
+
+#include "platform/Event.h"
+#include "statmach/StateControl.h"
+
+namespace statmach {
+
+class TStateTransition : public TStateControl {
+    PLATFORM_CLASS(TStateTransition, TStateControl)
+
+public:
+    explicit TStateTransition(platform::TComponent* AOwner);
+    ~TStateTransition() override;
+
+    TStateControl* FromState() const { return FFromState; }
+    // Refuses ("Cannot link to state in other state machine") a control of
+    // another machine; nil is always accepted.
+    void SetFromState(TStateControl* Value);
+    TStateControl* ToState() const { return FToState; }
+    void SetToState(TStateControl* Value);
+    TStateConnector* ToConnector() const { return FToConnector; }
+    TStateConnector* FromConnector() const { return FFromConnector; }
+
+    platform::TNotifyEvent OnTransition;
+
+    void DoOnEnter() override;
+    bool DoDefault() override;
+    void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+
+protected:
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+
+private:
+    void CheckSameMachine(TStateControl* Value) const;
+
+    TStateControl* FFromState = nullptr;
+    TStateControl* FToState = nullptr;
+    TStateConnector* FToConnector = nullptr;
+    TStateConnector* FFromConnector = nullptr;
+};
+
+} // namespace statmach

@@ -1,1 +1,0 @@
-#include "statmach/Statmach.h"
