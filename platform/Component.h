@@ -36,9 +36,10 @@ public:
     // Creates an instance owned by Owner; nil for classes that cannot be created by name.
     TComponent* (*Factory() const)(TComponent*) { return FCreate; }
 
+    // Newest registrations first: a class's own messages are found soonest.
     TMessageHandler FindHandler(uint32_t Msg) const {
-        for (const auto& [Number, Handler] : FHandlers)
-            if (Number == Msg) return Handler;
+        for (auto It = FHandlers.rbegin(); It != FHandlers.rend(); ++It)
+            if (It->first == Msg) return It->second;
         return nullptr;
     }
     const TPublishedMethod* FindMethod(std::string_view Name) const;

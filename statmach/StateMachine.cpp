@@ -86,14 +86,17 @@ void TStateMachine::DoSetState(TStateControl* Value) {
     if (Value && Value->FStateMachine != this) throw Exception("Cannot change to state in other state machine");
     TStateControl* Old = FState;
     FState = Value;
-    // The highlight moves before any handler runs.
-    if (Old) {
-        Old->Invalidate();
-        Old->Update();
-    }
-    if (FState) {
-        FState->Invalidate();
-        FState->Update();
+    // The highlight moves before any handler runs. Nothing on a machine that
+    // is not on screen can be painted, so a hidden machine skips the asking.
+    if (Showing()) {
+        if (Old) {
+            Old->Invalidate();
+            Old->Update();
+        }
+        if (FState) {
+            FState->Invalidate();
+            FState->Update();
+        }
     }
     if (!FActive || !AtRunTime()) return;
 

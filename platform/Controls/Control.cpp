@@ -79,8 +79,7 @@ TPoint TControl::ClientOrigin() const {
     TPoint P{0, 0};
     if (!FParent) return P;  // a top-level form: its client area is the origin
     TPoint Parent = FParent->ClientOrigin();
-    int32_t Edge = 0;
-    if (auto* W = dynamic_cast<const TWinControl*>(this)) Edge = W->EdgeWidth();
+    int32_t Edge = EdgeWidth();
     return {Parent.X + FLeft + Edge, Parent.Y + FTop + Edge};
 }
 
@@ -97,7 +96,7 @@ TPoint TControl::FormToClient(const TPoint& P) const {
 TCustomForm* TControl::TopLevelForm() const {
     const TControl* C = this;
     while (C->FParent) C = C->FParent;
-    return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(C));
+    return const_cast<TCustomForm*>(C->AsForm());
 }
 
 void TControl::SetVisible(bool Value) {
@@ -110,7 +109,7 @@ void TControl::SetVisible(bool Value) {
 
 bool TControl::IsVisibleOnScreen() const {
     if (!FVisible) return false;
-    if (!FParent) return dynamic_cast<const TCustomForm*>(this) != nullptr;
+    if (!FParent) return AsForm() != nullptr;
     return FParent->Showing();
 }
 
@@ -160,6 +159,7 @@ void TControl::Invalidate() {
 }
 
 void TControl::Update() {
+    if (!IsVisibleOnScreen()) return;  // nothing of it can be waiting to be painted
     if (TCustomForm* Form = TopLevelForm()) Form->PaintNow();
 }
 
@@ -232,7 +232,7 @@ void TControl::WMMouseMove(TMessage& M) {
 
 PLATFORM_IMPLEMENT_CLASS(TWinControl)
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { FWindowed = true; }
 
 TWinControl::~TWinControl() {
     // Deleted without Free: children still go, and so does the handle.
@@ -281,9 +281,9 @@ TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled, bool Al
     };
     if (AllowWinControls)
         for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
-            if (dynamic_cast<TWinControl*>(*It) && Hit(*It)) return *It;
+            if ((*It)->IsWindowed() && Hit(*It)) return *It;
     for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
-        if (!dynamic_cast<TWinControl*>(*It) && Hit(*It)) return *It;
+        if (!(*It)->IsWindowed() && Hit(*It)) return *It;
     return nullptr;
 }
 
@@ -359,9 +359,9 @@ void TWinControl::Realign() {
 void TWinControl::PaintTree() {
     PaintWindow();
     for (TControl* C : FControls)
-        if (!dynamic_cast<TWinControl*>(C) && C->Visible()) C->Paint();
+        if (!C->IsWindowed() && C->Visible()) C->Paint();
     for (TControl* C : FControls)
-        if (auto* W = dynamic_cast<TWinControl*>(C); W && W->Visible()) W->PaintTree();
+        if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree();
 }
 
 // ---------------------------------------------------------------- TGraphicControl, TCustomControl

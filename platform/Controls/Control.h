@@ -105,6 +105,13 @@ public:
     TPoint FormToClient(const TPoint& P) const;
     // The top-level form this control sits on, or nil.
     TCustomForm* TopLevelForm() const;
+    // This control as a form, when it is one; cheaper than a dynamic_cast.
+    virtual TCustomForm* AsForm() { return nullptr; }
+    const TCustomForm* AsForm() const { return const_cast<TControl*>(this)->AsForm(); }
+    // Whether the control has a window of its own (a TWinControl).
+    bool IsWindowed() const { return FWindowed; }
+    // Width of the window's edge outside its client area (a sunken border).
+    virtual int32_t EdgeWidth() const { return 0; }
 
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
@@ -180,6 +187,7 @@ protected:
 
     TControlStyle FControlStyle;
     TControlState FControlState;
+    bool FWindowed = false;
 
 private:
     friend class TWinControl;
@@ -224,8 +232,6 @@ public:
     bool HandleAllocated() const { return FHandle != 0; }
     // Visible, and on a shown parent (or a shown top-level form).
     virtual bool Showing() const;
-    // Width of the window's edge outside its client area (a sunken border).
-    virtual int32_t EdgeWidth() const { return 0; }
     TRect ClientRect() const override;
 
     int32_t TabOrder() const { return FTabOrder; }

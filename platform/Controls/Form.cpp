@@ -111,8 +111,8 @@ void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
         Target = this;
         // Down through the windowed controls to the deepest control under P.
         for (;;) {
-            auto* Window = dynamic_cast<TWinControl*>(Target);
-            if (!Window) break;
+            if (!Target->IsWindowed()) break;
+            auto* Window = static_cast<TWinControl*>(Target);
             TControl* Child = Window->ControlAtPos(Window->FormToClient(P));
             if (!Child) break;
             Target = Child;

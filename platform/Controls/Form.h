@@ -25,6 +25,7 @@ public:
     void BeforeDestruction() override;
 
     void SetVisible(bool Value) override;
+    TCustomForm* AsForm() override { return this; }
     bool Showing() const override { return Visible(); }
     void SetClientWidth(int32_t Value) { SetWidth(Value); }
     void SetClientHeight(int32_t Value) { SetHeight(Value); }
