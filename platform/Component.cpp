@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/Exception.h"
+#include "platform/Reflection.h"
 
 namespace platform {
 
@@ -15,6 +16,9 @@ TClassInfo::TClassInfo(const char* Name, const TClassInfo* Parent, TComponent* (
     if (Parent) {
         FHandlers = Parent->FHandlers;
         FMethods = Parent->FMethods;
+        FProperties = Parent->FProperties;
+        FPropertyIndex = Parent->FPropertyIndex;
+        FFields = Parent->FFields;
     }
 }
 
@@ -42,6 +46,39 @@ void TClassInfo::AddMethod(TPublishedMethod Method) {
         }
     }
     FMethods.push_back(std::move(Method));
+}
+
+namespace {
+std::string LowerKey(std::string_view Name) {
+    std::string K(Name);
+    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return K;
+}
+} // namespace
+
+TPropInfo& TClassInfo::AddProperty(std::shared_ptr<TPropInfo> Property) {
+    std::string Key = LowerKey(Property->Name);
+    auto Found = FPropertyIndex.find(Key);
+    if (Found != FPropertyIndex.end()) {
+        FProperties[Found->second] = std::move(Property);
+        return *FProperties[Found->second];
+    }
+    FPropertyIndex.emplace(std::move(Key), FProperties.size());
+    FProperties.push_back(std::move(Property));
+    return *FProperties.back();
+}
+
+const TPropInfo* TClassInfo::FindProperty(std::string_view Name) const {
+    auto Found = FPropertyIndex.find(LowerKey(Name));
+    return Found == FPropertyIndex.end() ? nullptr : FProperties[Found->second].get();
+}
+
+void TClassInfo::AddField(TPublishedField Field) { FFields.push_back(std::move(Field)); }
+
+const TPublishedField* TClassInfo::FindField(std::string_view Name) const {
+    for (const auto& F : FFields)
+        if (F.Name.size() == Name.size() && strncasecmp(F.Name.data(), Name.data(), Name.size()) == 0) return &F;
+    return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const {
@@ -159,6 +196,7 @@ void TComponent::Remove(TComponent* AComponent) {
     if (It == FComponents.rend()) return;
     FComponents.erase(std::next(It).base());
     if (!AComponent->FName.empty()) {
+        if (const TPublishedField* Field = ClassType().FindField(AComponent->FName)) Field->Set(this, nullptr);
         auto Found = FNameIndex.find(Key(AComponent->FName));
         if (Found != FNameIndex.end() && Found->second == AComponent) FNameIndex.erase(Found);
     }
@@ -211,6 +249,9 @@ void TComponent::SetName(const std::string& NewName) {
             if (Found != FOwner->FNameIndex.end() && Found->second == this) FOwner->FNameIndex.erase(Found);
         }
         if (!NewName.empty()) FOwner->FNameIndex[Key(NewName)] = this;
+        // A form's fields follow the names of its components.
+        if (const TPublishedField* Field = FOwner->ClassType().FindField(FName)) Field->Set(FOwner, nullptr);
+        if (const TPublishedField* Field = FOwner->ClassType().FindField(NewName)) Field->Set(FOwner, this);
     }
     FName = NewName;
 }

@@ -2,6 +2,8 @@
 // The component model: run-time class information, TObject, TPersistent and
 // TComponent with ownership, names and removal notification.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +19,14 @@ namespace platform {
 class TObject;
 class TComponent;
 class TClassInfo;
+class TPropInfo;
+
+// A component field of a form class that the form reader fills by name
+// ("StateMachine1"), and clears when that component goes.
+struct TPublishedField {
+    std::string Name;
+    std::function<bool(TObject* Owner, TComponent* Value)> Set;  // false: the component is of another class
+};
 
 using TMessageHandler = void (*)(TObject*, TMessage&);
 
@@ -45,6 +55,23 @@ public:
     const TPublishedMethod* FindMethod(std::string_view Name) const;
     const TPublishedMethod* FindMethodByCode(const TMethodCode& Code, void (*Thunk)()) const;
     const std::vector<TPublishedMethod>& Methods() const { return FMethods; }
+
+    // Published properties, inherited ones first; names compared without regard to case.
+    const TPropInfo* FindProperty(std::string_view Name) const;
+    const std::vector<std::shared_ptr<TPropInfo>>& Properties() const { return FProperties; }
+    TPropInfo& AddProperty(std::shared_ptr<TPropInfo> Property);
+    const TPublishedField* FindField(std::string_view Name) const;
+
+    // Publishes a component field of a form class under its name.
+    template <class C, class T>
+    void Field(std::string Name, T* C::*Member) {
+        AddField({std::move(Name), [Member](TObject* Owner, TComponent* Value) {
+                      T* Typed = Value ? dynamic_cast<T*>(Value) : nullptr;
+                      if (Value && !Typed) return false;
+                      static_cast<C*>(Owner)->*Member = Typed;
+                      return true;
+                  }});
+    }
 
     // Registers Handler (a member `void C::H(TMessage&)`) for message number Msg,
     // replacing an inherited handler of the same number.
@@ -75,12 +102,16 @@ private:
 
     void AddHandler(uint32_t Msg, TMessageHandler Handler);
     void AddMethod(TPublishedMethod Method);
+    void AddField(TPublishedField Field);
 
     const char* FName;
     const TClassInfo* FParent;
     TComponent* (*FCreate)(TComponent*);
     std::vector<std::pair<uint32_t, TMessageHandler>> FHandlers;
     std::vector<TPublishedMethod> FMethods;
+    std::vector<std::shared_ptr<TPropInfo>> FProperties;
+    std::unordered_map<std::string, size_t> FPropertyIndex;  // lower-cased name -> index
+    std::vector<TPublishedField> FFields;
 };
 
 // Declares the run-time class information of Class, a descendant of Parent.
@@ -138,8 +169,15 @@ void FreeAndNil(T*& Object) {
     TObject::Free(Doomed);
 }
 
+class TFiler;
+
 class TPersistent : public TObject {
     PLATFORM_CLASS(TPersistent, TObject)
+
+public:
+    // Declares properties that are stored in form files without being
+    // published (TFiler::DefineProperty). Overrides call the inherited version first.
+    virtual void DefineProperties(TFiler&) {}
 };
 
 enum TComponentStateFlag {

@@ -90,6 +90,8 @@ public:
     TObject* Data() const { return FData; }
     const TMethodCode& Code() const { return FCode; }
     bool IsMethod() const { return FThunk != nullptr && !FCallable; }
+    // The caller, type-erased: with Code() it identifies a published method.
+    void (*ThunkPointer() const)() { return reinterpret_cast<void (*)()>(FThunk); }
 
     // Two bound methods are equal when object and method match; two callables
     // only when they are the same stored callable.

@@ -1,10 +1,16 @@
 #include "statmach/StateBoolean.h"
 
+#include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
 
-PLATFORM_IMPLEMENT_CLASS(TStateBoolean)
+PLATFORM_IMPLEMENT_CLASS(TStateBoolean,
+    platform::Event(C, "OnEnterState", &TStateBoolean::OnEnterState);
+    platform::Event(C, "OnExitState", &TStateBoolean::OnExitState);
+    platform::Property(C, "TrueState", &TStateBoolean::TrueState, &TStateBoolean::SetTrueState);
+    platform::Property(C, "FalseState", &TStateBoolean::FalseState, &TStateBoolean::SetFalseState);
+    platform::Property(C, "DefaultState", &TStateBoolean::DefaultState, &TStateBoolean::SetDefault).Default(true);)
 
 TStateBoolean::TStateBoolean(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
     FDefaultState = true;

@@ -1,13 +1,17 @@
 #include "statmach/StateControl.h"
 
 #include "platform/Exception.h"
+#include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
 
 using platform::Exception;
 
-PLATFORM_IMPLEMENT_CLASS(TStateControl)
+PLATFORM_IMPLEMENT_CLASS(TStateControl,
+    PublishControlProperties(C, {"Tag", "Left", "Top", "Width", "Height", "Cursor"});
+    platform::Property(C, "Hint", &TStateControl::GetHint, &TStateControl::SetHint);)
 
 TStateControl::TStateControl(platform::TComponent* AOwner) : TGraphicControl(AOwner) {
     // The platform's own bounds setter: no connector exists yet.
@@ -63,6 +67,53 @@ void TStateControl::CheckTransition(TStateControl*, TTransitionDirection) {}
 void TStateControl::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
     if (Operation == platform::opRemove && AComponent == this && FStateMachine) FStateMachine->Invalidate();
+}
+
+void TStateControl::DefineProperties(platform::TFiler& Filer) {
+    TGraphicControl::DefineProperties(Filer);
+    Filer.DefineProperty(
+        "Connectors", [this](platform::TReader& R) { ReadConnectors(R); },
+        [this](platform::TWriter& W) { WriteConnectors(W); }, !FConnectors.empty());
+}
+
+void TStateControl::WriteConnectors(platform::TWriter& Writer) {
+    Writer.WriteListBegin();
+    try {
+        size_t Count = FConnectors.size();
+        for (size_t I = 0; I < Count; ++I) {
+            Writer.WriteInteger(static_cast<uint8_t>(FConnectors[I]->Path()));
+            Writer.WriteInteger(FConnectors[I]->Offset());
+        }
+    } catch (...) {
+        Writer.WriteListEnd();
+        throw;
+    }
+    Writer.WriteListEnd();
+}
+
+// Values past the last connector are read and dropped one at a time, so any
+// surplus, odd or even, is skipped. A path ordinal keeps its low eight bits
+// as stored; routing treats one outside the known kinds as automatic.
+void TStateControl::ReadConnectors(platform::TReader& Reader) {
+    Reader.ReadListBegin();
+    try {
+        for (size_t Index = 0; !Reader.EndOfList(); ++Index) {
+            if (Index < FConnectors.size()) {
+                FConnectors[Index]->SetPath(static_cast<TStatePath>(Reader.ReadInteger() & 0xFF));
+                FConnectors[Index]->SetOffset(Reader.ReadInteger());
+            } else {
+                Reader.ReadInteger();
+            }
+        }
+    } catch (...) {
+        try {
+            while (!Reader.EndOfList()) Reader.SkipValue();
+            Reader.ReadListEnd();
+        } catch (...) {
+        }
+        throw;
+    }
+    Reader.ReadListEnd();
 }
 
 TStateConnector* TStateControl::AddConnector(TStatePathOwner PathOwner) {

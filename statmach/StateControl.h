@@ -11,6 +11,9 @@
 
 namespace platform {
 class TCanvas;
+class TFiler;
+class TReader;
+class TWriter;
 }
 
 namespace statmach {
@@ -64,6 +67,12 @@ public:
     virtual TStateConnector* HitTest(const TPoint& P);
     // Verifies one end of a transition: raises to refuse, returns to accept.
     virtual void CheckTransition(TStateControl* Other, TTransitionDirection Direction);
+
+    // Stores the route settings of the connectors as "Connectors": a path
+    // ordinal and an offset per connector, in connector order.
+    void DefineProperties(platform::TFiler& Filer) override;
+    void ReadConnectors(platform::TReader& Reader);
+    void WriteConnectors(platform::TWriter& Writer);
 
 protected:
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;

@@ -1,11 +1,16 @@
 #include "statmach/StateLink.h"
 
+#include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
+
+PLATFORM_ENUM(statmach::TLinkDirection, "ldIncoming", "ldOutgoing")
 
 namespace statmach {
 
 PLATFORM_IMPLEMENT_CLASS(TStateLinkBase)
-PLATFORM_IMPLEMENT_CLASS(TStateLink)
+PLATFORM_IMPLEMENT_CLASS(TStateLink,
+    platform::Property(C, "Destination", &TStateLink::Destination, &TStateLink::SetDestination);
+    platform::Property(C, "Direction", &TStateLink::Direction, &TStateLink::SetDirection);)
 
 namespace {
 bool IsLink(const TStateControl* C) { return dynamic_cast<const TStateLink*>(C) != nullptr; }

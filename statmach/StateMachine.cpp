@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "platform/Application.h"
+#include "platform/Reflection.h"
 #include "statmach/StateControl.h"
+
+PLATFORM_ENUM(statmach::TStateMachineOption, "soInteractive", "soSingleStep", "soVerifyTransitions")
 
 namespace statmach {
 
@@ -27,7 +30,19 @@ namespace {
 
 } // namespace
 
-PLATFORM_IMPLEMENT_CLASS(TStateMachine, C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);)
+PLATFORM_IMPLEMENT_CLASS(TStateMachine,
+    C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);
+    platform::PublishControlProperties(C, {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "HelpContext"});
+    platform::Property(C, "Active", &TStateMachine::Active, &TStateMachine::SetActive).Default(false);
+    platform::Property(C, "State", &TStateMachine::State, &TStateMachine::SetState);
+    platform::Property(C, "Options", &TStateMachine::Options, &TStateMachine::SetOptions);
+    platform::Event(C, "OnChangeState", &TStateMachine::OnChangeState);
+    platform::Event(C, "OnException", &TStateMachine::OnException);
+    platform::PublishControlProperties(C, {"Align"});
+    platform::Property(C, "Color", &TStateMachine::Color, &TStateMachine::SetColor)
+        .Default(platform::clBtnFace)
+        .WithIdents(platform::ColorIdents());
+    platform::PublishControlProperties(C, {"Font"});)
 
 TStateMachine::TStateMachine(platform::TComponent* AOwner) : TCustomPanel(AOwner) {
     FControlStyle.Exclude(platform::csSetCaption).Exclude(platform::csReplicatable).Include(platform::csDesignInteractive);

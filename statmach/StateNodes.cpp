@@ -1,11 +1,16 @@
 #include "statmach/StateNodes.h"
 
 #include "platform/Application.h"
+#include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
 
-PLATFORM_IMPLEMENT_CLASS(TStateNode)
+PLATFORM_IMPLEMENT_CLASS(TStateNode,
+    platform::Event(C, "OnEnterState", &TStateNode::OnEnterState);
+    platform::Event(C, "OnExitState", &TStateNode::OnExitState);
+    platform::Property(C, "DefaultTransition", &TStateNode::DefaultTransition, &TStateNode::SetDefaultTransition);
+    platform::Property(C, "NextState", &TStateNode::NextState, &TStateNode::SetNextState).NotStored();)
 
 TStateNode::TStateNode(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
     FDefaultConnector = AddConnector(poOwnedBySource);

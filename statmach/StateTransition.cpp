@@ -1,10 +1,14 @@
 #include "statmach/StateTransition.h"
 
+#include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
 
-PLATFORM_IMPLEMENT_CLASS(TStateTransition)
+PLATFORM_IMPLEMENT_CLASS(TStateTransition,
+    platform::Property(C, "FromState", &TStateTransition::FromState, &TStateTransition::SetFromState);
+    platform::Property(C, "ToState", &TStateTransition::ToState, &TStateTransition::SetToState);
+    platform::Event(C, "OnTransition", &TStateTransition::OnTransition);)
 
 TStateTransition::TStateTransition(platform::TComponent* AOwner) : TStateControl(AOwner) {
     FToConnector = AddConnector(poOwnedBySource);

@@ -8,3 +8,4 @@
 #include "statmach/StateMachine.h"
 #include "statmach/StateNodes.h"
 #include "statmach/StateTransition.h"
+#include "statmach/Register.h"

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Exception.h"
+#include "platform/Reflection.h"
 
 namespace platform {
 
@@ -34,8 +35,82 @@ PLATFORM_IMPLEMENT_CLASS(TControl,
     C.Message<&TControl::WMMButtonUp>(WM_MBUTTONUP);
     C.Message<&TControl::WMMouseMove>(WM_MOUSEMOVE);)
 
+PLATFORM_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    FFont.OnChange = [this](TObject*) { FontChanged(); };
+}
+
+void TControl::FontChanged() {
+    if (!FFollowingParent) FParentFont = false;
+    Invalidate();
+    if (IsWindowed()) {
+        auto* Self = static_cast<TWinControl*>(this);
+        for (int32_t I = 0; I < Self->ControlCount(); ++I) Self->Controls(I)->ParentFontChanged();
+    }
+}
+
+void TControl::ParentFontChanged() {
+    if (!FParentFont || !FParent) return;
+    FFollowingParent = true;
+    try {
+        FFont.Assign(*FParent->Font());
+    } catch (...) {
+        FFollowingParent = false;
+        throw;
+    }
+    FFollowingParent = false;
+}
+
+void TControl::SetParentFont(bool Value) {
+    FParentFont = Value;
+    if (Value) ParentFontChanged();
+}
+
+void PublishControlProperties(TClassInfo& C, std::initializer_list<std::string_view> Names) {
+    for (std::string_view N : Names) {
+        if (N == "Tag")
+            Property(C, "Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+        else if (N == "Left")
+            Property(C, "Left", &TControl::Left, &TControl::SetLeft);
+        else if (N == "Top")
+            Property(C, "Top", &TControl::Top, &TControl::SetTop);
+        else if (N == "Width")
+            Property(C, "Width", &TControl::Width, &TControl::SetWidth);
+        else if (N == "Height")
+            Property(C, "Height", &TControl::Height, &TControl::SetHeight);
+        else if (N == "Cursor")
+            Property(C, "Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault).WithIdents(CursorIdents());
+        else if (N == "Hint")
+            Property(C, "Hint", &TControl::Hint, &TControl::SetHint);
+        else if (N == "ShowHint")
+            Property(C, "ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false);
+        else if (N == "Visible")
+            Property(C, "Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+        else if (N == "Enabled")
+            Property(C, "Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+        else if (N == "Align")
+            Property(C, "Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
+        else if (N == "Color")
+            Property(C, "Color", &TControl::Color, &TControl::SetColor).WithIdents(ColorIdents());
+        else if (N == "Caption")
+            Property(C, "Caption", &TControl::Caption, &TControl::SetCaption);
+        else if (N == "Font")
+            ObjectProperty(C, "Font", &TControl::Font).Stored([](TObject* O) { return !static_cast<TControl*>(O)->ParentFont(); });
+        else if (N == "ParentFont")
+            Property(C, "ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
+        else if (N == "HelpContext")
+            Property(C, "HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0);
+        else if (N == "TabOrder")
+            Property(C, "TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1);
+        else if (N == "TabStop")
+            Property(C, "TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+        else if (N == "OnClick")
+            Event(C, "OnClick", &TControl::OnClick);
+        else
+            throw Exception("no common property " + std::string(N));
+    }
 }
 
 // Deleted without Free: leave the parent so it keeps no dangling child.
@@ -215,7 +290,7 @@ void TControl::WMLButtonUp(TMessage& M) {
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (FControlState.Contains(csClicked)) {
         FControlState.Exclude(csClicked);
-        if (PtInRect(ClientRect(), {LParamX(M.LParam), LParamY(M.LParam)})) Click();
+        if (PtInRect(ClientRect(), {LParamX(M.LParam), LParamY(M.LParam)})) UserClick();
     }
     DoMouseUp(M, mbLeft);
 }
@@ -255,6 +330,7 @@ void TWinControl::BeforeDestruction() {
 void TWinControl::InsertControl(TControl* AControl) {
     FControls.push_back(AControl);
     AControl->FParent = this;
+    AControl->ParentFontChanged();
     if (AControl->FAlign != alNone) Realign();
     AControl->Invalidate();
 }

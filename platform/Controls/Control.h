@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/Controls/Messages.h"
 #include "platform/Event.h"
+#include "platform/Graphics/Font.h"
 #include "platform/Types.h"
 
 namespace platform {
@@ -137,6 +138,13 @@ public:
     void SetColor(TColor Value);
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value) { FCursor = Value; }
+    int32_t HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int32_t Value) { FHelpContext = Value; }
+    // The control's font; while ParentFont is true it follows the parent's.
+    TFont* Font() const { return const_cast<TFont*>(&FFont); }
+    void SetFont(TFont* Value) { FFont.Assign(*Value); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
 
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
@@ -172,7 +180,11 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A press and release by the user (or Space on a focused control); a
+    // check box toggles here, other controls Click.
+    virtual void UserClick() { Click(); }
     virtual void TextChanged() { Invalidate(); }
+    virtual void FontChanged();
     // Called when the control has been painted into its parent's surface; the
     // windowless controls draw here.
     virtual void Paint() {}
@@ -195,6 +207,7 @@ private:
     void DoMouseDown(TMessage& M, TMouseButton Button);
     void DoMouseUp(TMessage& M, TMouseButton Button);
     void RemoveFromParent();
+    void ParentFontChanged();
 
     TWinControl* FParent = nullptr;
     int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -206,7 +219,17 @@ private:
     std::string FHint;
     TColor FColor = clWindow;
     TCursor FCursor = crDefault;
+    int32_t FHelpContext = 0;
+    TFont FFont;
+    bool FParentFont = true;
+    bool FFollowingParent = false;
 };
+
+// Publishes the named common properties of TControl (and of TWinControl for
+// TabOrder and TabStop) for a class: "Tag", "Left", "Top", "Width", "Height",
+// "Cursor", "Hint", "ShowHint", "Visible", "Enabled", "Align", "Color",
+// "Caption", "Font", "ParentFont", "HelpContext", "TabOrder", "TabStop", "OnClick".
+void PublishControlProperties(TClassInfo& Class, std::initializer_list<std::string_view> Names);
 
 // A control with a window of its own: it has a handle that messages are posted
 // to, and it holds child controls in z-order (the last one on top).

@@ -1,6 +1,8 @@
 #include "platform/Controls/Form.h"
 
 #include "platform/Application.h"
+#include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
 #include "platform/backend/WindowSystem.h"
 
 namespace platform {
@@ -122,6 +124,27 @@ void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
     Target->Perform(Msg, Keys, MakeLParam(Local.X, Local.Y));
 }
 
-PLATFORM_IMPLEMENT_CLASS(TForm)
+PLATFORM_ENUM(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter")
+
+void TCustomForm::ReadFormResource() {
+    if (const std::string_view* Resource = FindFormResource(ClassName())) ReadComponentFromData(this, *Resource);
+}
+
+PLATFORM_IMPLEMENT_CLASS(TForm,
+    PublishControlProperties(C, {"Left", "Top"});
+    Property(C, "ClientWidth", &TCustomForm::ClientWidthValue, &TCustomForm::SetClientWidth);
+    Property(C, "ClientHeight", &TCustomForm::ClientHeightValue, &TCustomForm::SetClientHeight);
+    Property(C, "AutoScroll", &TCustomForm::AutoScroll, &TCustomForm::SetAutoScroll).Default(true);
+    PublishControlProperties(C, {"Caption", "Color", "Font", "HelpContext", "Hint", "ShowHint"});
+    Property(C, "Visible", &TControl::Visible, &TControl::SetVisible).Default(false);
+    Property(C, "Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDesigned);
+    Property(C, "OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder);
+    Event(C, "OnClose", &TCustomForm::OnClose);
+    Event(C, "OnCloseQuery", &TCustomForm::OnCloseQuery);
+    Event(C, "OnHide", &TCustomForm::OnHide);
+    Event(C, "OnShow", &TCustomForm::OnShow);
+    Property(C, "PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
+    Property(C, "TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight);)
 
 } // namespace platform

@@ -32,6 +32,20 @@ public:
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
+    int32_t ClientWidthValue() const { return ClientWidth(); }
+    int32_t ClientHeightValue() const { return ClientHeight(); }
+    // Kept for the form file; they do not change how this platform lays out.
+    bool AutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool Value) { FAutoScroll = Value; }
+    bool OldCreateOrder() const { return FOldCreateOrder; }
+    void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
+    int32_t PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int32_t Value) { FPixelsPerInch = Value; }
+    int32_t TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int32_t Value) { FTextHeight = Value; }
+    // Reads the form's resource (linked into the program under the form's
+    // class name) into the form; does nothing when there is none.
+    void ReadFormResource();
 
     // Asks OnCloseQuery, then runs OnClose; closing the main form ends the
     // application's loop, another form is hidden (or freed, as OnClose says).
@@ -70,6 +84,10 @@ private:
     TRect FDirty;
     int32_t FPaintCount = 0;
     TPosition FPosition = poDesigned;
+    bool FAutoScroll = true;
+    bool FOldCreateOrder = false;
+    int32_t FPixelsPerInch = 96;
+    int32_t FTextHeight = 13;
 };
 
 class TForm : public TCustomForm {

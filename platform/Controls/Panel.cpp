@@ -1,6 +1,11 @@
 #include "platform/Controls/Panel.h"
 
+#include "platform/Reflection.h"
+
 namespace platform {
+
+PLATFORM_ENUM(TBevelCut, "bvNone", "bvLowered", "bvRaised", "bvSpace")
+PLATFORM_ENUM(TBorderStyle, "bsNone", "bsSingle")
 
 PLATFORM_IMPLEMENT_CLASS(TCustomPanel)
 
@@ -45,5 +50,18 @@ void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
     Realign();
     Invalidate();
 }
+
+} // namespace platform
+
+namespace platform {
+
+PLATFORM_IMPLEMENT_CLASS(TPanel,
+    PublishControlProperties(C, {"Left", "Top", "Width", "Height", "Align"});
+    Property(C, "BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner).Default(bvNone);
+    Property(C, "BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised);
+    Property(C, "BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth).Default(1);
+    Property(C, "BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle).Default(bsNone);
+    Property(C, "BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth).Default(0);
+    PublishControlProperties(C, {"Caption", "Color", "Font", "ParentFont", "ShowHint", "TabOrder", "Visible", "OnClick"});)
 
 } // namespace platform

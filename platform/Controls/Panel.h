@@ -36,4 +36,11 @@ private:
     TBorderStyle FBorderStyle = bsNone;
 };
 
+class TPanel : public TCustomPanel {
+    PLATFORM_CLASS(TPanel, TCustomPanel)
+
+public:
+    using TCustomPanel::TCustomPanel;
+};
+
 } // namespace platform

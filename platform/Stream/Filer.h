@@ -1,0 +1,134 @@
+#pragma once
+// Reading components from and writing them to form files: TFiler, TReader,
+// TWriter. Properties go through the registered published properties and the
+// properties a class defines itself (DefineProperties).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Stream/FormData.h"
+
+namespace platform {
+
+class TReader;
+class TWriter;
+class TPropInfo;
+
+class TFiler {
+public:
+    virtual ~TFiler() = default;
+    // Declares a property that a component stores itself. The reader calls
+    // ReadData when the form file holds a property of that name (any case);
+    // the writer writes the property, through WriteData, only when HasData.
+    virtual void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
+                                const std::function<void(TWriter&)>& WriteData, bool HasData) = 0;
+    TComponent* Root() const { return FRoot; }
+
+protected:
+    TComponent* FRoot = nullptr;
+};
+
+class TReader : public TFiler {
+public:
+    // Data's places are lines (text) or byte offsets (binary), for messages.
+    TReader(const TFormObject& Data, bool PlacesAreLines) : FData(Data), FLines(PlacesAreLines) {}
+
+    // Reads the form into Root: its own properties, then every component in
+    // it, created by class name with Root as owner and the enclosing control
+    // as parent. References and event names are bound once everything is
+    // read; then every component's Loaded runs. On any fault the components
+    // created so far are freed and an EReadError says what and where.
+    void ReadRootComponent(TComponent* Root);
+
+    // The value of the property being read, for DefineProperties readers.
+    TValueType NextValue() const;
+    void ReadListBegin();
+    bool EndOfList() const;
+    void ReadListEnd();
+    // Integers of 1, 2 or 4 bytes; anything else is "Invalid property value".
+    int32_t ReadInteger();
+    std::string ReadString();
+    std::string ReadIdent();
+    bool ReadBoolean();
+    void SkipValue();
+
+    void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
+                        const std::function<void(TWriter&)>& WriteData, bool HasData) override;
+
+private:
+    struct TFixup {
+        TObject* Instance;
+        const TPropInfo* Property;
+        std::string Name;
+        std::string Where;  // "StateNode1.DefaultTransition"
+        uint32_t Place;
+    };
+    struct TCursor {
+        const TFormValue* List;
+        size_t Index;
+    };
+
+    void ReadComponent(TComponent* Parent, const TFormObject& Record);
+    void ReadProperties(TComponent* Instance, const std::vector<TFormProperty>& Properties);
+    void ReadProperty(TComponent* Instance, const TFormProperty& P);
+    void SetValue(TComponent* Instance, TObject* Target, const TPropInfo& Prop, const TFormValue& V,
+                  const std::string& Where, uint32_t Place);
+    const TFormValue& Take();
+    const TFormValue& Peek() const;
+    [[noreturn]] void Fail(const std::string& What, uint32_t Place) const;
+    void ResolveFixups();
+    void FreeCreated();
+
+    const TFormObject& FData;
+    bool FLines;
+    std::vector<TComponent*> FCreated;
+    std::vector<TComponent*> FLoading;
+    std::vector<TFixup> FFixups;
+    // The property being read by a component's own reader.
+    const TFormValue* FValue = nullptr;
+    bool FValueTaken = false;
+    std::vector<TCursor> FLists;
+    const std::string* FDefinedName = nullptr;
+    bool FDefinedFound = false;
+    uint32_t FPlace = 0;
+};
+
+class TWriter : public TFiler {
+public:
+    // The form of Root and everything it owns, as data: published properties
+    // that differ from their defaults, then the defined ones.
+    TFormObject WriteRootComponent(TComponent* Root);
+
+    void WriteListBegin();
+    void WriteListEnd();
+    // In the smallest encoding that holds the value.
+    void WriteInteger(int64_t Value);
+    void WriteString(const std::string& Value);
+    void WriteIdent(const std::string& Value);
+    void WriteBoolean(bool Value);
+
+    void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
+                        const std::function<void(TWriter&)>& WriteData, bool HasData) override;
+
+private:
+    TFormObject WriteComponent(TComponent* Instance);
+    void WriteProperties(TObject* Instance, const std::string& Prefix, std::vector<TFormProperty>& Out);
+    void Put(TFormValue V);
+
+    std::vector<TFormProperty>* FOut = nullptr;
+    std::vector<TFormValue*> FStack;  // open lists
+};
+
+// Reads a form file, text or binary (with or without resource header), into Root.
+void ReadComponentFromData(TComponent* Root, std::string_view Data);
+std::string WriteComponentToBinary(TComponent* Root);
+std::string WriteComponentToText(TComponent* Root);
+
+// Form resources linked into a program, found by the form's class name.
+void RegisterFormResource(const std::string& ClassName, std::string_view Stream);
+const std::string_view* FindFormResource(std::string_view ClassName);
+
+} // namespace platform

@@ -1,0 +1,259 @@
+// The component stream as data: binary and text forms, both ways, on real form
+// files and on hand-made ones; refused input says what and where.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Stream/FormData.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& P) {
+    std::ifstream In(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+fs::path Corpus() { return fs::path(STATMACH_CORPUS_DIR); }
+
+std::vector<fs::path> FilesIn(const fs::path& Dir) {
+    std::vector<fs::path> Files;
+    for (const auto& E : fs::directory_iterator(Dir))
+        if (E.is_regular_file()) Files.push_back(E.path());
+    std::sort(Files.begin(), Files.end());
+    return Files;
+}
+
+std::string Hex(std::string_view S) {
+    static const char* D = "0123456789ABCDEF";
+    std::string Out;
+    for (char C : S) {
+        if (!Out.empty()) Out += ' ';
+        Out += D[static_cast<uint8_t>(C) >> 4];
+        Out += D[static_cast<uint8_t>(C) & 15];
+    }
+    return Out;
+}
+
+// The binary encoding of the first property of the root of Text.
+std::string FirstValueBytes(const std::string& Text) {
+    TFormObject O = ReadTextForm(Text);
+    std::string Out;
+    WriteBinaryValue(Out, O.Properties.at(0).Value);
+    return Out;
+}
+
+uint32_t FailurePlace(const std::function<void()>& F, std::string& Message) {
+    try {
+        F();
+    } catch (const EReadError& E) {
+        Message = E.Message();
+        return E.Where();
+    }
+    Message = "(nothing raised)";
+    return 0;
+}
+
+} // namespace
+
+TEST(FormCorpus, EveryBinaryFileRoundTripsThroughTextToTheSameBytes) {
+    auto Files = FilesIn(Corpus() / "binary");
+    ASSERT_EQ(Files.size(), 14u);
+    for (const auto& F : Files) {
+        std::string Data = ReadFile(F);
+        std::string_view Stream = StripResourceHeader(Data);
+        std::string Text = BinaryFormToText(Stream);
+        EXPECT_EQ(TextFormToBinary(Text), Stream) << F.filename();
+    }
+}
+
+TEST(FormCorpus, EveryTextFileConvertsAndTheWritersLayoutIsStable) {
+    auto Files = FilesIn(Corpus() / "text");
+    ASSERT_EQ(Files.size(), 52u);
+    for (const auto& F : Files) {
+        std::string Binary = TextFormToBinary(ReadFile(F));
+        std::string Text = BinaryFormToText(Binary);
+        std::string Binary2 = TextFormToBinary(Text);
+        EXPECT_EQ(Binary2, Binary) << F.filename();
+        EXPECT_EQ(BinaryFormToText(Binary2), Text) << F.filename();
+    }
+}
+
+TEST(FormCorpus, TextTwinsGiveExactlyTheBytesOfTheirBinaryForms) {
+    int Pairs = 0;
+    for (const auto& F : FilesIn(Corpus() / "binary")) {
+        fs::path Twin = Corpus() / "text" / F.filename();
+        if (!fs::exists(Twin)) continue;
+        ++Pairs;
+        std::string Data = ReadFile(F);
+        EXPECT_EQ(TextFormToBinary(ReadFile(Twin)), StripResourceHeader(Data)) << F.filename();
+    }
+    EXPECT_EQ(Pairs, 9);
+}
+
+TEST(FormStream, IntegersTakeTheSmallestEncoding) {
+    struct {
+        const char* Text;
+        const char* Bytes;
+    } Cases[] = {
+        {"0", "02 00"},          {"-128", "02 80"},          {"127", "02 7F"},
+        {"-129", "03 7F FF"},    {"128", "03 80 00"},        {"255", "03 FF 00"},
+        {"-32768", "03 00 80"},  {"32767", "03 FF 7F"},      {"-32769", "04 FF 7F FF FF"},
+        {"32768", "04 00 80 00 00"}, {"200", "03 C8 00"},    {"-40000", "04 C0 63 FF FF"},
+        {"4294967296", "13 00 00 00 00 01 00 00 00"},        {"$FF", "03 FF 00"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Hex(FirstValueBytes(std::string("object A: T\n  V = ") + C.Text + "\nend\n")), C.Bytes) << C.Text;
+}
+
+TEST(FormStream, ValuesOfEveryKindReadFromText) {
+    struct {
+        const char* Value;
+        const char* Bytes;
+    } Cases[] = {
+        {"'abc'", "06 03 61 62 63"},
+        {"'it''s'", "06 04 69 74 27 73"},
+        {"'a'#13#10'b'", "06 04 61 0D 0A 62"},
+        {"'ab' +\n    'cd'", "06 04 61 62 63 64"},
+        {"'Copyright '#169", "14 0C 00 00 00 43 6F 70 79 72 69 67 68 74 20 C2 A9"},
+        {"#1061", "14 02 00 00 00 D0 A5"},
+        {"'\xE2\x80\x9Cw\xE2\x80\x9D'", "14 07 00 00 00 E2 80 9C 77 E2 80 9D"},
+        {"'' + '' + '' + ''", "12 00 00 00 00"},
+        {"clBtnFace", "07 09 63 6C 42 74 6E 46 61 63 65"},
+        {"True", "09"},
+        {"false", "08"},
+        {"nil", "0D"},
+        {"[]", "0B 00"},
+        {"[akTop, akRight]", "0B 05 61 6B 54 6F 70 07 61 6B 52 69 67 68 74 00"},
+        {"(\n 1\n 'x')", "01 02 01 06 01 78 00"},
+        {"{\n 0A0b\n FF}", "0A 03 00 00 00 0A 0B FF"},
+        {"<\n item\n  Width = 50\n end>", "0E 01 05 57 69 64 74 68 02 32 00 00"},
+        {"<>", "0E 00"},
+        {"1.0", "05 00 00 00 00 00 00 00 80 FF 3F"},
+        {"36854.4251693056", "05 00 D0 46 E5 D7 6C F6 8F 0E 40"},
+        {"1.5s", "0F 00 00 C0 3F"},
+        {"12.5c", "10 48 E8 01 00 00 00 00 00"},
+        {"2.0d", "11 00 00 00 00 00 00 00 40"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Hex(FirstValueBytes(std::string("object A: T\n  V = ") + C.Value + "\nend\n")), C.Bytes) << C.Value;
+}
+
+TEST(FormStream, HeadersFlagsAndNesting) {
+    const char* Text = "inherited Main: TMain\n"
+                       "  object Panel1: TPanel [2]\n"
+                       "    inline Frame1: TFrame1\n"
+                       "    end\n"
+                       "  end\n"
+                       "  object TTimer\n"
+                       "  end\n"
+                       "end\n";
+    TFormObject Root = ReadTextForm(Text);
+    EXPECT_EQ(Root.Flags, ffInherited);
+    ASSERT_EQ(Root.Children.size(), 2u);
+    EXPECT_EQ(Root.Children[0].Flags, ffChildPos);
+    EXPECT_EQ(Root.Children[0].Position, 2);
+    EXPECT_EQ(Root.Children[0].Children.at(0).Flags, ffInline);
+    EXPECT_EQ(Root.Children[1].Name, "");
+    EXPECT_EQ(Root.Children[1].ClassName, "TTimer");
+    std::string Binary = WriteBinaryForm(Root);
+    EXPECT_EQ(Hex(Binary.substr(0, 6)), "54 50 46 30 F1 05");
+    EXPECT_EQ(BinaryFormToText(Binary), Text) << "the writer's own layout";
+}
+
+TEST(FormStream, StringsOfAnyTagSurviveTheTextForm) {
+    for (TValueType T : {vaString, vaLString, vaWString, vaUTF8String}) {
+        for (std::string Content : {std::string(), std::string("plain"), std::string(300, 'x')}) {
+            if (T == vaString && Content.size() > 255) continue;
+            TFormObject O;
+            O.ClassName = "T";
+            TFormProperty P;
+            P.Name = "S";
+            P.Value.Type = T;
+            if (T == vaWString)
+                for (char C : Content) P.Value.Bytes += std::string{C, '\0'};
+            else
+                P.Value.Bytes = Content;
+            O.Properties.push_back(P);
+            std::string Binary = WriteBinaryForm(O);
+            EXPECT_EQ(TextFormToBinary(BinaryFormToText(Binary)), Binary) << int(T) << " " << Content.size();
+        }
+    }
+}
+
+TEST(FormStream, ResourceHeaderIsOptional) {
+    std::string Bare = TextFormToBinary("object A: TA\nend\n");
+    std::string Header = std::string("\xFF\x0A\x00", 3) + "TA" + std::string("\0\x30\x10", 3);
+    uint32_t Size = static_cast<uint32_t>(Bare.size());
+    Header.append(reinterpret_cast<const char*>(&Size), 4);
+    EXPECT_EQ(StripResourceHeader(Header + Bare), Bare);
+    EXPECT_EQ(StripResourceHeader(Bare), Bare);
+    EXPECT_TRUE(IsBinaryForm(Header + Bare));
+    EXPECT_FALSE(IsBinaryForm("object A: TA\nend\n"));
+    std::string Short = Header + Bare.substr(0, Bare.size() - 1);
+    EXPECT_THROW(StripResourceHeader(Short), EReadError) << "a size past the end of the file";
+}
+
+TEST(FormStream, BadBinaryInputSaysWhatAndWhere) {
+    std::string Good = TextFormToBinary("object A: TA\n  Caption = 'abc'\n  L = (\n    1)\nend\n");
+    // 0: TPF0, 4: class, 7: name, 9: "Caption" name, 17: tag 06, 18: length 3.
+    std::string Truncated = Good.substr(0, 20);
+    std::string WrongTag = Good;
+    WrongTag[17] = '\x1F';
+    std::string LongLength = Good;
+    LongLength[18] = '\x7F';
+    std::string NoSignature = "TPF1" + Good.substr(4);
+    std::string Trailing = Good + "x";
+    std::string Deep = "TPF0\x02TA\x01" "A" "\x01V" + std::string(100000, '\x01');
+    struct {
+        std::string Data;
+        const char* Message;
+        uint32_t Where;
+    } Cases[] = {
+        {Truncated, "unexpected end of stream", 19},
+        {WrongTag, "unknown value tag 0x1F", 17},
+        {LongLength, "unexpected end of stream", 19},
+        {NoSignature, "the stream does not begin with the signature TPF0", 0},
+        {Trailing, "data after the end of the root component", static_cast<uint32_t>(Good.size())},
+        {Deep, "components or values nested too deeply", 211},
+    };
+    for (const auto& C : Cases) {
+        std::string Message;
+        uint32_t Where = FailurePlace([&] { ReadBinaryForm(C.Data); }, Message);
+        EXPECT_EQ(Message, C.Message);
+        EXPECT_EQ(Where, C.Where) << C.Message;
+    }
+}
+
+TEST(FormStream, BadTextInputSaysWhatAndOnWhichLine) {
+    struct {
+        const char* Text;
+        const char* Message;
+        uint32_t Line;
+    } Cases[] = {
+        {"object A: TA\n  X = 'open\nend\n", "a string is not closed on its line", 2},
+        {"object A: TA\n  X = 1\n", "'end' expected before the end of the text", 3},
+        {"thing A: TA\nend\n", "'object', 'inherited' or 'inline' expected, found 'thing'", 1},
+        {"object A: TA\n  X 1\nend\n", "'=' expected after the property name 'X'", 2},
+        {"object A: TA\n  X = {0A0}\nend\n", "binary data with an odd number of hexadecimal digits", 2},
+        {"object A: TA\n\n  X = 99999999999999999999\nend\n", "the integer '99999999999999999999' is out of range", 3},
+        {"object A: TA\n  X = #1114112\nend\n", "the character code #1114112 is too large", 2},
+        {"object A: TA\nend\nend\n", "text after the end of the root object", 3},
+        {"object A: TA\n  X = ;\nend\n", "a value was expected", 2},
+    };
+    for (const auto& C : Cases) {
+        std::string Message;
+        uint32_t Line = FailurePlace([&] { ReadTextForm(C.Text); }, Message);
+        EXPECT_EQ(Message, C.Message) << C.Text;
+        EXPECT_EQ(Line, C.Line) << C.Text;
+    }
+    std::string Deep = "object A: TA\n  X = " + std::string(100000, '(') + "\nend\n";
+    std::string Message;
+    FailurePlace([&] { ReadTextForm(Deep); }, Message);
+    EXPECT_EQ(Message, "objects or values nested too deeply");
+}
