@@ -28,9 +28,10 @@ struct TEnumInfo {
 template <class E>
 const TEnumInfo& EnumInfo();  // specialised with PLATFORM_ENUM
 
+// At global scope: PLATFORM_ENUM(statmach::TLinkDirection, "ldIncoming", "ldOutgoing")
 #define PLATFORM_ENUM(Enum, ...)                                                                              \
     template <>                                                                                               \
-    inline const ::platform::TEnumInfo& (::platform::EnumInfo<Enum>)() {                                      \
+    inline const ::platform::TEnumInfo& ::platform::EnumInfo<Enum>() {                                        \
         static const ::platform::TEnumInfo Info{{__VA_ARGS__}};                                               \
         return Info;                                                                                          \
     }

@@ -8,6 +8,8 @@ ensure_packages
 
 configure_and_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON
 configure_and_build sanitize -DCMAKE_BUILD_TYPE=Debug -DSTATMACH_WERROR=ON -DSTATMACH_SANITIZE=ON
+configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON -DSTATMACH_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -16,3 +18,6 @@ echo "== tests: normal build =="
 ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$(nproc)"
 echo "== tests: sanitizer build =="
 ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -j "$(nproc)"
+
+echo "== fuzzers: ${FUZZ_SECONDS:=15} s each =="
+"$ROOT/scripts/fuzz.sh" "$FUZZ_SECONDS"

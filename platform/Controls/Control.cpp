@@ -35,7 +35,11 @@ PLATFORM_IMPLEMENT_CLASS(TControl,
     C.Message<&TControl::WMMButtonUp>(WM_MBUTTONUP);
     C.Message<&TControl::WMMouseMove>(WM_MOUSEMOVE);)
 
-PLATFORM_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
+} // namespace platform
+
+PLATFORM_ENUM(platform::TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
+
+namespace platform {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};

@@ -124,8 +124,12 @@ void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
     Target->Perform(Msg, Keys, MakeLParam(Local.X, Local.Y));
 }
 
-PLATFORM_ENUM(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+} // namespace platform
+
+PLATFORM_ENUM(platform::TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
               "poDesktopCenter")
+
+namespace platform {
 
 void TCustomForm::ReadFormResource() {
     if (const std::string_view* Resource = FindFormResource(ClassName())) ReadComponentFromData(this, *Resource);

@@ -4,8 +4,12 @@
 
 namespace platform {
 
-PLATFORM_ENUM(TBevelCut, "bvNone", "bvLowered", "bvRaised", "bvSpace")
-PLATFORM_ENUM(TBorderStyle, "bsNone", "bsSingle")
+} // namespace platform
+
+PLATFORM_ENUM(platform::TBevelCut, "bvNone", "bvLowered", "bvRaised", "bvSpace")
+PLATFORM_ENUM(platform::TBorderStyle, "bsNone", "bsSingle")
+
+namespace platform {
 
 PLATFORM_IMPLEMENT_CLASS(TCustomPanel)
 

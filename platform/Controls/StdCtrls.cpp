@@ -4,7 +4,11 @@
 
 namespace platform {
 
-PLATFORM_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed")
+} // namespace platform
+
+PLATFORM_ENUM(platform::TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed")
+
+namespace platform {
 
 PLATFORM_IMPLEMENT_CLASS(TButton,
     PublishControlProperties(C, {"Left", "Top", "Width", "Height"});

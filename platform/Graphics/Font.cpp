@@ -4,7 +4,11 @@
 
 namespace platform {
 
-PLATFORM_ENUM(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
+} // namespace platform
+
+PLATFORM_ENUM(platform::TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
+
+namespace platform {
 
 PLATFORM_IMPLEMENT_CLASS(TFont,
     Property(C, "Charset", &TFont::Charset, &TFont::SetCharset).WithIdents(CharsetIdents());

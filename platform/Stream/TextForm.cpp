@@ -485,8 +485,11 @@ private:
             size_t Mark = FPos;
             uint32_t MarkLine = FLine;
             std::string W = Word();
-            if (Same(W, "end")) break;
-            if (Same(W, "object") || Same(W, "inherited") || Same(W, "inline")) {
+            SkipSpace();
+            // A keyword followed by '=' is a property that happens to have that name.
+            bool IsProperty = Peek() == '=';
+            if (!IsProperty && Same(W, "end")) break;
+            if (!IsProperty && (Same(W, "object") || Same(W, "inherited") || Same(W, "inline"))) {
                 FPos = Mark;
                 FLine = MarkLine;
                 O.Children.push_back(Object(Depth + 1));
@@ -600,7 +603,8 @@ private:
                     SkipSpace();
                     uint32_t Line = FLine;
                     std::string Name = Word();
-                    if (Same(Name, "end")) break;
+                    SkipSpace();
+                    if (Same(Name, "end") && Peek() != '=') break;
                     Item.Properties.push_back(Property(Name, Line, Depth + 1));
                 }
                 V.Collection.push_back(std::move(Item));

@@ -257,3 +257,22 @@ TEST(FormStream, BadTextInputSaysWhatAndOnWhichLine) {
     FailurePlace([&] { ReadTextForm(Deep); }, Message);
     EXPECT_EQ(Message, "objects or values nested too deeply");
 }
+
+TEST(FormStream, PropertiesNamedLikeKeywordsRoundTrip) {
+    const char* Text = "object A: TA\n"
+                       "  inherited = 1\n"
+                       "  object = 2\n"
+                       "  end = 3\n"
+                       "  C = <\n"
+                       "    item\n"
+                       "      end = 4\n"
+                       "    end>\n"
+                       "  object B: TB\n"
+                       "  end\n"
+                       "end\n";
+    TFormObject O = ReadTextForm(Text);
+    ASSERT_EQ(O.Properties.size(), 4u);
+    EXPECT_EQ(O.Properties[2].Name, "end");
+    EXPECT_EQ(O.Children.size(), 1u);
+    EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text)), Text);
+}
