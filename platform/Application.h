@@ -39,11 +39,18 @@ public:
 
     void Initialize();
 
-    // Creates a form of class T owned by the application, stores it in
-    // Reference; the first form created becomes the main form.
+    // Creates a form of class T owned by the application and reads its form
+    // resource into it, stores it in Reference; the first form created
+    // becomes the main form. A form that cannot be read is freed again.
     template <class T>
     void CreateForm(T*& Reference) {
         T* Form = new T(this);
+        try {
+            Form->ReadFormResource();
+        } catch (...) {
+            TObject::Free(Form);
+            throw;
+        }
         Reference = Form;
         if (!FMainForm) FMainForm = Form;
     }

@@ -28,9 +28,11 @@ void TStateControl::SetParent(platform::TWinControl* AParent) {
     if (AParent && !Machine) throw Exception(std::string(ClassName()) + " must have a TStateMachine as parent");
     FStateMachine = Machine;
     // The machine must hear of this control's removal whoever owns it: it may
-    // hold it as its state or have a transition to it in the queue.
+    // hold it as its state or have a transition to it in the queue. Under the
+    // same owner it hears anyway.
+    bool SameOwner = Machine && Owner() && Owner() == Machine->Owner();
     if (Old && Old != Machine && !ComponentState().Contains(platform::csDestroying)) Old->RemoveFreeNotification(this);
-    if (Machine) Machine->FreeNotification(this);
+    if (Machine && !SameOwner) Machine->FreeNotification(this);
 }
 
 void TStateControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

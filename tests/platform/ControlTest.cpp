@@ -198,16 +198,21 @@ TEST_F(ControlTest, HiddenControlsMakeNothingDirty) {
 }
 
 TEST_F(ControlTest, ClosingTheMainFormRunsOnCloseAndEndsTheLoop) {
-    Application->CreateForm(Form);  // already made; becomes the main form
+    TForm* Main = nullptr;
+    Application->CreateForm(Main);
+    ASSERT_EQ(Application->MainForm(), Main) << "the first form created is the main form";
     std::vector<std::string> Seen;
-    Form->OnClose = [&](TObject*, TCloseAction& Action) {
+    Main->OnClose = [&](TObject*, TCloseAction& Action) {
         Seen.push_back("close");
         EXPECT_EQ(Action, caHide);
     };
-    Headless().CloseWindow(Form);
+    Application->Run();  // shows the main form first
+    EXPECT_TRUE(Main->Visible());
+    Headless().CloseWindow(Main);
     Application->Run();
     EXPECT_EQ(Seen, (std::vector<std::string>{"close"}));
     EXPECT_TRUE(Application->Terminated());
+    TObject::Free(Main);
 }
 
 TEST_F(ControlTest, CloseQueryCanRefuse) {
