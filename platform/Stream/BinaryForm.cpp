@@ -95,6 +95,7 @@ private:
         uint8_t First = PeekByte();
         if ((First & 0xF0) == 0xF0) {
             O.Flags = First & 0x0F;
+            O.HasPrefix = true;
             ++FPos;
             if (O.Flags & ffChildPos) O.Position = Integer();
         }
@@ -213,7 +214,7 @@ void WriteProperties(std::string& Out, const std::vector<TFormProperty>& Propert
 }
 
 void WriteObject(std::string& Out, const TFormObject& O) {
-    if (O.Flags) {
+    if (O.Flags || O.HasPrefix) {
         Out += static_cast<char>(0xF0 | O.Flags);
         if (O.Flags & ffChildPos) {
             TFormValue Pos;

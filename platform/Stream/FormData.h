@@ -73,6 +73,7 @@ struct TFormProperty {
 
 struct TFormObject {
     uint8_t Flags = 0;
+    bool HasPrefix = false;  // a prefix byte was there, even one without flags (0xF0)
     int64_t Position = 0;  // with ffChildPos
     std::string ClassName;
     std::string Name;

@@ -172,8 +172,6 @@ long double ParseExtended(const std::string& Text) {
     return std::strtold(Text.c_str(), nullptr);
 }
 
-bool SameExtended(long double A, long double B) { return std::memcmp(&A, &B, 10) == 0; }
-
 // The shortest decimal text that reads back as exactly the same number; always
 // shows that it is a float (a point or an exponent).
 template <class F>
@@ -181,18 +179,32 @@ std::string ShortestFloat(F V, int MaxDigits) {
     if (std::isnan(V)) throw Exception("a floating-point value that is not a number cannot be written as text");
     if (std::isinf(V)) return V < 0 ? "-1E5000" : "1E5000";
     char Buf[64];
-    for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
-        bool Long = std::is_same_v<F, long double> && Digits > 15;
-        // Past 15 digits trailing zeros stay, so the reader counts them too.
-        std::snprintf(Buf, sizeof Buf, Long ? "%#.*Lg" : "%.*Lg", Digits, static_cast<long double>(V));
-        bool Same;
-        if constexpr (std::is_same_v<F, float>)
-            Same = std::strtof(Buf, nullptr) == V;
-        else if constexpr (std::is_same_v<F, double>)
-            Same = std::strtod(Buf, nullptr) == V;
-        else
-            Same = SameExtended(ParseExtended(Buf), V);
-        if (Same) break;
+    // Byte for byte first; a number stored in a form the processor does not
+    // make itself (a pseudo-denormal extended) can only be matched by value;
+    // one that is no valid number at all (an unnormal) is written as the
+    // number printing gives for it, in the shortest form of that.
+    for (int Pass = 0; Pass < 3; ++Pass) {
+        if (Pass == 2) {
+            if constexpr (std::is_same_v<F, long double>) V = ParseExtended(Buf);
+        }
+        for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
+            bool Long = std::is_same_v<F, long double> && Digits > 15;
+            // Past 15 digits trailing zeros stay, so the reader counts them too.
+            std::snprintf(Buf, sizeof Buf, Long ? "%#.*Lg" : "%.*Lg", Digits, static_cast<long double>(V));
+            F Back;
+            if constexpr (std::is_same_v<F, float>)
+                Back = std::strtof(Buf, nullptr);
+            else if constexpr (std::is_same_v<F, double>)
+                Back = std::strtod(Buf, nullptr);
+            else
+                Back = ParseExtended(Buf);
+            bool Same = Pass != 1 ? std::memcmp(&Back, &V, std::is_same_v<F, long double> ? 10 : sizeof(F)) == 0
+                                  : Back == V;
+            if (Same) {
+                Pass = 3;
+                break;
+            }
+        }
     }
     std::string S = Buf;
     for (char& C : S)

@@ -276,3 +276,29 @@ TEST(FormStream, PropertiesNamedLikeKeywordsRoundTrip) {
     EXPECT_EQ(O.Children.size(), 1u);
     EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text)), Text);
 }
+
+TEST(FormStream, PrefixByteWithoutFlagsIsKept) {
+    std::string Stream("TPF0\xF0\x02TA\x01" "A\x00\x00", 12);
+    EXPECT_EQ(WriteBinaryForm(ReadBinaryForm(Stream)), Stream);
+}
+
+TEST(FormStream, ExtendedNumbersInOddEncodingsSettleAfterOneTextPass) {
+    auto Form = [](const std::string& Bits) {
+        TFormObject O;
+        O.ClassName = "TA";
+        TFormProperty P;
+        P.Name = "X";
+        P.Value.Type = vaExtended;
+        P.Value.Bytes = Bits;
+        O.Properties.push_back(P);
+        return O;
+    };
+    // Pseudo-denormals: the integer bit set with a zero exponent.
+    for (std::string Bits : {std::string("\x00\x00\x00\x00\x00\x00\x40\xA0\x00\x00", 10),
+                             std::string("\x00\x00\x00\x00\x00\x00\x00\x80\x00\x80", 10)}) {
+        std::string Text = WriteTextForm(Form(Bits));
+        EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text)), Text);
+    }
+    // An unnormal (exponent set, integer bit clear) is not a number at all.
+    EXPECT_THROW(WriteTextForm(Form(std::string("\x00\x00\x00\x00\x00\x00\x00\x40\xA0\x00", 10))), Exception);
+}
