@@ -49,8 +49,19 @@ public:
     void SetSelected(bool Value) { FSelected = Value; }
     const TRect& HitRect() const { return FHitRect; }
 
-    // Draws the connector on its machine's surface.
+    // The route from the source's border to the target's: five points in the
+    // machine's client coordinates, and the kind used in FActualPath. False
+    // (nothing changed) while an end is missing. Allocates nothing.
+    bool GetLines(TConnectorLines& Lines);
+    static TRect MakeRect(const TPoint& A, const TPoint& B);
+    static TPoint RectCenter(const TRect& R);
+
+    // Draws the route and its arrow head on the source's machine with the
+    // pen that canvas has; at design time also the handles of the selected
+    // connector, and refreshes the hit rectangle.
     void Paint();
+    // Whether P (machine client coordinates) lies in the hit rectangle.
+    bool HitTest(const TPoint& P) const;
 
 private:
     bool FSelected = false;

@@ -81,6 +81,50 @@ bool TStateBoolean::DoDefault() {
     return false;
 }
 
+void TStateBoolean::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateNodeBase::PrepareCanvas(Element, Canvas);
+    if (Element == veShadow) Canvas->Pen()->SetColor(platform::clBlack);
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && !OnEnterState)
+        Canvas->Font()->SetColor(platform::clGray);
+}
+
+// A rectangle laid over a diamond whose four points show around it.
+void TStateBoolean::DoPaint() {
+    platform::TCanvas* C = Canvas();
+    const int32_t W = Width(), H = Height();
+    PrepareCanvas(veShadow, C);
+    TPoint Diamond[] = {{0, H / 2}, {W / 2, 0}, {W - 1, H / 2}, {W / 2, H - 1}};
+    C->Polygon(Diamond, 4);
+    PrepareCanvas(veFrame, C);
+    PrepareCanvas(vePanel, C);
+    TRect Body{W / 7, H / 7, W - W / 7, H - H / 7};
+    C->Rectangle(Body);
+    PrepareCanvas(veText, C);
+    const int32_t P = C->Pen()->Width();
+    platform::InflateRect(Body, -P, -P);
+    DrawText(Body);
+}
+
+// The default branch is drawn two pixels wide, the other one.
+void TStateBoolean::PaintConnector() {
+    TStateNodeBase::PaintConnector();
+    if (!StateMachine()) return;
+    platform::TPen* Pen = StateMachine()->Canvas()->Pen();
+    Pen->SetWidth(FDefaultState ? 2 : 1);
+    Pen->SetColor(platform::clGreen);
+    FTrueConnector->Paint();
+    Pen = StateMachine()->Canvas()->Pen();
+    Pen->SetWidth(FDefaultState ? 1 : 2);
+    Pen->SetColor(platform::clRed);
+    FFalseConnector->Paint();
+}
+
+TStateConnector* TStateBoolean::HitTest(const TPoint& P) {
+    if (FTrueConnector->HitTest(P)) return FTrueConnector;
+    if (FFalseConnector->HitTest(P)) return FFalseConnector;
+    return nullptr;
+}
+
 void TStateBoolean::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     TStateNodeBase::SetBounds(ALeft, ATop, AWidth, AHeight);
     FTrueConnector->SetOffset(0);

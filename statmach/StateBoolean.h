@@ -32,6 +32,10 @@ public:
     void DoOnEnter() override;
     void DoOnExit() override;
     bool DoDefault() override;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
+    void DoPaint() override;
+    void PaintConnector() override;
+    TStateConnector* HitTest(const TPoint& P) override;
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
 protected:

@@ -58,9 +58,89 @@ void TStateControl::SetActive(bool Value) { GetCheckStateMachine()->SetState(Val
 
 bool TStateControl::GetActive() const { return GetCheckStateMachine()->FState == this; }
 
-void TStateControl::PrepareCanvas(TVisualElement, platform::TCanvas*) {}
+namespace {
+// One flag for all state controls: set while any of them paints.
+bool PaintGuard = false;
+} // namespace
 
-void TStateControl::DrawText(const TRect&) {}
+void TStateControl::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    using namespace platform;
+    TPen& Pen = *Canvas->Pen();
+    TBrush& Brush = *Canvas->Brush();
+    switch (Element) {
+    case veShadow:
+        Pen.SetWidth(1);
+        Pen.SetColor(clGray);
+        Pen.SetStyle(psSolid);
+        Pen.SetMode(pmCopy);
+        Brush.SetStyle(bsSolid);
+        Brush.SetColor(clGray);
+        break;
+    case veFrame:
+        Pen.SetColor(clBlack);
+        Pen.SetStyle(psInsideFrame);
+        Pen.SetMode(pmCopy);
+        Pen.SetWidth(GetActive() ? 2 : 1);
+        break;
+    case vePanel:
+        Brush.SetStyle(bsSolid);
+        Brush.SetColor(GetActive() ? clRed : clWhite);
+        break;
+    case veText:
+        Brush.SetStyle(bsClear);
+        Canvas->Font()->SetColor(GetActive() ? clWhite : clBlack);
+        break;
+    case veConnector:
+        Pen.SetWidth(1);
+        Pen.SetColor(clBlack);
+        break;
+    }
+}
+
+void TStateControl::DrawText(const TRect& R) {
+    std::string Caption = GetHint().empty() ? Name() : GetHint();
+    SetText(Caption);
+    platform::TCanvas* C = Canvas();
+    uint32_t Flags = platform::DT_CENTER | platform::DT_NOPREFIX;
+    if (C->TextWidth(Text()) < R.Right - R.Left)
+        Flags |= platform::DT_VCENTER | platform::DT_SINGLELINE;
+    else
+        Flags |= platform::DT_WORDBREAK;
+    TRect Copy = R;
+    platform::DrawText(C, Text(), Copy, Flags);
+}
+
+void TStateControl::Paint() {
+    if (PaintGuard) throw Exception("Recursion detected in TStateControl.Paint");
+    PaintGuard = true;
+    try {
+        TGraphicControl::Paint();
+        DoPaint();
+        PaintConnector();
+    } catch (...) {
+        PaintGuard = false;
+        throw;
+    }
+    PaintGuard = false;
+}
+
+// The rectangle shape of plain, start and stop states.
+void TStateControl::DoPaint() {
+    platform::TCanvas* C = Canvas();
+    const int32_t W = Width(), H = Height();
+    PrepareCanvas(veShadow, C);
+    C->FillRect({2, 2, W, H});
+    PrepareCanvas(veFrame, C);
+    PrepareCanvas(vePanel, C);
+    C->Rectangle(0, 0, W - 2, H - 2);
+    PrepareCanvas(veText, C);
+    const int32_t P = C->Pen()->Width();
+    DrawText({P, P, W - 2 - P, H - 2 - P});
+}
+
+void TStateControl::PaintConnector() {
+    if (FStateMachine) PrepareCanvas(veConnector, FStateMachine->Canvas());
+}
 
 TStateConnector* TStateControl::HitTest(const TPoint&) { return nullptr; }
 

@@ -62,8 +62,8 @@ public:
     virtual bool DoDefault() { return false; }
     virtual void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas);
     virtual void DrawText(const TRect& R);
-    virtual void DoPaint() {}
-    virtual void PaintConnector() {}
+    virtual void DoPaint();
+    virtual void PaintConnector();
     virtual TStateConnector* HitTest(const TPoint& P);
     // Verifies one end of a transition: raises to refuse, returns to accept.
     virtual void CheckTransition(TStateControl* Other, TTransitionDirection Direction);
@@ -75,6 +75,12 @@ public:
     void WriteConnectors(platform::TWriter& Writer);
 
 protected:
+    // Shadow, body, caption (DoPaint), then the connectors on the machine's
+    // surface (PaintConnector). Raises "Recursion detected in
+    // TStateControl.Paint" when any state control is already painting.
+    void Paint() override;
+    // The caption is the hint; the stored text only records the last caption drawn.
+    void TextChanged() override {}
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
     TStateConnector* AddConnector(TStatePathOwner PathOwner);
     // Invalidates the whole machine, so connectors crossing it are drawn anew.

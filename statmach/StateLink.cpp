@@ -68,6 +68,39 @@ void TStateLink::CheckTransition(TStateControl* Other, TTransitionDirection Dire
     if (Direction == tdFrom && Outgoing != IsLink(Other)) throw Exception("Direction and next state type is illegal");
 }
 
+void TStateLink::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateLinkBase::PrepareCanvas(Element, Canvas);
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && !FDestination)
+        Canvas->Font()->SetColor(platform::clGray);
+}
+
+// An ellipse, the same for both directions.
+void TStateLink::DoPaint() {
+    platform::TCanvas* C = Canvas();
+    const int32_t W = Width(), H = Height();
+    PrepareCanvas(veShadow, C);
+    C->Ellipse(2, 2, W, H);
+    PrepareCanvas(veFrame, C);
+    PrepareCanvas(vePanel, C);
+    TRect Body{0, 0, W - 2, H - 2};
+    C->Ellipse(Body);
+    PrepareCanvas(veText, C);
+    const int32_t P = C->Pen()->Width();
+    platform::InflateRect(Body, -P, -P);
+    DrawText(Body);
+}
+
+void TStateLink::PaintConnector() {
+    TStateLinkBase::PaintConnector();
+    if (!StateMachine()) return;
+    platform::TPen* Pen = StateMachine()->Canvas()->Pen();
+    Pen->SetWidth(1);
+    Pen->SetColor(platform::clBlack);
+    FLinkConnector->Paint();
+}
+
+TStateConnector* TStateLink::HitTest(const TPoint& P) { return FLinkConnector->HitTest(P) ? FLinkConnector : nullptr; }
+
 void TStateLink::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     if (AWidth != Width())
         AHeight = AWidth;

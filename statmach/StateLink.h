@@ -32,6 +32,10 @@ public:
     TStateConnector* LinkConnector() const { return FLinkConnector; }
 
     bool DoDefault() override;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
+    void DoPaint() override;
+    void PaintConnector() override;
+    TStateConnector* HitTest(const TPoint& P) override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
     // Keeps the link square: a new width wins, else a new height.
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;

@@ -204,6 +204,11 @@ void TStateMachine::DoOnException(TStateControl* Node, Exception* Error) {
     OnException(this, Node, Error);
 }
 
+void TStateMachine::Paint() {
+    if (!FOptions.Contains(soInteractive) && !ComponentState().Contains(platform::csDesigning)) return;
+    TCustomPanel::Paint();
+}
+
 void TStateMachine::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
     TCustomPanel::Notification(AComponent, Operation);
     if (Operation != platform::opRemove) return;

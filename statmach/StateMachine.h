@@ -78,6 +78,8 @@ public:
     void RemoveObserver(TRunObserver* Observer);
 
 protected:
+    // Nothing of its own unless interactive or designed: then the panel.
+    void Paint() override;
     virtual void DoSetState(TStateControl* Value);
     virtual void PostStateChange(TStateControl* Target);
     void SMStateTransition(platform::TMessage& Message);
@@ -90,6 +92,7 @@ private:
     friend class TStateControl;
     friend class TStateNodeBase;
     friend class TStateBoolean;
+    friend class TStateConnector;
 
     bool AtRunTime() const;
     void RouteException(TStateControl* Node, Exception& Error);

@@ -58,7 +58,36 @@ void TStateNode::Notification(platform::TComponent* AComponent, platform::TOpera
     }
 }
 
+void TStateNode::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateNodeBase::PrepareCanvas(Element, Canvas);
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && !OnEnterState)
+        Canvas->Font()->SetColor(platform::clGray);
+}
+
+void TStateNode::PaintConnector() {
+    TStateNodeBase::PaintConnector();
+    if (!StateMachine()) return;
+    StateMachine()->Canvas()->Pen()->SetWidth(2);
+    StateMachine()->Canvas()->Pen()->SetColor(platform::clBlack);
+    FDefaultConnector->Paint();
+}
+
+TStateConnector* TStateNode::HitTest(const TPoint& P) { return FDefaultConnector->HitTest(P) ? FDefaultConnector : nullptr; }
+
 PLATFORM_IMPLEMENT_CLASS(TStateStart)
+
+void TStateStart::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateNode::PrepareCanvas(Element, Canvas);
+    if (Element == veFrame) Canvas->Pen()->SetColor(platform::clGreen);
+    if (Element == veText) Canvas->Font()->SetStyle({platform::fsBold});
+}
+
 PLATFORM_IMPLEMENT_CLASS(TStateStop)
+
+void TStateStop::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateControl::PrepareCanvas(Element, Canvas);
+    if (Element == veFrame) Canvas->Pen()->SetColor(platform::clRed);
+    if (Element == veText) Canvas->Font()->SetStyle({platform::fsBold});
+}
 
 } // namespace statmach

@@ -29,6 +29,9 @@ public:
     void DoOnEnter() override;
     void DoOnExit() override;
     bool DoDefault() override;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
+    void PaintConnector() override;
+    TStateConnector* HitTest(const TPoint& P) override;
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
 protected:
@@ -45,6 +48,7 @@ class TStateStart : public TStateNode {
 
 public:
     using TStateNode::TStateNode;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
 
 // The stop state: no events, no transition, no connector; entering it ends the run.
@@ -53,6 +57,7 @@ class TStateStop : public TStateControl {
 
 public:
     using TStateControl::TStateControl;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
 
 } // namespace statmach

@@ -1,5 +1,7 @@
 #include "statmach/StateTransition.h"
 
+#include <algorithm>
+
 #include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
 
@@ -58,6 +60,43 @@ void TStateTransition::CheckTransition(TStateControl* Other, TTransitionDirectio
     TStateControl::CheckTransition(Other, Direction);
     if (Direction == tdTo && FFromState && Other != FFromState) throw Exception("FromState does not match");
     if (Direction == tdFrom && FToState && Other != FToState) throw Exception("ToState does not match");
+}
+
+void TStateTransition::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
+    TStateControl::PrepareCanvas(Element, Canvas);
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && (!FFromState || !FToState))
+        Canvas->Font()->SetColor(platform::clGray);
+}
+
+// A rounded rectangle with corners of at most 16 pixels.
+void TStateTransition::DoPaint() {
+    platform::TCanvas* C = Canvas();
+    const int32_t W = Width(), H = Height();
+    const int32_t K = std::min({16, H, W});
+    PrepareCanvas(veShadow, C);
+    C->RoundRect(2, 2, W, H, K, K);
+    PrepareCanvas(veFrame, C);
+    PrepareCanvas(vePanel, C);
+    C->RoundRect(0, 0, W - 2, H - 2, K, K);
+    PrepareCanvas(veText, C);
+    const int32_t P = C->Pen()->Width();
+    DrawText({3, 3, W - P - 1, H - P - 1});
+}
+
+void TStateTransition::PaintConnector() {
+    TStateControl::PaintConnector();
+    if (!StateMachine()) return;
+    platform::TPen* Pen = StateMachine()->Canvas()->Pen();
+    Pen->SetWidth(1);
+    Pen->SetColor(platform::clBlack);
+    FFromConnector->Paint();
+    FToConnector->Paint();
+}
+
+TStateConnector* TStateTransition::HitTest(const TPoint& P) {
+    if (FToConnector->HitTest(P)) return FToConnector;
+    if (FFromConnector->HitTest(P)) return FFromConnector;
+    return nullptr;
 }
 
 void TStateTransition::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

@@ -27,6 +27,10 @@ public:
 
     void DoOnEnter() override;
     bool DoDefault() override;
+    void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
+    void DoPaint() override;
+    void PaintConnector() override;
+    TStateConnector* HitTest(const TPoint& P) override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 

@@ -434,14 +434,78 @@ void TWinControl::Realign() {
     FAligning = false;
 }
 
-// Paints this window's own surface, then the windowless children in z-order,
-// then the windowed children (each of which does the same).
-void TWinControl::PaintTree() {
-    PaintWindow();
-    for (TControl* C : FControls)
-        if (!C->IsWindowed() && C->Visible()) C->Paint();
-    for (TControl* C : FControls)
-        if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree();
+TRect TWinControl::VisibleClientRect() const {
+    TPoint O = ClientOrigin();
+    TRect R = Bounds(O.X, O.Y, ClientWidth(), ClientHeight());
+    for (const TWinControl* P = Parent(); P; P = P->Parent()) {
+        TPoint PO = P->ClientOrigin();
+        IntersectRect(R, R, Bounds(PO.X, PO.Y, P->ClientWidth(), P->ClientHeight()));
+    }
+    return R;
+}
+
+TCanvas* TWinControl::Canvas() {
+    TCustomForm* Form = TopLevelForm();
+    TSurface* Surface = Form ? Form->Surface() : nullptr;
+    if (!Surface || !Showing()) {
+        FCanvas.Unbind();
+        return &FCanvas;
+    }
+    FCanvas.Bind(Surface, ClientOrigin(), FPainting ? FPaintClip : VisibleClientRect());
+    return &FCanvas;
+}
+
+// Paints the window's edge and its own client area, then the windowless
+// children in z-order, each on its own canvas with the origin moved to it and
+// the clip narrowed to it, then the windowed children, which do the same.
+// Every windowless child is asked, also one outside the dirty area: what it
+// draws on its window's canvas (a line across the window) may cross it.
+void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
+    TPoint WindowOrigin{0, 0};
+    if (Parent()) {
+        TPoint PO = Parent()->ClientOrigin();
+        WindowOrigin = {PO.X + Left(), PO.Y + Top()};
+    }
+    TRect Clip;
+    if (!IntersectRect(Clip, Dirty, Bounds(WindowOrigin.X, WindowOrigin.Y, Width(), Height()))) return;
+    if (EdgeWidth() > 0) {
+        TCanvas Edge;
+        Edge.Bind(&Surface, WindowOrigin, Clip);
+        PaintNonClient(Edge);
+    }
+    TPoint O = ClientOrigin();
+    TRect ClientClip;
+    if (!IntersectRect(ClientClip, Clip, Bounds(O.X, O.Y, ClientWidth(), ClientHeight()))) return;
+    FPainting = true;
+    FPaintClip = ClientClip;
+    try {
+        Paint();
+        for (size_t I = 0; I < FControls.size(); ++I) {
+            TControl* C = FControls[I];
+            if (C->IsWindowed() || !C->Visible()) continue;
+            auto* G = static_cast<TGraphicControl*>(C);
+            TRect ChildClip;
+            IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
+            G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
+            // An empty clip would leave the canvas unbound; it stays bound, drawing nothing.
+            if (!G->FCanvas.Bound()) G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, TRect{0, 0, 0, 0});
+            try {
+                G->Paint();
+            } catch (...) {
+                G->FCanvas.Unbind();
+                throw;
+            }
+            G->FCanvas.Unbind();
+        }
+        for (size_t I = 0; I < FControls.size(); ++I) {
+            TControl* C = FControls[I];
+            if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
+        }
+    } catch (...) {
+        FPainting = false;
+        throw;
+    }
+    FPainting = false;
 }
 
 // ---------------------------------------------------------------- TGraphicControl, TCustomControl
@@ -449,6 +513,13 @@ void TWinControl::PaintTree() {
 PLATFORM_IMPLEMENT_CLASS(TGraphicControl)
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TCanvas* TGraphicControl::Canvas() {
+    if (!FCanvas.Bound())
+        throw Exception("The canvas of " + (Name().empty() ? std::string(ClassName()) : Name()) +
+                        " is only valid while it paints");
+    return &FCanvas;
+}
 
 PLATFORM_IMPLEMENT_CLASS(TCustomControl)
 

@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/Controls/Messages.h"
 #include "platform/Event.h"
+#include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Font.h"
 #include "platform/Types.h"
 
@@ -185,8 +186,8 @@ protected:
     virtual void UserClick() { Click(); }
     virtual void TextChanged() { Invalidate(); }
     virtual void FontChanged();
-    // Called when the control has been painted into its parent's surface; the
-    // windowless controls draw here.
+    // Draws the control on its canvas; the platform calls it while painting
+    // the window the control sits on.
     virtual void Paint() {}
 
     void WMLButtonDown(TMessage& M);
@@ -267,17 +268,27 @@ public:
     // Arranges the children whose Align is not alNone within the client area.
     void Realign();
 
+    // The window's canvas, over its client area; it can be drawn on at any
+    // time. Outside painting it draws straight onto the form's surface (and
+    // nowhere while the window is not on screen).
+    TCanvas* Canvas();
+
 protected:
     void DestroyHandle();
-    // Paints this window's own surface; panels draw bevels and background here.
-    virtual void PaintWindow() {}
+    // Draws what lies outside the client area (a border's edge).
+    virtual void PaintNonClient(TCanvas&) {}
+    // The window's client area as it shows on its form, cut by its parents.
+    TRect VisibleClientRect() const;
 
 private:
     friend class TControl;
     friend class TCustomForm;
-    void PaintTree();
+    void PaintTree(TSurface& Surface, const TRect& Dirty);
 
     std::vector<TControl*> FControls;
+    TCanvas FCanvas;
+    bool FPainting = false;
+    TRect FPaintClip;
     HWND FHandle = 0;
     int32_t FTabOrder = -1;
     bool FTabStop = false;
@@ -291,6 +302,13 @@ class TGraphicControl : public TControl {
 
 public:
     explicit TGraphicControl(TComponent* AOwner);
+    // The canvas is bound to the parent's surface only while the control
+    // paints; asked for at any other time it raises.
+    TCanvas* Canvas();
+
+private:
+    friend class TWinControl;
+    TCanvas FCanvas;
 };
 
 // A windowed control that paints itself.
@@ -299,9 +317,6 @@ class TCustomControl : public TWinControl {
 
 public:
     explicit TCustomControl(TComponent* AOwner);
-
-protected:
-    void PaintWindow() override { Paint(); }
 };
 
 } // namespace platform

@@ -97,12 +97,27 @@ void TCustomForm::InvalidateFormRect(const TRect& R) {
 
 TSurface* TCustomForm::Surface() const { return FWindow ? &FWindow->Surface() : nullptr; }
 
+void TCustomForm::Paint() {
+    TCanvas* C = Canvas();
+    C->Brush()->SetColor(Color());
+    C->Brush()->SetStyle(bsSolid);
+    C->FillRect(ClientRect());
+}
+
 void TCustomForm::PaintNow() {
     if (IsRectEmpty(FDirty) || !FWindow) return;
     TRect Area = FDirty;
     FDirty = {};
     ++FPaintCount;
-    PaintTree();
+    try {
+        PaintTree(FWindow->Surface(), Area);
+    } catch (const Exception&) {
+        // A control that fails to paint is reported like any failing handler;
+        // the rest of the form is still presented.
+        FWindow->Present(Area);
+        Application->HandleException(this);
+        return;
+    }
     FWindow->Present(Area);
 }
 

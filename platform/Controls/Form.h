@@ -72,6 +72,8 @@ public:
     void RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos);
 
 protected:
+    // The form's background in its colour.
+    void Paint() override;
     virtual void DoShow();
     virtual void DoHide();
     virtual bool CloseQuery();

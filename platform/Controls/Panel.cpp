@@ -20,6 +20,57 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
     SetColor(clBtnFace);
 }
 
+namespace {
+
+// Lines of Width pixels: top and left in Top, bottom and right in Bottom; R
+// shrinks by Width.
+void Frame3D(TCanvas& C, TRect& R, TColor Top, TColor Bottom, int32_t Width) {
+    C.Pen()->SetWidth(1);
+    C.Pen()->SetStyle(psSolid);
+    C.Pen()->SetMode(pmCopy);
+    for (int32_t I = 0; I < Width; ++I) {
+        --R.Right;
+        --R.Bottom;
+        C.Pen()->SetColor(Top);
+        TPoint TopLeft[] = {{R.Left, R.Bottom}, {R.Left, R.Top}, {R.Right, R.Top}};
+        C.Polyline(TopLeft, 3);
+        C.Pen()->SetColor(Bottom);
+        TPoint BottomRight[] = {{R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left - 1, R.Bottom}};
+        C.Polyline(BottomRight, 3);
+        ++R.Top;
+        ++R.Left;
+    }
+}
+
+TColor BevelTop(TBevelCut B) { return B == bvLowered ? clBtnShadow : clBtnHighlight; }
+TColor BevelBottom(TBevelCut B) { return B == bvLowered ? clBtnHighlight : clBtnShadow; }
+
+} // namespace
+
+void TCustomPanel::PaintNonClient(TCanvas& C) {
+    if (FBorderStyle != bsSingle) return;
+    TRect R = Rect(0, 0, Width(), Height());
+    Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(C, R, cl3DDkShadow, cl3DLight, 1);
+}
+
+void TCustomPanel::Paint() {
+    TCanvas& C = *Canvas();
+    TRect R = ClientRect();
+    if (FBevelOuter != bvNone) Frame3D(C, R, BevelTop(FBevelOuter), BevelBottom(FBevelOuter), FBevelWidth);
+    Frame3D(C, R, Color(), Color(), FBorderWidth);
+    if (FBevelInner != bvNone) Frame3D(C, R, BevelTop(FBevelInner), BevelBottom(FBevelInner), FBevelWidth);
+    C.Brush()->SetColor(Color());
+    C.Brush()->SetStyle(bsSolid);
+    C.FillRect(R);
+    if (!Caption().empty()) {
+        C.Brush()->SetStyle(bsClear);
+        C.Font()->Assign(*Font());
+        TRect T = R;
+        DrawText(&C, Caption(), T, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
 void TCustomPanel::SetBevelInner(TBevelCut Value) {
     if (FBevelInner == Value) return;
     FBevelInner = Value;

@@ -28,6 +28,12 @@ public:
 
     int32_t EdgeWidth() const override { return FBorderStyle == bsSingle ? 2 : 0; }
 
+protected:
+    // Bevels, then the background in Color, then the caption.
+    void Paint() override;
+    // The sunken two-pixel edge of bsSingle.
+    void PaintNonClient(TCanvas& C) override;
+
 private:
     TBevelCut FBevelInner = bvNone;
     TBevelCut FBevelOuter = bvRaised;

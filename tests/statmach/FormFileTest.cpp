@@ -1,99 +1,18 @@
 // Diagrams in form files: the demo's form description, "Connectors", the
 // published properties of every kind, and refused input.
 
+#include "DemoFormStandIn.h"
 #include "MachineFixture.h"
 
 #include "platform/Controls/StdCtrls.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 
-void RegisterUnit1Resource();
-
 using namespace statmach;
 using namespace statmach::testing;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-std::vector<std::string> Called;
-
-// A form class with the demo's fields and handler names; the handlers only
-// say that they ran.
-class TFormDemo : public TForm {
-    PLATFORM_CLASS(TFormDemo, TForm)
-
-public:
-    using TForm::TForm;
-    TStateMachine* StateMachine1 = nullptr;
-    TStateNode* StateNode1 = nullptr;
-    TStateTransition* StateTransition1 = nullptr;
-    TStateNode* StateNode2 = nullptr;
-    TStateBoolean* StateBoolean1 = nullptr;
-    TStateNode* StateNode3 = nullptr;
-    TStateLink* StateLink1 = nullptr;
-    TStateLink* StateLink2 = nullptr;
-    TStateStart* StateStart1 = nullptr;
-    TStateTransition* StateTransitionLoop = nullptr;
-    TStateNode* StateNodeReset = nullptr;
-    TButton* Button1 = nullptr;
-    TButton* Button2 = nullptr;
-    TButton* Button3 = nullptr;
-    TCheckBox* CheckBoxStep = nullptr;
-    TCheckBox* CheckBoxReset = nullptr;
-    TCheckBox* CheckBoxBomb = nullptr;
-
-    void FormShow(TObject*) { Called.push_back("FormShow"); }
-    void FormClose(TObject*, TCloseAction&) { Called.push_back("FormClose"); }
-    void Button1Click(TObject*) { Called.push_back("Button1Click"); }
-    void Button2Click(TObject*) { Called.push_back("Button2Click"); }
-    void Button3Click(TObject*) { Called.push_back("Button3Click"); }
-    void CheckBoxStepClick(TObject*) { Called.push_back("CheckBoxStepClick"); }
-    void StateMachine1ChangeState(TStateMachine*, TStateControl*, TStateControl*) {
-        Called.push_back("StateMachine1ChangeState");
-    }
-    void StateMachine1Exception(TStateMachine*, TStateControl*, Exception*) { Called.push_back("StateMachine1Exception"); }
-    void StateBoolean1EnterState(TStateBoolean*, bool&) { Called.push_back("StateBoolean1EnterState"); }
-    void StateNodeResetEnterState(TObject*) { Called.push_back("StateNodeResetEnterState"); }
-    void StateNode2EnterState(TObject*) { Called.push_back("StateNode2EnterState"); }
-    void StateTransitionLoopTransition(TObject*) { Called.push_back("StateTransitionLoopTransition"); }
-    void StateNode3EnterState(TObject*) { Called.push_back("StateNode3EnterState"); }
-    void StateNode1EnterState(TObject*) { Called.push_back("StateNode1EnterState"); }
-    void StateStart1EnterState(TObject*) { Called.push_back("StateStart1EnterState"); }
-};
-
-PLATFORM_IMPLEMENT_CLASS(TFormDemo,
-    C.Field("StateMachine1", &TFormDemo::StateMachine1);
-    C.Field("StateNode1", &TFormDemo::StateNode1);
-    C.Field("StateTransition1", &TFormDemo::StateTransition1);
-    C.Field("StateNode2", &TFormDemo::StateNode2);
-    C.Field("StateBoolean1", &TFormDemo::StateBoolean1);
-    C.Field("StateNode3", &TFormDemo::StateNode3);
-    C.Field("StateLink1", &TFormDemo::StateLink1);
-    C.Field("StateLink2", &TFormDemo::StateLink2);
-    C.Field("StateStart1", &TFormDemo::StateStart1);
-    C.Field("StateTransitionLoop", &TFormDemo::StateTransitionLoop);
-    C.Field("StateNodeReset", &TFormDemo::StateNodeReset);
-    C.Field("Button1", &TFormDemo::Button1);
-    C.Field("Button2", &TFormDemo::Button2);
-    C.Field("Button3", &TFormDemo::Button3);
-    C.Field("CheckBoxStep", &TFormDemo::CheckBoxStep);
-    C.Field("CheckBoxReset", &TFormDemo::CheckBoxReset);
-    C.Field("CheckBoxBomb", &TFormDemo::CheckBoxBomb);
-    C.Method("FormShow", &TFormDemo::FormShow);
-    C.Method("FormClose", &TFormDemo::FormClose);
-    C.Method("Button1Click", &TFormDemo::Button1Click);
-    C.Method("Button2Click", &TFormDemo::Button2Click);
-    C.Method("Button3Click", &TFormDemo::Button3Click);
-    C.Method("CheckBoxStepClick", &TFormDemo::CheckBoxStepClick);
-    C.Method("StateMachine1ChangeState", &TFormDemo::StateMachine1ChangeState);
-    C.Method("StateMachine1Exception", &TFormDemo::StateMachine1Exception);
-    C.Method("StateBoolean1EnterState", &TFormDemo::StateBoolean1EnterState);
-    C.Method("StateNodeResetEnterState", &TFormDemo::StateNodeResetEnterState);
-    C.Method("StateNode2EnterState", &TFormDemo::StateNode2EnterState);
-    C.Method("StateTransitionLoopTransition", &TFormDemo::StateTransitionLoopTransition);
-    C.Method("StateNode3EnterState", &TFormDemo::StateNode3EnterState);
-    C.Method("StateNode1EnterState", &TFormDemo::StateNode1EnterState);
-    C.Method("StateStart1EnterState", &TFormDemo::StateStart1EnterState);)
 
 // A form that publishes nothing, for diagrams made in the tests.
 class TPlainForm : public TForm {

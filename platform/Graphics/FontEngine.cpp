@@ -1,0 +1,171 @@
+#include "platform/Graphics/FontEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <strings.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/Exception.h"
+
+namespace platform {
+
+const char* const DefaultFontName = "Liberation Sans";
+
+char32_t NextCodePoint(std::string_view S, size_t& I) {
+    auto B = static_cast<uint8_t>(S[I]);
+    int N = B < 0x80 ? 0 : (B & 0xE0) == 0xC0 ? 1 : (B & 0xF0) == 0xE0 ? 2 : (B & 0xF8) == 0xF0 ? 3 : -1;
+    if (N <= 0 || I + static_cast<size_t>(N) >= S.size()) {
+        ++I;
+        return B;
+    }
+    char32_t C = N == 1 ? (B & 0x1F) : N == 2 ? (B & 0x0F) : (B & 0x07);
+    for (int K = 1; K <= N; ++K) {
+        auto Next = static_cast<uint8_t>(S[I + K]);
+        if ((Next & 0xC0) != 0x80) {
+            ++I;
+            return B;
+        }
+        C = (C << 6) | (Next & 0x3F);
+    }
+    I += N + 1;
+    return C;
+}
+
+int32_t TFontFace::TextWidth(std::string_view Text) {
+    int32_t W = 0;
+    for (size_t I = 0; I < Text.size();) W += Glyph(NextCodePoint(Text, I)).Advance;
+    return W;
+}
+
+namespace {
+
+class TFreeTypeFace : public TFontFace {
+public:
+    TFreeTypeFace(FT_Face Face, int32_t PixelSize) : FFace(Face) {
+        FT_Set_Pixel_Sizes(FFace, 0, static_cast<FT_UInt>(PixelSize));
+        FAscent = static_cast<int32_t>((FFace->size->metrics.ascender + 63) >> 6);
+        FDescent = static_cast<int32_t>((-FFace->size->metrics.descender + 63) >> 6);
+    }
+    ~TFreeTypeFace() override { FT_Done_Face(FFace); }
+    int32_t Ascent() const override { return FAscent; }
+    int32_t Descent() const override { return FDescent; }
+
+    const TGlyph& Glyph(char32_t Code) override {
+        auto Found = FGlyphs.find(Code);
+        if (Found != FGlyphs.end()) return Found->second;
+        TGlyph& G = FGlyphs[Code];
+        if (FT_Load_Char(FFace, Code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return G;
+        FT_GlyphSlot Slot = FFace->glyph;
+        G.Left = Slot->bitmap_left;
+        G.Top = Slot->bitmap_top;
+        G.Width = static_cast<int32_t>(Slot->bitmap.width);
+        G.Height = static_cast<int32_t>(Slot->bitmap.rows);
+        G.Advance = static_cast<int32_t>((Slot->advance.x + 32) >> 6);
+        G.Coverage.resize(static_cast<size_t>(G.Width) * G.Height);
+        for (int32_t Y = 0; Y < G.Height; ++Y)
+            for (int32_t X = 0; X < G.Width; ++X)
+                G.Coverage[static_cast<size_t>(Y) * G.Width + X] = Slot->bitmap.buffer[Y * Slot->bitmap.pitch + X];
+        return G;
+    }
+
+private:
+    FT_Face FFace;
+    int32_t FAscent = 0;
+    int32_t FDescent = 0;
+    std::unordered_map<char32_t, TGlyph> FGlyphs;
+};
+
+class TFontLibrary {
+public:
+    TFontLibrary() {
+        if (FT_Init_FreeType(&FLibrary) != 0) throw Exception("The font library FreeType could not be started");
+        if (!FcInit()) throw Exception("The font configuration (fontconfig) could not be loaded");
+    }
+    ~TFontLibrary() {
+        FFaces.clear();
+        FT_Done_FreeType(FLibrary);
+    }
+
+    TFontFace& Face(const TFont& Font) {
+        bool Bold = Font.Style().Contains(fsBold);
+        bool Italic = Font.Style().Contains(fsItalic);
+        auto Key = std::make_tuple(Font.Name(), Font.Height(), Bold, Italic);
+        auto Found = FFaces.find(Key);
+        if (Found != FFaces.end()) return *Found->second;
+
+        std::string Name = Font.Name().empty() ? DefaultFontName : Font.Name();
+        std::string What = "'" + Name + "'" + (Bold ? " bold" : "") + (Italic ? " italic" : "");
+        FcPattern* Pattern = FcPatternCreate();
+        FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
+        FcPatternAddInteger(Pattern, FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(Pattern, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(Pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+        FcDefaultSubstitute(Pattern);
+        // The families that stand for the one asked for (itself and its
+        // metric-compatible aliases) are bound strongly; the long tail of
+        // weakly bound fallbacks is not the font that was asked for.
+        std::vector<std::string> Accepted;
+        bool Generic = Name == "sans-serif" || Name == "serif" || Name == "monospace";
+        FcValue Value;
+        FcValueBinding Binding;
+        for (int I = 0; FcPatternGetWithBinding(Pattern, FC_FAMILY, I, &Value, &Binding) == FcResultMatch; ++I)
+            if (Value.type == FcTypeString && (I == 0 || Binding == FcValueBindingStrong))
+                Accepted.emplace_back(reinterpret_cast<const char*>(Value.u.s));
+        FcResult Result = FcResultNoMatch;
+        FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result);
+        FcPatternDestroy(Pattern);
+        FcChar8* File = nullptr;
+        int Index = 0;
+        FcChar8* MatchedFamily = nullptr;
+        bool Fits = Match && FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch &&
+                    FcPatternGetString(Match, FC_FAMILY, 0, &MatchedFamily) == FcResultMatch;
+        if (Fits && !Generic) {
+            std::string F = reinterpret_cast<const char*>(MatchedFamily);
+            Fits = std::any_of(Accepted.begin(), Accepted.end(),
+                               [&](const std::string& A) { return strcasecmp(A.c_str(), F.c_str()) == 0; });
+        }
+        if (!Fits) {
+            if (Match) FcPatternDestroy(Match);
+            throw Exception("No font face found for " + What +
+                            " (neither the face nor a metric-compatible one is installed; install fonts-liberation)");
+        }
+        FcPatternGetInteger(Match, FC_INDEX, 0, &Index);
+        std::string Path = reinterpret_cast<const char*>(File);
+        FcPatternDestroy(Match);
+        FT_Face Face = nullptr;
+        if (FT_New_Face(FLibrary, Path.c_str(), Index, &Face) != 0)
+            throw Exception("The font face for " + What + " could not be loaded from " + Path);
+        // A negative height is the character height without internal leading
+        // (the em size), a positive one the whole cell.
+        int32_t Pixels = Font.Height() < 0 ? -Font.Height() : Font.Height();
+        if (Font.Height() > 0 && Face->units_per_EM)
+            Pixels = static_cast<int32_t>(static_cast<int64_t>(Font.Height()) * Face->units_per_EM /
+                                          (Face->ascender - Face->descender));
+        if (Pixels <= 0) Pixels = 11;
+        auto Made = std::make_unique<TFreeTypeFace>(Face, Pixels);
+        TFontFace& Ref = *Made;
+        FFaces.emplace(Key, std::move(Made));
+        return Ref;
+    }
+
+private:
+    FT_Library FLibrary = nullptr;
+    std::map<std::tuple<std::string, int32_t, bool, bool>, std::unique_ptr<TFontFace>> FFaces;
+};
+
+} // namespace
+
+TFontFace& FaceFor(const TFont& Font) {
+    static TFontLibrary Library;
+    return Library.Face(Font);
+}
+
+} // namespace platform

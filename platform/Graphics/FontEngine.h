@@ -1,0 +1,47 @@
+#pragma once
+// Text through FreeType, faces found through fontconfig. Internal to the
+// canvas; glyphs and metrics are cached per face and size.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Graphics/Font.h"
+
+namespace platform {
+
+struct TGlyph {
+    int32_t Left = 0;     // from the pen position to the bitmap's left edge
+    int32_t Top = 0;      // from the baseline up to the bitmap's top edge
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Advance = 0;  // whole pixels
+    std::vector<uint8_t> Coverage;  // Width * Height, 0..255
+};
+
+// One face at one pixel size.
+class TFontFace {
+public:
+    virtual ~TFontFace() = default;
+    virtual int32_t Ascent() const = 0;   // pixels above the baseline
+    virtual int32_t Descent() const = 0;  // pixels below it
+    int32_t LineHeight() const { return Ascent() + Descent(); }
+    virtual const TGlyph& Glyph(char32_t Code) = 0;
+    // The width of UTF-8 text in pixels.
+    int32_t TextWidth(std::string_view Text);
+};
+
+// The face for a font; raises an Exception naming what was looked for when
+// no face can be found or loaded.
+TFontFace& FaceFor(const TFont& Font);
+
+// The face the platform's controls draw with when nothing else is set: its
+// name (a metric-compatible stand-in for the usual interface face).
+extern const char* const DefaultFontName;
+
+// Decodes one UTF-8 character at Pos, advancing it; bad bytes come out as
+// themselves (Latin-1), so no text is lost.
+char32_t NextCodePoint(std::string_view Text, size_t& Pos);
+
+} // namespace platform

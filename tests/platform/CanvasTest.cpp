@@ -1,0 +1,223 @@
+// The canvas against small pictures: every operation and pen mode, pixel for pixel.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/Exception.h"
+#include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/FontEngine.h"
+
+using namespace platform;
+
+namespace {
+
+// '.' white, '#' black, 'r' red, 'g' grey, 'G' green, '?' anything else.
+std::string ToAscii(const TSurface& S) {
+    std::string Out;
+    for (int32_t Y = 0; Y < S.Height(); ++Y) {
+        for (int32_t X = 0; X < S.Width(); ++X) {
+            TColor C = TSurface::FromPixel(S.Pixel(X, Y));
+            Out += C == clWhite ? '.' : C == clBlack ? '#' : C == clRed ? 'r' : C == clGray ? 'g' : C == clGreen ? 'G' : '?';
+        }
+        Out += '\n';
+    }
+    return Out;
+}
+
+struct CanvasTest : ::testing::Test {
+    TSurface S{7, 6, clWhite};
+    TCanvas C{S};
+    void Pen(TColor Color, int32_t Width = 1, TPenStyle Style = psSolid) {
+        C.Pen()->SetColor(Color);
+        C.Pen()->SetWidth(Width);
+        C.Pen()->SetStyle(Style);
+    }
+    void Brush(TColor Color, TBrushStyle Style = bsSolid) {
+        C.Brush()->SetColor(Color);
+        C.Brush()->SetStyle(Style);
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasTest, FillRectExcludesRightAndBottom) {
+    Brush(clBlack);
+    C.FillRect({1, 1, 3, 3});
+    EXPECT_EQ(ToAscii(S), ".......\n.##....\n.##....\n.......\n.......\n.......\n");
+}
+
+TEST_F(CanvasTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
+    Pen(clBlack);
+    Brush(clRed);
+    C.Rectangle(1, 1, 6, 5);
+    EXPECT_EQ(ToAscii(S), ".......\n.#####.\n.#rrr#.\n.#rrr#.\n.#####.\n.......\n");
+}
+
+TEST_F(CanvasTest, InsideFramePenStaysInsideTheFigure) {
+    Pen(clBlack, 2, psInsideFrame);
+    Brush(clRed);
+    C.Rectangle(0, 0, 7, 6);
+    EXPECT_EQ(ToAscii(S), "#######\n#######\n##rrr##\n##rrr##\n#######\n#######\n");
+}
+
+TEST_F(CanvasTest, ClearBrushLeavesTheInsideAlone) {
+    Pen(clBlack);
+    Brush(clRed, bsClear);
+    C.Rectangle(1, 1, 5, 4);
+    EXPECT_EQ(ToAscii(S), ".......\n.####..\n.#..#..\n.####..\n.......\n.......\n");
+}
+
+TEST_F(CanvasTest, LinesLeaveOutTheirLastPoint) {
+    Pen(clBlack);
+    C.MoveTo(0, 0);
+    C.LineTo(4, 0);
+    C.LineTo(4, 3);
+    EXPECT_EQ(C.PenPos(), (TPoint{4, 3}));
+    TPoint P[] = {{0, 5}, {3, 2}};
+    C.Polyline(P, 2);
+    EXPECT_EQ(ToAscii(S), "#####..\n....#..\n....#..\n..#....\n.#.....\n#......\n");
+}
+
+TEST_F(CanvasTest, WidePenAndDottedPen) {
+    Pen(clBlack, 2);
+    C.MoveTo(3, 1);
+    C.LineTo(3, 4);
+    Pen(clRed, 1, psDot);
+    C.MoveTo(0, 5);
+    C.LineTo(7, 5);
+    // A wide pen stamps a square of its width on every pixel of the line.
+    EXPECT_EQ(ToAscii(S), "..##...\n..##...\n..##...\n..##...\n.......\nr.r.r.r\n");
+}
+
+TEST_F(CanvasTest, EllipseFitsInsideItsBounds) {
+    Pen(clBlack);
+    Brush(clRed);
+    C.Ellipse(0, 0, 7, 6);
+    EXPECT_EQ(ToAscii(S), "..###..\n##rrr##\n#rrrrr#\n#rrrrr#\n##rrr##\n..###..\n");
+}
+
+TEST_F(CanvasTest, RoundRectCutsItsCorners) {
+    Pen(clBlack);
+    Brush(clWhite);
+    C.RoundRect(0, 0, 7, 6, 4, 4);
+    EXPECT_EQ(ToAscii(S), ".#####.\n#.....#\n#.....#\n#.....#\n#.....#\n.#####.\n");
+}
+
+TEST_F(CanvasTest, PolygonIncludesItsVertices) {
+    Pen(clBlack);
+    Brush(clGray);
+    TPoint Diamond[] = {{0, 2}, {3, 0}, {6, 2}, {3, 5}};
+    C.Polygon(Diamond, 4);
+    EXPECT_EQ(ToAscii(S), "...#...\n.##g##.\n#ggggg#\n.#ggg#.\n..#g#..\n...#...\n");
+}
+
+TEST_F(CanvasTest, OriginAndClipBoundEveryPixel) {
+    C.Bind(&S, {2, 1}, {2, 1, 5, 4});
+    Brush(clBlack);
+    C.FillRect({-10, -10, 10, 10});
+    EXPECT_EQ(C.ClipRect(), (TRect{0, 0, 3, 3}));
+    EXPECT_EQ(ToAscii(S), ".......\n..###..\n..###..\n..###..\n.......\n.......\n");
+}
+
+TEST(CanvasModes, XorAndNotXorGiveTheSurfaceBackWhenDrawnTwice) {
+    std::mt19937 Random(12345);
+    TSurface S(40, 30);
+    for (int32_t Y = 0; Y < 30; ++Y)
+        for (int32_t X = 0; X < 40; ++X) S.SetPixel(X, Y, Random() & 0xFFFFFF);
+    const TSurface Before = S;
+    TCanvas C(S);
+    TPoint Route[] = {{2, 2}, {20, 2}, {20, 25}, {35, 25}, {35, 3}};
+    for (TPenMode Mode : {pmXor, pmNotXor})
+        for (int32_t Width : {1, 2, 3}) {
+            C.Pen()->SetMode(Mode);
+            C.Pen()->SetWidth(Width);
+            C.Pen()->SetColor(clRed);
+            C.Brush()->SetColor(clGreen);
+            for (int Pass = 0; Pass < 2; ++Pass) {
+                C.Polyline(Route, 5);
+                C.Rectangle(3, 3, 30, 20);
+                C.Ellipse(5, 5, 33, 28);
+                C.RoundRect(1, 1, 39, 29, 16, 16);
+                C.Polygon(Route, 5);
+                C.MoveTo(0, 29);
+                C.LineTo(39, 0);
+            }
+            for (int32_t Y = 0; Y < 30; ++Y)
+                for (int32_t X = 0; X < 40; ++X)
+                    ASSERT_EQ(S.Pixel(X, Y), Before.Pixel(X, Y)) << "mode " << Mode << " width " << Width << " at " << X << "," << Y;
+        }
+}
+
+TEST(CanvasText, ArialResolvesToAMetricCompatibleFace) {
+    TFont Arial;
+    Arial.SetName("Arial");
+    Arial.SetHeight(-11);
+    TFont Liberation;
+    Liberation.SetName("Liberation Sans");
+    Liberation.SetHeight(-11);
+    EXPECT_EQ(FaceFor(Arial).TextWidth("Minimal StateMachine Demo"), FaceFor(Liberation).TextWidth("Minimal StateMachine Demo"));
+    EXPECT_GT(FaceFor(Arial).TextWidth("Start"), 15);
+    EXPECT_EQ(FaceFor(Arial).LineHeight(), 13);
+}
+
+TEST(CanvasText, MissingFaceIsAClearError) {
+    TFont F;
+    F.SetName("No Such Typeface");
+    try {
+        FaceFor(F);
+        ADD_FAILURE();
+    } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find("No font face found for 'No Such Typeface'"), std::string::npos) << E.Message();
+    }
+}
+
+TEST(CanvasText, DrawTextCentresOneLineOrWrapsAndClips) {
+    TSurface S(60, 40, clWhite);
+    TCanvas C(S);
+    C.Brush()->SetStyle(bsClear);
+    C.Font()->SetColor(clBlack);
+    auto Inked = [&] {
+        TRect Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int32_t Y = 0; Y < S.Height(); ++Y)
+            for (int32_t X = 0; X < S.Width(); ++X)
+                if (S.Pixel(X, Y) != 0xFFFFFF) {
+                    Box.Left = std::min(Box.Left, X);
+                    Box.Top = std::min(Box.Top, Y);
+                    Box.Right = std::max(Box.Right, X + 1);
+                    Box.Bottom = std::max(Box.Bottom, Y + 1);
+                }
+        return Box;
+    };
+    TRect R{10, 10, 50, 30};
+    int32_t H = DrawText(&C, "Go", R, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(H, C.TextHeight("Go"));
+    TRect Ink = Inked();
+    EXPECT_NEAR((Ink.Left + Ink.Right) / 2, 30, 2) << "centred across";
+    EXPECT_NEAR((Ink.Top + Ink.Bottom) / 2, 20, 3) << "centred down";
+
+    S.Fill(clWhite);
+    TRect Narrow{10, 5, 40, 15};
+    TRect Measure = Narrow;
+    DrawText(&C, "Get new book", Measure, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    EXPECT_GT(Measure.Bottom - Measure.Top, C.TextHeight("x")) << "more than one line";
+    DrawText(&C, "Get new book", Narrow, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    Ink = Inked();
+    EXPECT_GE(Ink.Top, 5);
+    EXPECT_LE(Ink.Bottom, 15) << "clipped at the bottom edge";
+    EXPECT_GE(Ink.Left, 10);
+    EXPECT_LE(Ink.Right, 40);
+}
+
+TEST(CanvasPng, SavedPicturesReadBack) {
+    TSurface S(5, 3, clWhite);
+    S.SetPixel(1, 1, 0x123456);
+    std::string Path = ::testing::TempDir() + "canvas-test.png";
+    SavePng(S, Path);
+    TSurface Back = LoadPng(Path);
+    ASSERT_EQ(Back.Width(), 5);
+    ASSERT_EQ(Back.Height(), 3);
+    EXPECT_EQ(Back.Pixel(1, 1), 0x123456u);
+    EXPECT_EQ(Back.Pixel(0, 0), 0xFFFFFFu);
+    EXPECT_THROW(LoadPng(::testing::TempDir() + "no-such-picture.png"), Exception);
+}
