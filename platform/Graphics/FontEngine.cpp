@@ -91,6 +91,7 @@ public:
     ~TFontLibrary() {
         FFaces.clear();
         FT_Done_FreeType(FLibrary);
+        FcFini();
     }
 
     TFontFace& Face(const TFont& Font) {
