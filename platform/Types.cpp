@@ -6,28 +6,6 @@
 
 namespace platform {
 
-bool IsRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
-bool InflateRect(TRect& R, int32_t DX, int32_t DY) {
-    R.Left -= DX;
-    R.Top -= DY;
-    R.Right += DX;
-    R.Bottom += DY;
-    return true;
-}
-
-bool OffsetRect(TRect& R, int32_t DX, int32_t DY) {
-    R.Left += DX;
-    R.Right += DX;
-    R.Top += DY;
-    R.Bottom += DY;
-    return true;
-}
-
-bool PtInRect(const TRect& R, const TPoint& P) {
-    return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
-}
-
 bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
     TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
             std::min(A.Bottom, B.Bottom)};

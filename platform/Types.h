@@ -37,10 +37,27 @@ inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
 
 // The window system's rectangle helpers. Each returns false and leaves an
 // empty result where the window system does.
-bool IsRectEmpty(const TRect& R);                      // no pixel: width or height <= 0
-bool InflateRect(TRect& R, int32_t DX, int32_t DY);    // grows each side; negative shrinks
-bool OffsetRect(TRect& R, int32_t DX, int32_t DY);     // moves the rectangle
-bool PtInRect(const TRect& R, const TPoint& P);        // left/top inside, right/bottom outside
+// No pixel: width or height <= 0.
+inline bool IsRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+// Grows each side; a negative amount shrinks.
+inline bool InflateRect(TRect& R, int32_t DX, int32_t DY) {
+    R.Left -= DX;
+    R.Top -= DY;
+    R.Right += DX;
+    R.Bottom += DY;
+    return true;
+}
+inline bool OffsetRect(TRect& R, int32_t DX, int32_t DY) {
+    R.Left += DX;
+    R.Right += DX;
+    R.Top += DY;
+    R.Bottom += DY;
+    return true;
+}
+// Left and top edges inside, right and bottom outside.
+inline bool PtInRect(const TRect& R, const TPoint& P) {
+    return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+}
 bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B);  // empty -> all zero, false
 bool UnionRect(TRect& Dest, const TRect& A, const TRect& B);      // ignores empty operands
 

@@ -14,7 +14,8 @@ PLATFORM_IMPLEMENT_CLASS(TCanvas)
 
 namespace {
 
-// The pixels of one figure (or of its outline), in canvas coordinates.
+// The pixels of one figure (or of its outline), in canvas coordinates: a bit
+// per pixel of its bounds, and the list of those set, each once.
 class TMask {
 public:
     TMask(TRect Bounds) : FBounds(Bounds) {
@@ -23,12 +24,22 @@ public:
     }
     const TRect& Bounds() const { return FBounds; }
     void Set(int32_t X, int32_t Y) {
-        if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 1;
+        if (!PtInRect(FBounds, {X, Y})) return;
+        uint8_t& Bit = FBits[Index(X, Y)];
+        if (Bit) return;
+        Bit = 1;
+        FSet.push_back({X, Y});
     }
     void Clear(int32_t X, int32_t Y) {
         if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 0;
     }
     bool Get(int32_t X, int32_t Y) const { return PtInRect(FBounds, {X, Y}) && FBits[Index(X, Y)]; }
+    // Every pixel set (and not cleared since).
+    template <class F>
+    void ForEach(F&& Visit) const {
+        for (const TPoint& P : FSet)
+            if (FBits[Index(P.X, P.Y)]) Visit(P.X, P.Y);
+    }
 
 private:
     size_t Index(int32_t X, int32_t Y) const {
@@ -36,6 +47,7 @@ private:
     }
     TRect FBounds;
     std::vector<uint8_t> FBits;
+    std::vector<TPoint> FSet;
 };
 
 uint32_t Mix(TPenMode Mode, uint32_t D, uint32_t P) {
@@ -114,15 +126,17 @@ public:
 
     void Apply(const TMask& M, TColor Color, TPenMode Mode) {
         if (!FC.FSurface) return;
-        uint32_t P = TSurface::ToPixel(Color);
-        const TRect& B = M.Bounds();
-        for (int32_t Y = B.Top; Y < B.Bottom; ++Y)
-            for (int32_t X = B.Left; X < B.Right; ++X) {
-                if (!M.Get(X, Y)) continue;
-                int32_t SX = X + FC.FOrigin.X, SY = Y + FC.FOrigin.Y;
-                if (!PtInRect(FC.FClip, {SX, SY})) continue;
-                FC.FSurface->SetPixel(SX, SY, Mix(Mode, FC.FSurface->Pixel(SX, SY), P));
-            }
+        const uint32_t P = TSurface::ToPixel(Color);
+        const TRect Clip = FC.FClip;
+        const TPoint O = FC.FOrigin;
+        uint32_t* Pixels = FC.FSurface->Pixels();
+        const size_t Stride = static_cast<size_t>(FC.FSurface->Width());
+        M.ForEach([&](int32_t X, int32_t Y) {
+            int32_t SX = X + O.X, SY = Y + O.Y;
+            if (SX < Clip.Left || SX >= Clip.Right || SY < Clip.Top || SY >= Clip.Bottom) return;
+            uint32_t& D = Pixels[static_cast<size_t>(SY) * Stride + SX];
+            D = Mode == pmCopy ? P : Mix(Mode, D, P);
+        });
     }
 
     // The pixels a pen stamps at (X, Y): a square of the pen's width.
@@ -290,11 +304,14 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
 
 void TCanvas::FillRect(const TRect& R) {
     if (!FSurface || FBrush.Style() == bsClear) return;
-    TRasterizer Ras(*this);
-    TMask M(Ras.Limit(R));
-    for (int32_t Y = M.Bounds().Top; Y < M.Bounds().Bottom; ++Y)
-        for (int32_t X = M.Bounds().Left; X < M.Bounds().Right; ++X) M.Set(X, Y);
-    Ras.Apply(M, FBrush.Color(), pmCopy);
+    TRect Area = R;
+    OffsetRect(Area, FOrigin.X, FOrigin.Y);
+    if (!IntersectRect(Area, Area, FClip)) return;
+    uint32_t P = TSurface::ToPixel(FBrush.Color());
+    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
+        uint32_t* Row = FSurface->Pixels() + static_cast<size_t>(Y) * FSurface->Width();
+        std::fill(Row + Area.Left, Row + Area.Right, P);
+    }
 }
 
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
