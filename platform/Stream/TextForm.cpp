@@ -213,6 +213,35 @@ std::string ShortestFloat(F V, int MaxDigits) {
     return S;
 }
 
+// A currency written as plain decimals ("-12.5", at most four places, as the
+// writer writes it) read without a detour through floating point, so every
+// value comes back exactly. False for anything else (an exponent, more places).
+bool ExactCurrency(const std::string& Text, int64_t& Scaled) {
+    size_t I = 0;
+    bool Negative = false;
+    if (I < Text.size() && (Text[I] == '-' || Text[I] == '+')) Negative = Text[I++] == '-';
+    unsigned __int128 Whole = 0;
+    size_t Digits = 0;
+    for (; I < Text.size() && std::isdigit(static_cast<unsigned char>(Text[I])); ++I, ++Digits) {
+        Whole = Whole * 10 + static_cast<unsigned>(Text[I] - '0');
+        if (Whole > (unsigned __int128)1 << 70) return false;
+    }
+    int64_t Fraction = 0;
+    int Places = 0;
+    if (I < Text.size() && Text[I] == '.') {
+        for (++I; I < Text.size() && std::isdigit(static_cast<unsigned char>(Text[I])); ++I) {
+            if (++Places > 4) return false;
+            Fraction = Fraction * 10 + (Text[I] - '0');
+        }
+    }
+    if (I != Text.size() || (Digits == 0 && Places == 0)) return false;
+    for (int P = Places; P < 4; ++P) Fraction *= 10;
+    unsigned __int128 Magnitude = Whole * 10000 + static_cast<unsigned>(Fraction);
+    if (Magnitude > (unsigned __int128)INT64_MAX + (Negative ? 1 : 0)) return false;
+    Scaled = Negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(Magnitude)) : static_cast<int64_t>(Magnitude);
+    return true;
+}
+
 std::string CurrencyText(int64_t Scaled) {
     bool Negative = Scaled < 0;
     uint64_t Abs = Negative ? 0 - static_cast<uint64_t>(Scaled) : static_cast<uint64_t>(Scaled);
@@ -708,10 +737,11 @@ private:
             break;
         }
         case 'c': {
+            V.Type = vaCurrency;
+            if (ExactCurrency(Text, V.Int)) break;
             long double Scaled = std::round(X * 10000.0L);
             if (!(Scaled >= -9.2233720368547758e18L && Scaled < 9.2233720368547758e18L))
                 Fail("the currency value '" + Text + "' is out of range");
-            V.Type = vaCurrency;
             V.Int = static_cast<int64_t>(Scaled);
             break;
         }

@@ -302,3 +302,10 @@ TEST(FormStream, ExtendedNumbersInOddEncodingsSettleAfterOneTextPass) {
     // An unnormal (exponent set, integer bit clear) is not a number at all.
     EXPECT_THROW(WriteTextForm(Form(std::string("\x00\x00\x00\x00\x00\x00\x00\x40\xA0\x00", 10))), Exception);
 }
+
+TEST(FormStream, CurrencyValuesComeBackExactly) {
+    for (const char* V : {"-922224613265295.0488c", "922337203685477.5807c", "-922337203685477.5808c", "0.0001c", "12.5c"}) {
+        std::string Text = std::string("object A: TA\n  V = ") + V + "\nend\n";
+        EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text)), Text) << V;
+    }
+}
