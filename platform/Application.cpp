@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <iostream>
 #include <thread>
@@ -35,6 +37,8 @@ TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner), FWindowSystem(std::make_unique<THeadlessWindowSystem>()),
       FClock(std::make_unique<TRealClock>()) {
     FQueue.resize(InitialQueueCapacity);
+    // The program's name stands as the title until the program sets one.
+    FTitle = program_invocation_short_name;
 }
 
 TApplication::~TApplication() {
@@ -133,7 +137,11 @@ size_t TApplication::PendingMessages() const {
 }
 
 bool TApplication::ProcessOneMessage() {
-    if (FCount == 0) {
+    // The queue first: a message posted while the loop is awake costs no call
+    // into the window system. Input is fetched when the queue is empty, and
+    // now and then while it never is, so a long run stays responsive.
+    if (FCount == 0 || ++FSincePump >= 64) {
+        FSincePump = 0;
         FWindowSystem->PumpEvents();
         if (FCount == 0) return false;
     }
@@ -154,11 +162,18 @@ void TApplication::Deliver(const TQueued& Q) {
     TWinControl* Control = FindControl(Q.Wnd);
     if (!Control) return;  // the window is gone: the message goes with it
     if (Q.Input) {
+        ++FInputDelivered;
         auto* Form = static_cast<TCustomForm*>(Control);
-        if (Q.Msg == WM_CLOSE)
+        if (Q.Msg == WM_CLOSE) {
             Form->Close();
-        else
+        } else if (Q.Msg == WM_KEYDOWN || Q.Msg == WM_KEYUP) {
+            TShiftState Shift;
+            if (Q.LParam & MK_SHIFT) Shift.Include(ssShift);
+            if (Q.LParam & MK_CONTROL) Shift.Include(ssCtrl);
+            Form->RouteKey(Q.Msg, Q.WParam, Shift);
+        } else {
             Form->RouteMouse(Q.Msg, Q.WParam, Q.LParam);
+        }
         return;
     }
     TMessage M{Q.Msg, Q.WParam, Q.LParam, 0};
@@ -248,6 +263,9 @@ int32_t Random(int32_t Range) {
     return static_cast<int32_t>((static_cast<uint64_t>(RandSeed) * static_cast<uint32_t>(Range)) >> 32);
 }
 
-void ShowMessage(const std::string& Text) { Application->WindowSystem().MessageBox(Application->Title(), Text); }
+void ShowMessage(const std::string& Text) {
+    if (Application->OnShowMessage) Application->OnShowMessage(Application, Text);
+    Application->WindowSystem().MessageBox(Application->Title(), Text);
+}
 
 } // namespace platform

@@ -75,6 +75,10 @@ public:
     void ShowException(const Exception* E);
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
+    // Told of the text of every message box before it shows (a trace can list them).
+    TEvent<TObject*, const std::string&> OnShowMessage;
+    // How many input events (mouse, keys, close) the loop has delivered.
+    uint64_t InputDelivered() const { return FInputDelivered; }
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
@@ -138,6 +142,8 @@ private:
     std::unique_ptr<TClock> FClock;
     std::string FTitle;
     bool FTerminated = false;
+    uint64_t FInputDelivered = 0;
+    uint32_t FSincePump = 0;
 };
 
 extern TApplication* Application;
@@ -155,6 +161,9 @@ extern uint32_t RandSeed;
 int32_t Random(int32_t Range);
 
 // A modal message box with Text and an OK button; returns when it is closed.
+// Headless, the box is recorded by the window system and closed at once.
 void ShowMessage(const std::string& Text);
+// The modal box of ShowMessage as a form of its own, for window systems with real windows.
+void ShowMessageForm(const std::string& Title, const std::string& Text);
 
 } // namespace platform

@@ -33,7 +33,9 @@ PLATFORM_IMPLEMENT_CLASS(TControl,
     C.Message<&TControl::WMRButtonUp>(WM_RBUTTONUP);
     C.Message<&TControl::WMMButtonDown>(WM_MBUTTONDOWN);
     C.Message<&TControl::WMMButtonUp>(WM_MBUTTONUP);
-    C.Message<&TControl::WMMouseMove>(WM_MOUSEMOVE);)
+    C.Message<&TControl::WMMouseMove>(WM_MOUSEMOVE);
+    C.Message<&TControl::WMKeyDown>(WM_KEYDOWN);
+    C.Message<&TControl::WMKeyUp>(WM_KEYUP);)
 
 } // namespace platform
 
@@ -271,6 +273,12 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
+void TControl::KeyDown(WPARAM, TShiftState) {}
+void TControl::KeyUp(WPARAM, TShiftState) {}
+
+void TControl::WMKeyDown(TMessage& M) { KeyDown(M.WParam, KeysToShift(static_cast<WPARAM>(M.LParam))); }
+void TControl::WMKeyUp(TMessage& M) { KeyUp(M.WParam, KeysToShift(static_cast<WPARAM>(M.LParam))); }
+
 void TControl::DoMouseDown(TMessage& M, TMouseButton Button) {
     TShiftState Shift = KeysToShift(M.WParam);
     if (M.Msg == WM_LBUTTONDBLCLK) Shift.Include(ssDouble);
@@ -282,6 +290,8 @@ void TControl::DoMouseUp(TMessage& M, TMouseButton Button) {
 }
 
 void TControl::WMLButtonDown(TMessage& M) {
+    // A press on a window that takes the keyboard gives it the focus.
+    if (IsWindowed() && static_cast<TWinControl*>(this)->CanFocus()) static_cast<TWinControl*>(this)->SetFocus();
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
     if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
     DoMouseDown(M, mbLeft);
@@ -432,6 +442,17 @@ void TWinControl::Realign() {
         throw;
     }
     FAligning = false;
+}
+
+bool TWinControl::CanFocus() const { return FTabStop && Enabled() && Showing(); }
+
+bool TWinControl::Focused() const {
+    const TCustomForm* Form = TopLevelForm();
+    return Form && Form->ActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+    if (TCustomForm* Form = TopLevelForm()) Form->SetActiveControl(this);
 }
 
 TRect TWinControl::VisibleClientRect() const {

@@ -181,6 +181,9 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Keys reach the focused control; Key is a virtual key code.
+    virtual void KeyDown(WPARAM Key, TShiftState Shift);
+    virtual void KeyUp(WPARAM Key, TShiftState Shift);
     // A press and release by the user (or Space on a focused control); a
     // check box toggles here, other controls Click.
     virtual void UserClick() { Click(); }
@@ -197,6 +200,8 @@ protected:
     void WMMButtonDown(TMessage& M);
     void WMMButtonUp(TMessage& M);
     void WMMouseMove(TMessage& M);
+    void WMKeyDown(TMessage& M);
+    void WMKeyUp(TMessage& M);
 
     TControlStyle FControlStyle;
     TControlState FControlState;
@@ -267,6 +272,11 @@ public:
     void Invalidate() override;
     // Arranges the children whose Align is not alNone within the client area.
     void Realign();
+
+    // Whether the window can take the keyboard: a tab stop that is shown and enabled.
+    bool CanFocus() const;
+    bool Focused() const;
+    void SetFocus();
 
     // The window's canvas, over its client area; it can be drawn on at any
     // time. Outside painting it draws straight onto the form's surface (and

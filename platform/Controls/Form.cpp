@@ -1,5 +1,7 @@
 #include "platform/Controls/Form.h"
 
+#include <algorithm>
+
 #include "platform/Application.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
@@ -38,6 +40,7 @@ void TCustomForm::SetVisible(bool Value) {
         TWinControl::SetVisible(true);
         FWindow->SetVisible(true);
         InvalidateFormRect(ClientRect());
+        if (!FActiveControl) SelectNext(true);
         return;
     }
     DoHide();
@@ -74,6 +77,10 @@ void TCustomForm::Close() {
     TCloseAction Action = caHide;
     DoClose(Action);
     if (Action == caNone) return;
+    if (FModal) {
+        if (FModalResult == 0) FModalResult = 2;  // closed without an answer: cancel
+        return;
+    }
     if (Application->MainForm() == this) {
         Application->Terminate();
         return;
@@ -85,6 +92,88 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    if (Control == FActiveControl) return;
+    TWinControl* Old = FActiveControl;
+    FActiveControl = Control;
+    if (Control && Control->Owner() != Owner() && Control->Owner() != this) Control->FreeNotification(this);
+    if (Old) Old->Invalidate();
+    if (Control) Control->Invalidate();
+}
+
+namespace {
+// The windows of W that can take the focus, in tab order, depth first.
+void TabList(TWinControl* W, std::vector<TWinControl*>& Out) {
+    std::vector<TWinControl*> Children;
+    for (int32_t I = 0; I < W->ControlCount(); ++I)
+        if (W->Controls(I)->IsWindowed()) Children.push_back(static_cast<TWinControl*>(W->Controls(I)));
+    std::stable_sort(Children.begin(), Children.end(),
+                     [](TWinControl* A, TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
+    for (TWinControl* C : Children) {
+        if (!C->Visible()) continue;
+        if (C->CanFocus()) Out.push_back(C);
+        TabList(C, Out);
+    }
+}
+} // namespace
+
+void TCustomForm::SelectNext(bool Forward) {
+    std::vector<TWinControl*> List;
+    TabList(this, List);
+    if (List.empty()) return;
+    auto It = std::find(List.begin(), List.end(), FActiveControl);
+    size_t I = It == List.end() ? (Forward ? List.size() - 1 : 0) : static_cast<size_t>(It - List.begin());
+    I = Forward ? (I + 1) % List.size() : (I + List.size() - 1) % List.size();
+    SetActiveControl(List[I]);
+}
+
+void TCustomForm::RouteKey(uint32_t Msg, WPARAM Key, TShiftState Shift) {
+    if (Key == VK_TAB) {
+        if (Msg == WM_KEYDOWN) SelectNext(!Shift.Contains(ssShift));
+        return;
+    }
+    if ((Key == VK_RETURN || Key == VK_ESCAPE) && Msg == WM_KEYUP) {
+        // The default (Enter) or cancel (Escape) button of the form answers.
+        std::vector<TWinControl*> List;
+        TabList(this, List);
+        for (TWinControl* W : List) {
+            TMessage M{CM_DIALOGKEY, Key, 0, 0};
+            W->Dispatch(M);
+            if (M.Result) return;
+        }
+    }
+    if (FActiveControl) {
+        WPARAM Keys = (Shift.Contains(ssShift) ? MK_SHIFT : 0) | (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
+        FActiveControl->Perform(Msg, Key, static_cast<LPARAM>(Keys));
+    }
+}
+
+int32_t TCustomForm::ShowModal() {
+    FModalResult = 0;
+    FModal = true;
+    Show();
+    SelectNext(true);
+    try {
+        while (FModalResult == 0 && Visible() && !Application->Terminated()) {
+            if (Application->ProcessOneMessage()) continue;
+            Application->PaintDirtyForms();
+            if (!Application->WindowSystem().WaitEvents(100) && Application->PendingMessages() == 0) break;
+        }
+    } catch (...) {
+        FModal = false;
+        Hide();
+        throw;
+    }
+    FModal = false;
+    Hide();
+    return FModalResult;
+}
 
 void TCustomForm::CMRelease(TMessage&) { TObject::Free(this); }
 

@@ -23,6 +23,7 @@ public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
     void BeforeDestruction() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void SetVisible(bool Value) override;
     TCustomForm* AsForm() override { return this; }
@@ -70,6 +71,20 @@ public:
     // Delivers a mouse message that arrived at form coordinates to the control
     // under the pointer, or to the control that has captured the mouse.
     void RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos);
+    // Delivers a key: Tab moves the focus in tab order (Shift+Tab back),
+    // Enter and Escape press the default and the cancel button, anything else
+    // goes to the focused control.
+    void RouteKey(uint32_t Msg, WPARAM Key, TShiftState Shift);
+
+    // The control with the keyboard focus, or nil.
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control);
+    // Moves the focus to the next (or previous) control in tab order.
+    void SelectNext(bool Forward = true);
+    // Runs a loop of its own until the form is closed (ModalResult set or Close).
+    int32_t ShowModal();
+    int32_t ModalResult() const { return FModalResult; }
+    void SetModalResult(int32_t Value) { FModalResult = Value; }
 
 protected:
     // The form's background in its colour.
@@ -86,6 +101,9 @@ private:
     TRect FDirty;
     int32_t FPaintCount = 0;
     TPosition FPosition = poDesigned;
+    TWinControl* FActiveControl = nullptr;
+    int32_t FModalResult = 0;
+    bool FModal = false;
     bool FAutoScroll = true;
     bool FOldCreateOrder = false;
     int32_t FPixelsPerInch = 96;

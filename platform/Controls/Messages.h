@@ -44,6 +44,15 @@ constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
 constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
 constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+// Asks a control whether it answers a dialog key (Enter, Escape); Result 1 when it did.
+constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
+
+// Virtual key codes carried in the WParam of key messages.
+constexpr WPARAM VK_TAB = 0x09;
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_SHIFT = 0x10;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
 
 // Key state flags carried in the WParam of mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;

@@ -18,8 +18,22 @@ public:
     void SetCancel(bool Value) { FCancel = Value; }
     int32_t ModalResult() const { return FModalResult; }
     void SetModalResult(int32_t Value) { FModalResult = Value; }
+    // Also answers a modal form with its ModalResult.
+    void Click() override;
+    bool Pressed() const { return FPressed; }
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void KeyDown(WPARAM Key, TShiftState Shift) override;
+    void KeyUp(WPARAM Key, TShiftState Shift) override;
+    void CMDialogKey(TMessage& M);
 
 private:
+    void SetPressed(bool Value);
+    bool FPressed = false;
     bool FDefault = false;
     bool FCancel = false;
     int32_t FModalResult = 0;
@@ -38,9 +52,15 @@ public:
 
 protected:
     void UserClick() override { SetChecked(!Checked()); }
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void KeyDown(WPARAM Key, TShiftState Shift) override;
+    void KeyUp(WPARAM Key, TShiftState Shift) override;
 
 private:
     TCheckBoxState FState = cbUnchecked;
+    bool FPressed = false;
 };
 
 } // namespace platform

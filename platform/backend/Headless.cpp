@@ -71,4 +71,17 @@ void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
 
 void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Application->QueueInput(Form, WM_CLOSE, 0, 0); }
 
+void THeadlessWindowSystem::KeyDown(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
+    Application->QueueInput(Form, WM_KEYDOWN, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+}
+
+void THeadlessWindowSystem::KeyUp(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
+    Application->QueueInput(Form, WM_KEYUP, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+}
+
+void THeadlessWindowSystem::Key(TCustomForm* Form, WPARAM K, TShiftState Shift) {
+    KeyDown(Form, K, Shift);
+    KeyUp(Form, K, Shift);
+}
+
 } // namespace platform

@@ -30,6 +30,10 @@ public:
     void Click(TCustomForm* Form, int32_t X, int32_t Y);
     // The window system's close button.
     void CloseWindow(TCustomForm* Form);
+    // A key pressed and released (a virtual key code, VK_TAB, VK_SPACE...).
+    void KeyDown(TCustomForm* Form, WPARAM Key, TShiftState Shift = {});
+    void KeyUp(TCustomForm* Form, WPARAM Key, TShiftState Shift = {});
+    void Key(TCustomForm* Form, WPARAM Key, TShiftState Shift = {});
 
     // Every message box shown, in order (the text only).
     const std::vector<std::string>& Messages() const { return FMessages; }
