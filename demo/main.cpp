@@ -1,6 +1,123 @@
-#include <cstdio>
+// The demo program: the book-reading diagram in a real window when a display
+// is there, headless otherwise (or with --headless).
 
-int main() {
-    std::puts("statmach-demo: the demo program is not written yet; the libraries, tools and tests were built.");
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Play.h"
+#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/backend/Headless.h"
+#include "platform/backend/Sdl.h"
+
+using namespace platform;
+
+namespace {
+
+const char* const Usage =
+    "usage: statmach-demo [--headless] [--play ACTIONS] [--trace] [--fast]\n"
+    "  --headless        no window, even when a display is there\n"
+    "  --play ACTIONS    (headless) comma-separated: start, continue, stop, tick:NAME, untick:NAME,\n"
+    "                    wait:N, idle, snapshot:FILE.png, close\n"
+    "  --trace           one line per state entered, exception and message box on standard output\n"
+    "  --fast            the demo's pauses take no time\n";
+
+struct TOptions {
+    bool Headless = false;
+    bool Trace = false;
+    bool Fast = false;
+    bool Play = false;
+    std::vector<TAction> Actions;
+};
+
+bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        if (A == "--headless") {
+            O.Headless = true;
+        } else if (A == "--trace") {
+            O.Trace = true;
+        } else if (A == "--fast") {
+            O.Fast = true;
+        } else if (A == "--play") {
+            if (I + 1 >= argc) {
+                Error = "--play needs a list of actions";
+                return false;
+            }
+            if (!ParseActions(argv[++I], O.Actions, Error)) return false;
+            O.Play = true;
+        } else if (A == "--help" || A == "-h") {
+            Error = "";
+            return false;
+        } else {
+            Error = "unknown argument '" + A + "'";
+            return false;
+        }
+    }
+    if (O.Play && !O.Headless) {
+        Error = "--play plays through the headless window system; add --headless";
+        return false;
+    }
+    return true;
+}
+
+// Time that only moves when the program sleeps.
+class TVirtualClock : public TClock {
+public:
+    void Sleep(uint32_t Milliseconds) override { FNow += Milliseconds; }
+    uint64_t Now() const override { return FNow; }
+
+private:
+    uint64_t FNow = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TOptions Options;
+    std::string Error;
+    if (!Parse(argc, argv, Options, Error)) {
+        if (!Error.empty()) std::cerr << "statmach-demo: " << Error << '\n';
+        std::cerr << Usage;
+        return Error.empty() ? 0 : 2;
+    }
+    if (Options.Headless) {
+        std::cerr << "statmach-demo: headless window system (asked for with --headless)\n";
+    } else {
+        std::string Why;
+        if (auto Sdl = OpenSdlWindowSystem(Why)) {
+            std::cerr << "statmach-demo: SDL2 window (" << Why << ")\n";
+            Application->SetWindowSystem(std::move(Sdl));
+        } else {
+            Options.Headless = true;
+            std::cerr << "statmach-demo: headless window system (no display could be opened: " << Why << ")\n";
+        }
+    }
+    if (Options.Fast) Application->SetClock(std::make_unique<TVirtualClock>());
+    if (Options.Headless && !Options.Play) {
+        std::string Default = "start,wait:20,snapshot:statmach-demo.png,close";
+        ParseActions(Default, Options.Actions, Error);
+        Options.Play = true;
+    }
+
+    std::unique_ptr<TTracer> Tracer;
+    std::unique_ptr<TPlayer> Player;
+    try {
+        Application->Initialize();
+        statmach::RegisterStatmachClasses();
+        RegisterUnit1();
+        Application->CreateForm(FormDemo);
+        if (Options.Trace) Tracer = std::make_unique<TTracer>(FormDemo, std::cout);
+        if (Options.Play) Player = std::make_unique<TPlayer>(FormDemo, Options.Actions);
+        Application->Run();
+    } catch (const Exception& E) {
+        Application->ShowException(&E);
+    }
+    Player.reset();
+    Tracer.reset();
+    TObject::Free(Application);
+    Application = nullptr;
     return 0;
 }

@@ -155,6 +155,7 @@ bool TApplication::ProcessOneMessage() {
     } catch (const Exception&) {
         HandleException(this);
     }
+    if (OnMessageHandled) OnMessageHandled(this);
     return true;
 }
 

@@ -75,6 +75,9 @@ public:
     void ShowException(const Exception* E);
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
+    // Fired after the loop has handled a message (a player of recorded input
+    // looks here whether it may go on).
+    TNotifyEvent OnMessageHandled;
     // Told of the text of every message box before it shows (a trace can list them).
     TEvent<TObject*, const std::string&> OnShowMessage;
     // How many input events (mouse, keys, close) the loop has delivered.

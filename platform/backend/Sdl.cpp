@@ -1,0 +1,236 @@
+#include "platform/backend/Sdl.h"
+
+#include <SDL2/SDL.h>
+
+#include <unordered_map>
+
+#include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/Controls/Form.h"
+
+namespace platform {
+
+namespace {
+
+class TSdlWindowSystem;
+
+class TSdlWindow : public TNativeWindow {
+public:
+    TSdlWindow(TSdlWindowSystem& System, TCustomForm* Form);
+    ~TSdlWindow() override;
+    void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FWindow, Caption.c_str()); }
+    void SetClientSize(int32_t Width, int32_t Height) override {
+        if (Width == FSurface.Width() && Height == FSurface.Height()) return;
+        FSurface.Resize(Width, Height, clBtnFace);
+        SDL_SetWindowSize(FWindow, std::max(Width, 1), std::max(Height, 1));
+    }
+    void SetVisible(bool Visible) override {
+        if (Visible)
+            SDL_ShowWindow(FWindow);
+        else
+            SDL_HideWindow(FWindow);
+    }
+    TSurface& Surface() override { return FSurface; }
+    // Copies the painted area to the window and shows it at once.
+    void Present(const TRect& Area) override;
+    SDL_Window* Window() const { return FWindow; }
+    TCustomForm* Form() const { return FForm; }
+
+private:
+    TSdlWindowSystem& FSystem;
+    TCustomForm* FForm;
+    SDL_Window* FWindow = nullptr;
+    TSurface FSurface;
+};
+
+class TSdlWindowSystem : public TWindowSystem {
+public:
+    ~TSdlWindowSystem() override {
+        for (auto& [Id, Cursor] : FCursors) SDL_FreeCursor(Cursor);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    const char* Name() const override { return "SDL2"; }
+    std::unique_ptr<TNativeWindow> CreateNativeWindow(TCustomForm* Form) override {
+        return std::make_unique<TSdlWindow>(*this, Form);
+    }
+
+    void PumpEvents() override {
+        SDL_Event E;
+        while (SDL_PollEvent(&E)) Translate(E);
+    }
+    bool WaitEvents(int32_t TimeoutMs) override {
+        SDL_WaitEventTimeout(nullptr, TimeoutMs);
+        return true;
+    }
+
+    void SetCursor(TCursor Cursor) override {
+        SDL_SystemCursor Shape = SDL_SYSTEM_CURSOR_ARROW;
+        switch (Cursor) {
+        case crCross: Shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case crIBeam: Shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case crSizeNS: case crVSplit: Shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+        case crSizeWE: case crHSplit: Shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case crSizeNESW: Shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case crSizeNWSE: Shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case crSizeAll: case crDrag: Shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case crHourGlass: case crSQLWait: Shape = SDL_SYSTEM_CURSOR_WAIT; break;
+        case crAppStart: Shape = SDL_SYSTEM_CURSOR_WAITARROW; break;
+        case crNo: case crNoDrop: Shape = SDL_SYSTEM_CURSOR_NO; break;
+        case crHandPoint: Shape = SDL_SYSTEM_CURSOR_HAND; break;
+        default: break;
+        }
+        SDL_Cursor*& C = FCursors[Shape];
+        if (!C) C = SDL_CreateSystemCursor(Shape);
+        if (C) SDL_SetCursor(C);
+        SDL_ShowCursor(Cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
+    }
+    void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
+    void ClipCursor(TCustomForm* Form, const TRect* Area) override {
+        SDL_Window* W = WindowOf(Form);
+        if (!W) return;
+        if (!Area) {
+            SDL_SetWindowMouseRect(W, nullptr);
+            return;
+        }
+        SDL_Rect R{Area->Left, Area->Top, Area->Width(), Area->Height()};
+        SDL_SetWindowMouseRect(W, &R);
+    }
+    void MessageBox(const std::string& Title, const std::string& Text) override { ShowMessageForm(Title, Text); }
+
+    void Add(TSdlWindow* W) { FWindows[SDL_GetWindowID(W->Window())] = W; }
+    void Remove(TSdlWindow* W) { FWindows.erase(SDL_GetWindowID(W->Window())); }
+
+private:
+    SDL_Window* WindowOf(TCustomForm* Form) const {
+        for (const auto& [Id, W] : FWindows)
+            if (W->Form() == Form) return W->Window();
+        return nullptr;
+    }
+    TSdlWindow* Find(uint32_t Id) const {
+        auto It = FWindows.find(Id);
+        return It == FWindows.end() ? nullptr : It->second;
+    }
+    static WPARAM ButtonKeys(uint32_t State) {
+        WPARAM Keys = 0;
+        if (State & SDL_BUTTON_LMASK) Keys |= MK_LBUTTON;
+        if (State & SDL_BUTTON_RMASK) Keys |= MK_RBUTTON;
+        if (State & SDL_BUTTON_MMASK) Keys |= MK_MBUTTON;
+        SDL_Keymod Mod = SDL_GetModState();
+        if (Mod & KMOD_SHIFT) Keys |= MK_SHIFT;
+        if (Mod & KMOD_CTRL) Keys |= MK_CONTROL;
+        return Keys;
+    }
+    static WPARAM VirtualKey(SDL_Keycode K) {
+        switch (K) {
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        default: return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K & 0xFFFF);
+        }
+    }
+
+    void Translate(const SDL_Event& E) {
+        switch (E.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            TSdlWindow* W = Find(E.button.windowID);
+            if (!W) return;
+            bool Down = E.type == SDL_MOUSEBUTTONDOWN;
+            uint32_t Msg = E.button.button == SDL_BUTTON_RIGHT    ? (Down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                           : E.button.button == SDL_BUTTON_MIDDLE ? (Down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                                  : (Down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+            Application->QueueInput(W->Form(), Msg, ButtonKeys(SDL_GetMouseState(nullptr, nullptr)),
+                                    MakeLParam(E.button.x, E.button.y));
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            TSdlWindow* W = Find(E.motion.windowID);
+            if (W) Application->QueueInput(W->Form(), WM_MOUSEMOVE, ButtonKeys(E.motion.state), MakeLParam(E.motion.x, E.motion.y));
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            TSdlWindow* W = Find(E.key.windowID);
+            if (!W) return;
+            WPARAM Mods = ((E.key.keysym.mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((E.key.keysym.mod & KMOD_CTRL) ? MK_CONTROL : 0);
+            Application->QueueInput(W->Form(), E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, VirtualKey(E.key.keysym.sym),
+                                    static_cast<LPARAM>(Mods));
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            TSdlWindow* W = Find(E.window.windowID);
+            if (!W) return;
+            if (E.window.event == SDL_WINDOWEVENT_CLOSE)
+                Application->QueueInput(W->Form(), WM_CLOSE, 0, 0);
+            else if (E.window.event == SDL_WINDOWEVENT_EXPOSED || E.window.event == SDL_WINDOWEVENT_SHOWN)
+                W->Present(Rect(0, 0, W->Surface().Width(), W->Surface().Height()));
+            break;
+        }
+        case SDL_QUIT:
+            if (TCustomForm* Main = Application->MainForm()) Application->QueueInput(Main, WM_CLOSE, 0, 0);
+            break;
+        default: break;
+        }
+    }
+
+    std::unordered_map<uint32_t, TSdlWindow*> FWindows;
+    std::unordered_map<int, SDL_Cursor*> FCursors;
+};
+
+TSdlWindow::TSdlWindow(TSdlWindowSystem& System, TCustomForm* Form)
+    : FSystem(System), FForm(Form), FSurface(Form->ClientWidth(), Form->ClientHeight(), clBtnFace) {
+    // The system chooses the place for poDefault and poDefaultPosOnly; the stored
+    // position is kept otherwise.
+    bool SystemPlaces = Form->Position() == poDefault || Form->Position() == poDefaultPosOnly;
+    int X = SystemPlaces ? SDL_WINDOWPOS_UNDEFINED : Form->Left();
+    int Y = SystemPlaces ? SDL_WINDOWPOS_UNDEFINED : Form->Top();
+    if (Form->Position() == poScreenCenter || Form->Position() == poDesktopCenter) X = Y = SDL_WINDOWPOS_CENTERED;
+    FWindow = SDL_CreateWindow(Form->Caption().c_str(), X, Y, std::max(Form->ClientWidth(), 1),
+                               std::max(Form->ClientHeight(), 1), SDL_WINDOW_HIDDEN);
+    if (!FWindow) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
+    FSystem.Add(this);
+}
+
+TSdlWindow::~TSdlWindow() {
+    FSystem.Remove(this);
+    SDL_DestroyWindow(FWindow);
+}
+
+void TSdlWindow::Present(const TRect& Area) {
+    SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
+    if (!Target) return;
+    TRect R;
+    if (!IntersectRect(R, Area, Rect(0, 0, std::min(FSurface.Width(), Target->w), std::min(FSurface.Height(), Target->h))))
+        return;
+    SDL_LockSurface(Target);
+    SDL_ConvertPixels(R.Width(), R.Height(), SDL_PIXELFORMAT_XRGB8888,
+                      FSurface.Pixels() + static_cast<size_t>(R.Top) * FSurface.Width() + R.Left, FSurface.Width() * 4,
+                      Target->format->format,
+                      static_cast<uint8_t*>(Target->pixels) + static_cast<size_t>(R.Top) * Target->pitch +
+                          R.Left * Target->format->BytesPerPixel,
+                      Target->pitch);
+    SDL_UnlockSurface(Target);
+    SDL_Rect Changed{R.Left, R.Top, R.Width(), R.Height()};
+    SDL_UpdateWindowSurfaceRects(FWindow, &Changed, 1);
+}
+
+} // namespace
+
+std::unique_ptr<TWindowSystem> OpenSdlWindowSystem(std::string& Why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Why = SDL_GetError();
+        return nullptr;
+    }
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    if (!Driver || std::string(Driver) == "offscreen" || std::string(Driver) == "dummy") {
+        Why = std::string("no display (video driver ") + (Driver ? Driver : "none") + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    Why = std::string("video driver ") + Driver;
+    return std::make_unique<TSdlWindowSystem>();
+}
+
+} // namespace platform
