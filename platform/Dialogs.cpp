@@ -17,6 +17,7 @@ class TMessageForm : public TForm {
 public:
     TMessageForm(const std::string& Title, const std::string& Text) : TForm(nullptr) {
         SetCaption(Title);
+        SetPosition(poScreenCenter);
         Font()->SetName("Arial");
         Font()->SetHeight(-11);
         // The text's lines: a carriage return, a line feed or both break them.
