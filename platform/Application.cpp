@@ -33,6 +33,18 @@ PLATFORM_IMPLEMENT_CLASS(TApplication)
 
 TApplication* Application = new TApplication(nullptr);
 
+PLATFORM_IMPLEMENT_CLASS(TScreen)
+
+TScreen* Screen = new TScreen(nullptr);
+
+void TScreen::SetCursor(TCursor Value) {
+    if (Value == FCursor) return;
+    FCursor = Value;
+    Application->WindowSystem().SetCursor(Value);
+}
+
+void ClipCursor(const TRect* Area) { Application->WindowSystem().ClipCursor(Application->MainForm(), Area); }
+
 TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner), FWindowSystem(std::make_unique<THeadlessWindowSystem>()),
       FClock(std::make_unique<TRealClock>()) {

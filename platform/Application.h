@@ -151,6 +151,26 @@ private:
 
 extern TApplication* Application;
 
+// The screen: the pointer's shape for the whole application while it is
+// set (crDefault gives the shape back to the window system).
+class TScreen : public TComponent {
+    PLATFORM_CLASS(TScreen, TComponent)
+
+public:
+    using TComponent::TComponent;
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+extern TScreen* Screen;
+
+// Confines the pointer to Area, in the client coordinates of the main form;
+// nil frees it.
+void ClipCursor(const TRect* Area);
+
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 

@@ -1,5 +1,6 @@
 #include "platform/Graphics/Font.h"
 
+#include "platform/Graphics/FontEngine.h"
 #include "platform/Reflection.h"
 
 namespace platform {
@@ -17,7 +18,8 @@ PLATFORM_IMPLEMENT_CLASS(TFont,
     Property(C, "Name", &TFont::Name, &TFont::SetName);
     Property(C, "Style", &TFont::Style, &TFont::SetStyle);)
 
-TFont::TFont() : FName("MS Sans Serif"), FHeight(-11), FColor(clWindowText), FCharset(1) {}
+// The platform's interface face, regular, 8 points at 96 dots per inch.
+TFont::TFont() : FName(DefaultFontName), FHeight(-11), FColor(clWindowText), FCharset(1) {}
 
 void TFont::Changed() {
     if (OnChange) OnChange(this);

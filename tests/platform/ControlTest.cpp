@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Panel.h"
+#include "platform/Controls/StdCtrls.h"
 #include "platform/Exception.h"
 
 using namespace platform;
@@ -270,4 +271,71 @@ TEST_F(ControlTest, ShowMessageIsRecordedHeadless) {
     ShowMessage("The NextState property is obsolete!\rUse DefaultTransition instead");
     EXPECT_EQ(Headless().Messages(),
               (std::vector<std::string>{"The NextState property is obsolete!\rUse DefaultTransition instead"}));
+}
+
+TEST_F(ControlTest, TabMovesTheFocusInTabOrderAndSpacePressesOrToggles) {
+    auto* B1 = new TButton(Form);
+    B1->SetParent(Form);
+    B1->SetTabOrder(1);
+    auto* Box = new TCheckBox(Form);
+    Box->SetParent(Panel);
+    Box->SetTabOrder(0);
+    auto* B0 = new TButton(Form);
+    B0->SetParent(Form);
+    B0->SetTabOrder(0);
+    Form->SetActiveControl(nullptr);
+    std::vector<std::string> Seen;
+    B0->OnClick = [&](TObject*) { Seen.push_back("B0"); };
+    B1->OnClick = [&](TObject*) { Seen.push_back("B1"); };
+    Box->OnClick = [&](TObject*) { Seen.push_back(Box->Checked() ? "ticked" : "unticked"); };
+    Panel->SetTabStop(false);
+    Panel->SetTabOrder(2);  // after both buttons; the check box on it comes with it
+
+    Headless().Key(Form, VK_TAB);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), B0);
+    Headless().Key(Form, VK_SPACE);
+    Headless().Key(Form, VK_TAB);
+    Headless().Key(Form, VK_SPACE);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), B1);
+    Headless().Key(Form, VK_TAB);  // into the panel's check box
+    Headless().Key(Form, VK_SPACE);
+    Headless().Key(Form, VK_SPACE);
+    Headless().Key(Form, VK_TAB, {ssShift});
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), B1) << "Shift+Tab goes back";
+    EXPECT_EQ(Seen, (std::vector<std::string>{"B0", "B1", "ticked", "unticked"}));
+}
+
+TEST_F(ControlTest, ButtonLooksPressedOnlyWhileHeldOverIt) {
+    auto* B = new TButton(Form);
+    B->SetParent(Form);
+    B->SetBounds(0, 0, 40, 20);
+    int Clicks = 0;
+    B->OnClick = [&](TObject*) { ++Clicks; };
+    Headless().MouseDown(Form, 10, 10);
+    Application->ProcessMessages();
+    EXPECT_TRUE(B->Pressed());
+    EXPECT_EQ(Form->ActiveControl(), B) << "a press gives the focus";
+    Headless().MouseMove(Form, 100, 90);
+    Application->ProcessMessages();
+    EXPECT_FALSE(B->Pressed());
+    Headless().MouseMove(Form, 12, 12);
+    Headless().MouseUp(Form, 12, 12);
+    Application->ProcessMessages();
+    EXPECT_FALSE(B->Pressed());
+    EXPECT_EQ(Clicks, 1);
+}
+
+TEST_F(ControlTest, ScreenCursorAndCursorClipReachTheWindowSystem) {
+    Screen->SetCursor(crHandPoint);
+    EXPECT_EQ(Headless().Cursor(), crHandPoint);
+    Screen->SetCursor(crDefault);
+    TRect R{1, 2, 30, 40};
+    ClipCursor(&R);
+    EXPECT_TRUE(Headless().CursorClipped());
+    EXPECT_EQ(Headless().CursorClip(), R);
+    ClipCursor(nullptr);
+    EXPECT_FALSE(Headless().CursorClipped());
 }
