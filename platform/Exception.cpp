@@ -21,14 +21,14 @@ std::string FormatArgs(std::string_view Fmt, const std::vector<TFormatArg>& Args
             continue;
         }
         if (++I >= Fmt.size()) BadFormat(Fmt);
-        char Spec = Fmt[I];
-        if (Spec == '%') {
+        char Kind = Fmt[I];
+        if (Kind == '%') {
             Out += '%';
             continue;
         }
         if (Next >= Args.size()) BadFormat(Fmt);
         const TFormatArg& A = Args[Next++];
-        switch (Spec) {
+        switch (Kind) {
         case 's':
             if (A.Kind != TFormatArg::akString) BadFormat(Fmt);
             Out += A.Text;
@@ -37,7 +37,7 @@ std::string FormatArgs(std::string_view Fmt, const std::vector<TFormatArg>& Args
         case 'x': {
             if (A.Kind != TFormatArg::akInteger) BadFormat(Fmt);
             char Buf[32];
-            std::snprintf(Buf, sizeof Buf, Spec == 'd' ? "%lld" : "%llX", static_cast<long long>(A.Value));
+            std::snprintf(Buf, sizeof Buf, Kind == 'd' ? "%lld" : "%llX", static_cast<long long>(A.Value));
             Out += Buf;
             break;
         }
