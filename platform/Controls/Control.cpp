@@ -45,7 +45,7 @@ namespace platform {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
-    FFont.OnChange = [this](TObject*) { FontChanged(); };
+    FFont.OnChange = TNotifyEvent(this, &TControl::FontOnChange);  // a bound method: nothing allocated
 }
 
 void TControl::FontChanged() {

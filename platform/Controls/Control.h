@@ -214,6 +214,7 @@ private:
     void DoMouseUp(TMessage& M, TMouseButton Button);
     void RemoveFromParent();
     void ParentFontChanged();
+    void FontOnChange(TObject*) { FontChanged(); }
 
     TWinControl* FParent = nullptr;
     int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
