@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "DemoFormStandIn.h"
+#include "Unit1.h"
 #include "platform/Application.h"
 #include "platform/Graphics/Canvas.h"
 #include "statmach/Statmach.h"
@@ -21,8 +21,8 @@ void Repaint(TCustomForm* Form) {
 
 void RepaintDemoForm(benchmark::State& State) {
     RegisterStatmachClasses();
-    RegisterUnit1Resource();
-    auto* F = new statmach::testing::TFormDemo(Application);
+    RegisterUnit1();
+    auto* F = new TFormDemo(Application);
     F->ReadFormResource();
     F->Show();
     F->StateMachine1->Show();

@@ -28,12 +28,13 @@ void Frame(TCanvas& C, TRect& R, TColor Top, TColor Bottom) {
     InflateRect(R, -1, -1);
 }
 
+// A dotted rectangle just inside R, as the focus is shown.
 void FocusRect(TCanvas& C, const TRect& R) {
     C.Pen()->SetColor(clBlack);
     C.Pen()->SetStyle(psDot);
     C.Pen()->SetWidth(1);
-    C.Brush()->SetStyle(bsClear);
-    C.Rectangle(R);
+    TPoint Around[] = {{R.Left, R.Top}, {R.Right - 1, R.Top}, {R.Right - 1, R.Bottom - 1}, {R.Left, R.Bottom - 1}, {R.Left, R.Top}};
+    C.Polyline(Around, 5);
     C.Pen()->SetStyle(psSolid);
 }
 

@@ -18,26 +18,6 @@ namespace platform {
 
 const char* const DefaultFontName = "Liberation Sans";
 
-char32_t NextCodePoint(std::string_view S, size_t& I) {
-    auto B = static_cast<uint8_t>(S[I]);
-    int N = B < 0x80 ? 0 : (B & 0xE0) == 0xC0 ? 1 : (B & 0xF0) == 0xE0 ? 2 : (B & 0xF8) == 0xF0 ? 3 : -1;
-    if (N <= 0 || I + static_cast<size_t>(N) >= S.size()) {
-        ++I;
-        return B;
-    }
-    char32_t C = N == 1 ? (B & 0x1F) : N == 2 ? (B & 0x0F) : (B & 0x07);
-    for (int K = 1; K <= N; ++K) {
-        auto Next = static_cast<uint8_t>(S[I + K]);
-        if ((Next & 0xC0) != 0x80) {
-            ++I;
-            return B;
-        }
-        C = (C << 6) | (Next & 0x3F);
-    }
-    I += N + 1;
-    return C;
-}
-
 int32_t TFontFace::TextWidth(std::string_view Text) {
     int32_t W = 0;
     for (size_t I = 0; I < Text.size();) W += Glyph(NextCodePoint(Text, I)).Advance;

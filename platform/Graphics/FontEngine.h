@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Graphics/Font.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -39,9 +40,5 @@ TFontFace& FaceFor(const TFont& Font);
 // The face the platform's controls draw with when nothing else is set: its
 // name (a metric-compatible stand-in for the usual interface face).
 extern const char* const DefaultFontName;
-
-// Decodes one UTF-8 character at Pos, advancing it; bad bytes come out as
-// themselves (Latin-1), so no text is lost.
-char32_t NextCodePoint(std::string_view Text, size_t& Pos);
 
 } // namespace platform

@@ -9,30 +9,13 @@
 #include "platform/Controls/Control.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
 namespace {
 
 const char* const InvalidValue = "Invalid property value";
-
-void AppendUtf8(std::string& Out, uint32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
 
 // The text of a string value as UTF-8, the platform's strings.
 bool StringOf(const TFormValue& V, std::string& Out) {

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/Stream/FormData.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -15,24 +16,6 @@ namespace {
 using TCodePoints = std::u32string;
 
 // ---------------------------------------------------------------- strings
-
-void AppendUtf8(std::string& Out, char32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
 
 // Decodes UTF-8; false (and Out unchanged) when the bytes are not valid UTF-8.
 bool DecodeUtf8(std::string_view S, TCodePoints& Out) {

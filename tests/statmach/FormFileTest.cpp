@@ -1,7 +1,7 @@
 // Diagrams in form files: the demo's form description, "Connectors", the
 // published properties of every kind, and refused input.
 
-#include "DemoFormStandIn.h"
+#include "Unit1.h"
 #include "MachineFixture.h"
 
 #include "platform/Controls/StdCtrls.h"
@@ -31,8 +31,7 @@ protected:
         Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
         Application->Reset();
         RegisterStatmachClasses();
-        RegisterUnit1Resource();
-        Called.clear();
+        RegisterUnit1();
     }
     void TearDown() override {
         Application->ProcessMessages();
@@ -167,28 +166,21 @@ TEST_F(FormFileTest, DemoFormBuildsTheDiagram) {
     EXPECT_FALSE(F->CheckBoxStep->Checked());
 
     // Every event is bound to the handler of its name.
-    bool Answer = true;
-    TCloseAction Action = caHide;
-    F->OnShow(F);
-    F->OnClose(F, Action);
-    F->Button1->OnClick(F);
-    F->Button2->OnClick(F);
-    F->Button3->OnClick(F);
-    F->CheckBoxStep->OnClick(F);
-    M->OnChangeState(M, nullptr, nullptr);
-    M->OnException(M, nullptr, nullptr);
-    F->StateBoolean1->OnEnterState(F->StateBoolean1, Answer);
-    F->StateNodeReset->OnEnterState(F);
-    F->StateNode2->OnEnterState(F);
-    F->StateTransitionLoop->OnTransition(F);
-    F->StateNode3->OnEnterState(F);
-    F->StateNode1->OnEnterState(F);
-    F->StateStart1->OnEnterState(F);
-    EXPECT_EQ(Called, (Strings{"FormShow", "FormClose", "Button1Click", "Button2Click", "Button3Click",
-                               "CheckBoxStepClick", "StateMachine1ChangeState", "StateMachine1Exception",
-                               "StateBoolean1EnterState", "StateNodeResetEnterState", "StateNode2EnterState",
-                               "StateTransitionLoopTransition", "StateNode3EnterState", "StateNode1EnterState",
-                               "StateStart1EnterState"}));
+    EXPECT_EQ(F->OnShow, TNotifyEvent(F, &TFormDemo::FormShow));
+    EXPECT_EQ(F->OnClose, TCloseEvent(F, &TFormDemo::FormClose));
+    EXPECT_EQ(F->Button1->OnClick, TNotifyEvent(F, &TFormDemo::Button1Click));
+    EXPECT_EQ(F->Button2->OnClick, TNotifyEvent(F, &TFormDemo::Button2Click));
+    EXPECT_EQ(F->Button3->OnClick, TNotifyEvent(F, &TFormDemo::Button3Click));
+    EXPECT_EQ(F->CheckBoxStep->OnClick, TNotifyEvent(F, &TFormDemo::CheckBoxStepClick));
+    EXPECT_EQ(M->OnChangeState, TChangeStateEvent(F, &TFormDemo::StateMachine1ChangeState));
+    EXPECT_EQ(M->OnException, TStateExceptionEvent(F, &TFormDemo::StateMachine1Exception));
+    EXPECT_EQ(F->StateBoolean1->OnEnterState, TBooleanStateEvent(F, &TFormDemo::StateBoolean1EnterState));
+    EXPECT_EQ(F->StateNodeReset->OnEnterState, TNotifyEvent(F, &TFormDemo::StateNodeResetEnterState));
+    EXPECT_EQ(F->StateNode2->OnEnterState, TNotifyEvent(F, &TFormDemo::StateNode2EnterState));
+    EXPECT_EQ(F->StateTransitionLoop->OnTransition, TNotifyEvent(F, &TFormDemo::StateTransitionLoopTransition));
+    EXPECT_EQ(F->StateNode3->OnEnterState, TNotifyEvent(F, &TFormDemo::StateNode3EnterState));
+    EXPECT_EQ(F->StateNode1->OnEnterState, TNotifyEvent(F, &TFormDemo::StateNode1EnterState));
+    EXPECT_EQ(F->StateStart1->OnEnterState, TNotifyEvent(F, &TFormDemo::StateStart1EnterState));
     EXPECT_FALSE(F->CheckBoxReset->OnClick.Assigned());
     EXPECT_FALSE(F->StateNode1->OnExitState.Assigned());
     TObject::Free(F);

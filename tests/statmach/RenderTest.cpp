@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "DemoFormStandIn.h"
+#include "Unit1.h"
 #include "MachineFixture.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Stream/Filer.h"
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         RegisterStatmachClasses();
-        RegisterUnit1Resource();
+        RegisterUnit1();
     }
 };
 

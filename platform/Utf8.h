@@ -1,0 +1,50 @@
+#pragma once
+// UTF-8, the encoding of the platform's strings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline void AppendUtf8(std::string& Out, char32_t C) {
+    if (C < 0x80) {
+        Out += static_cast<char>(C);
+    } else if (C < 0x800) {
+        Out += static_cast<char>(0xC0 | (C >> 6));
+        Out += static_cast<char>(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += static_cast<char>(0xE0 | (C >> 12));
+        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+        Out += static_cast<char>(0xF0 | (C >> 18));
+        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (C & 0x3F));
+    }
+}
+
+// Decodes one character at Pos and moves past it; a byte that starts no
+// valid sequence comes out as itself (Latin-1), so no text is lost.
+inline char32_t NextCodePoint(std::string_view S, size_t& Pos) {
+    auto B = static_cast<uint8_t>(S[Pos]);
+    int N = B < 0x80 ? 0 : (B & 0xE0) == 0xC0 ? 1 : (B & 0xF0) == 0xE0 ? 2 : (B & 0xF8) == 0xF0 ? 3 : -1;
+    if (N <= 0 || Pos + static_cast<size_t>(N) >= S.size()) {
+        ++Pos;
+        return B;
+    }
+    char32_t C = N == 1 ? (B & 0x1F) : N == 2 ? (B & 0x0F) : (B & 0x07);
+    for (int K = 1; K <= N; ++K) {
+        auto Next = static_cast<uint8_t>(S[Pos + K]);
+        if ((Next & 0xC0) != 0x80) {
+            ++Pos;
+            return B;
+        }
+        C = (C << 6) | (Next & 0x3F);
+    }
+    Pos += N + 1;
+    return C;
+}
+
+} // namespace platform
