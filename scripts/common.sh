@@ -30,10 +30,10 @@ ensure_packages() {
 }
 
 # configure_and_build DIR [cmake options...]
+# Configuring an existing tree again with the same options is quick and
+# rebuilds nothing; it keeps the options right whichever command came first.
 configure_and_build() {
     local dir="$ROOT/build/$1"; shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
-    fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
