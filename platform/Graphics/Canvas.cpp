@@ -314,17 +314,9 @@ void TCanvas::FillRect(const TRect& R) {
     }
 }
 
+// An ellipse is a rounded rectangle whose corners are as large as the figure.
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    TRect R{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-    TRasterizer Ras(*this);
-    Ras.Figure(
-        R,
-        [&](int32_t Grow, int32_t X, int32_t Y) {
-            TRect G = R;
-            InflateRect(G, Grow, Grow);
-            return InRounded(G, G.Width(), G.Height(), X, Y);
-        },
-        FPen.Style() != psClear, FBrush.Style() != bsClear);
+    RoundRect(X1, Y1, X2, Y2, std::abs(X2 - X1), std::abs(Y2 - Y1));
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t CW, int32_t CH) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/Hex.h"
 #include "platform/Stream/FormData.h"
 
 using namespace platform;
@@ -27,17 +28,6 @@ std::vector<fs::path> FilesIn(const fs::path& Dir) {
         if (E.is_regular_file()) Files.push_back(E.path());
     std::sort(Files.begin(), Files.end());
     return Files;
-}
-
-std::string Hex(std::string_view S) {
-    static const char* D = "0123456789ABCDEF";
-    std::string Out;
-    for (char C : S) {
-        if (!Out.empty()) Out += ' ';
-        Out += D[static_cast<uint8_t>(C) >> 4];
-        Out += D[static_cast<uint8_t>(C) & 15];
-    }
-    return Out;
 }
 
 // The binary encoding of the first property of the root of Text.

@@ -2,6 +2,7 @@
 // published properties of every kind, and refused input.
 
 #include "Unit1.h"
+#include "common/Hex.h"
 #include "MachineFixture.h"
 
 #include "platform/Controls/StdCtrls.h"
@@ -59,16 +60,6 @@ protected:
             return (E.IsLine() ? "line " : "byte ") + std::to_string(E.Where()) + ": " + E.Message();
         }
         return "(nothing raised)";
-    }
-    static std::string Hex(std::string_view S) {
-        static const char* D = "0123456789ABCDEF";
-        std::string Out;
-        for (char C : S) {
-            if (!Out.empty()) Out += ' ';
-            Out += D[static_cast<uint8_t>(C) >> 4];
-            Out += D[static_cast<uint8_t>(C) & 15];
-        }
-        return Out;
     }
 };
 
