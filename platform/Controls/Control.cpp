@@ -401,8 +401,6 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     if (Resized) Realign();
 }
 
-void TWinControl::Invalidate() { TControl::Invalidate(); }
-
 void TWinControl::Realign() {
     if (FAligning) return;
     FAligning = true;

@@ -270,7 +270,6 @@ public:
     void SetTabStop(bool Value) { FTabStop = Value; }
 
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
-    void Invalidate() override;
     // Arranges the children whose Align is not alNone within the client area.
     void Realign();
 

@@ -202,7 +202,7 @@ void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
         Path = Path.substr(Dot + 1);
     }
     if (const TPropInfo* Prop = Target->ClassType().FindProperty(Path)) {
-        SetValue(Instance, Target, *Prop, P.Value, Where, P.Where);
+        SetValue(Target, *Prop, P.Value, Where, P.Where);
         return;
     }
     // Not published: perhaps a property the component stores itself.
@@ -228,8 +228,8 @@ void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
     if (!Found) throw Exception("Property " + Printable(P.Name) + " does not exist");
 }
 
-void TReader::SetValue(TComponent*, TObject* Target, const TPropInfo& Prop, const TFormValue& V,
-                       const std::string& Where, uint32_t Place) {
+void TReader::SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
+                       uint32_t Place) {
     int64_t I = 0;
     switch (Prop.Kind) {
     case pkInteger:

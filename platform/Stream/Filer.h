@@ -74,8 +74,8 @@ private:
     void ReadComponent(TComponent* Parent, const TFormObject& Record);
     void ReadProperties(TComponent* Instance, const std::vector<TFormProperty>& Properties);
     void ReadProperty(TComponent* Instance, const TFormProperty& P);
-    void SetValue(TComponent* Instance, TObject* Target, const TPropInfo& Prop, const TFormValue& V,
-                  const std::string& Where, uint32_t Place);
+    void SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
+                  uint32_t Place);
     const TFormValue& Take();
     const TFormValue& Peek() const;
     [[noreturn]] void Fail(const std::string& What, uint32_t Place) const;
