@@ -181,6 +181,14 @@ void TStateMachine::PostStateChange(TStateControl* Target) {
     platform::Application->PostMessage(Handle(), SM_STATETRANSITION, 0, reinterpret_cast<platform::LPARAM>(Target));
 }
 
+void TStateMachine::Dispatch(platform::TMessage& Message) {
+    // A descendant may answer the message itself: its table decides then.
+    if (Message.Msg == SM_STATETRANSITION && &ClassType() == &StaticClass())
+        SMStateTransition(Message);
+    else
+        TCustomPanel::Dispatch(Message);
+}
+
 void TStateMachine::SMStateTransition(platform::TMessage& Message) {
     if (Message.LParam != 0) DoSetState(reinterpret_cast<TStateControl*>(Message.LParam));
 }

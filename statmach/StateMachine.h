@@ -73,6 +73,11 @@ public:
     TChangeStateEvent OnChangeState;
     TStateExceptionEvent OnException;
 
+    // The transition message is the machine's hot path: it goes straight to
+    // its handler (unless a descendant class is dispatching); every other
+    // message takes the class's table.
+    void Dispatch(platform::TMessage& Message) override;
+
     // Observers are told of the run as it goes; the machine does not own them.
     void AddObserver(TRunObserver* Observer);
     void RemoveObserver(TRunObserver* Observer);

@@ -410,3 +410,33 @@ TEST_F(ChainTest, ObserverTellsStopFromSingleStepAndException) {
     EXPECT_THROW(Machine->Execute(), Exception);
     EXPECT_EQ(R.Log, (Strings{"entered B", "routed B: bad", "ended exception at B"}));
 }
+
+namespace {
+// A descendant that answers the transition message itself before the machine does.
+class TCountingMachine : public TStateMachine {
+    PLATFORM_CLASS(TCountingMachine, TStateMachine)
+
+public:
+    using TStateMachine::TStateMachine;
+    int Transitions = 0;
+
+protected:
+    void CountTransition(TMessage& M) {
+        ++Transitions;
+        SMStateTransition(M);
+    }
+};
+PLATFORM_IMPLEMENT_CLASS(TCountingMachine, C.Message<&TCountingMachine::CountTransition>(SM_STATETRANSITION);)
+} // namespace
+
+TEST_F(MachineTest, DescendantHandlerOfTheTransitionMessageIsHonoured) {
+    auto* Counting = new TCountingMachine(Form);
+    Counting->SetParent(Form);
+    auto* A = Add<TStateNode>("A", Counting);
+    auto* B = Add<TStateNode>("B", Counting);
+    A->SetDefaultTransition(B);
+    Counting->Execute();
+    Settle();
+    EXPECT_EQ(Counting->Transitions, 1);
+    EXPECT_EQ(Counting->State(), B);
+}
