@@ -1,6 +1,7 @@
 #include "statmach/StateMachine.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/Application.h"
 #include "platform/Reflection.h"
@@ -183,7 +184,7 @@ void TStateMachine::PostStateChange(TStateControl* Target) {
 
 void TStateMachine::Dispatch(platform::TMessage& Message) {
     // A descendant may answer the message itself: its table decides then.
-    if (Message.Msg == SM_STATETRANSITION && &ClassType() == &StaticClass())
+    if (Message.Msg == SM_STATETRANSITION && typeid(*this) == typeid(TStateMachine))
         SMStateTransition(Message);
     else
         TCustomPanel::Dispatch(Message);
