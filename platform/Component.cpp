@@ -178,6 +178,11 @@ void TComponent::DestroyComponents() {
     }
 }
 
+void TComponent::ReserveComponents(size_t Count) {
+    FComponents.reserve(FComponents.size() + Count);
+    FNameIndex.reserve(FNameIndex.size() + Count);
+}
+
 int32_t TComponent::ComponentIndex() const {
     if (!FOwner) return -1;
     const auto& List = FOwner->FComponents;

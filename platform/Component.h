@@ -229,6 +229,9 @@ public:
     void RemoveComponent(TComponent* AComponent);
     // Frees every owned component, the last first.
     void DestroyComponents();
+    // Makes room for Count more owned components at once (a reader that
+    // knows how many it will create saves the growing on the way).
+    void ReserveComponents(size_t Count);
     // Sets csDestroying on this component and everything it owns.
     void Destroying();
 

@@ -112,6 +112,17 @@ void TReader::ReadRootComponent(TComponent* Root) {
     Root->SetComponentStateFlag(csLoading, true);
     Root->SetComponentStateFlag(csReading, true);
     FLoading.push_back(Root);
+    size_t Records = 0;
+    std::vector<const TFormObject*> Pending{&FData};
+    while (!Pending.empty()) {
+        const TFormObject* O = Pending.back();
+        Pending.pop_back();
+        Records += O->Children.size();
+        for (const TFormObject& C : O->Children) Pending.push_back(&C);
+    }
+    Root->ReserveComponents(Records);
+    FCreated.reserve(Records);
+    FLoading.reserve(Records + 1);
     try {
         if (!FData.Name.empty() && Root->Name().empty() &&
             !(Root->Owner() && Root->Owner()->FindComponent(FData.Name)))
