@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -23,7 +24,10 @@ struct TRun {
 };
 
 TRun Demo(const std::string& Arguments) {
-    std::string Err = ::testing::TempDir() + "demo-stderr.txt";
+    // Tests run side by side: each run has a file of its own.
+    static int Runs = 0;
+    std::string Err = ::testing::TempDir() + "demo-stderr-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(++Runs) + ".txt";
     std::string Command = std::string(STATMACH_DEMO_PATH) + " " + Arguments + " 2>" + Err;
     TRun R;
     FILE* P = popen(Command.c_str(), "r");
@@ -38,6 +42,7 @@ TRun Demo(const std::string& Arguments) {
     for (std::string Line; std::getline(S, Line);) R.Lines.push_back(Line);
     std::ifstream E(Err);
     R.Err.assign(std::istreambuf_iterator<char>(E), std::istreambuf_iterator<char>());
+    std::remove(Err.c_str());
     return R;
 }
 
