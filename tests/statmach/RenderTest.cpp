@@ -235,18 +235,15 @@ TEST_F(PaintTest, PaintKeepsTheCallersPenWidth) {
 }
 
 TEST_F(PaintTest, TextRectanglesOfEveryShape) {
-    auto* Node = new TRecording<TStateNode>(Form);
-    Node->SetParent(Machine);
-    Node->SetBounds(0, 0, 72, 33);
-    auto* Decision = new TRecording<TStateBoolean>(Form);
-    Decision->SetParent(Machine);
-    Decision->SetBounds(100, 0, 93, 47);
-    auto* Transition = new TRecording<TStateTransition>(Form);
-    Transition->SetParent(Machine);
-    Transition->SetBounds(200, 0, 74, 37);
-    auto* Link = new TRecording<TStateLink>(Form);
-    Link->SetParent(Machine);
-    Link->SetBounds(300, 0, 21, 21);
+    auto Place = [&]<class T>(T* C, const TRect& R) {
+        C->SetParent(Machine);
+        C->SetBoundsRect(R);
+        return C;
+    };
+    auto* Node = Place(new TRecording<TStateNode>(Form), Bounds(0, 0, 72, 33));
+    auto* Decision = Place(new TRecording<TStateBoolean>(Form), Bounds(100, 0, 93, 47));
+    auto* Transition = Place(new TRecording<TStateTransition>(Form), Bounds(200, 0, 74, 37));
+    auto* Link = Place(new TRecording<TStateLink>(Form), Bounds(300, 0, 21, 21));
     Machine->SetState(nullptr);
     Settle();
     EXPECT_EQ(Node->Texts.back(), (TRect{1, 1, 69, 30}));
