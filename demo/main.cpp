@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         std::cerr << Usage;
         return Error.empty() ? 0 : 2;
     }
+    // The one place that chooses the window system.
     if (Options.Headless) {
         std::cerr << "statmach-demo: headless window system (asked for with --headless)\n";
     } else {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
             std::cerr << "statmach-demo: headless window system (no display could be opened: " << Why << ")\n";
         }
     }
+    if (Options.Headless) Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     if (Options.Fast) Application->SetClock(std::make_unique<TVirtualClock>());
     if (Options.Headless && !Options.Play) {
         std::string Default = "start,wait:20,snapshot:statmach-demo.png,close";

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/Exception.h"
-#include "platform/backend/Headless.h"
 
 namespace platform {
 
@@ -40,23 +39,18 @@ TScreen* Screen = new TScreen(nullptr);
 void TScreen::SetCursor(TCursor Value) {
     if (Value == FCursor) return;
     FCursor = Value;
-    Application->WindowSystem().SetCursor(Value);
+    if (Application->HasWindowSystem()) Application->WindowSystem().SetCursor(Value);
 }
 
-void ClipCursor(const TRect* Area) { Application->WindowSystem().ClipCursor(Application->MainForm(), Area); }
+void ClipCursor(const TRect* Area) {
+    TCustomForm* Main = Application->MainForm();
+    if (Application->HasWindowSystem()) Application->WindowSystem().ClipCursor(Main ? Main->Handle() : 0, Area);
+}
 
-TApplication::TApplication(TComponent* AOwner)
-    : TComponent(AOwner), FWindowSystem(std::make_unique<THeadlessWindowSystem>()),
-      FClock(std::make_unique<TRealClock>()) {
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FClock(std::make_unique<TRealClock>()) {
     FQueue.resize(InitialQueueCapacity);
     // The program's name stands as the title until the program sets one.
     FTitle = program_invocation_short_name;
-}
-
-TApplication::~TApplication() {
-    // Forms go first, while the window system they use is still here.
-    Destroying();
-    DestroyComponents();
 }
 
 void TApplication::Initialize() { FTerminated = false; }
@@ -69,7 +63,21 @@ void TApplication::Reset() {
     FTerminated = false;
 }
 
-void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) { FWindowSystem = std::move(System); }
+TWindowSystem& TApplication::WindowSystem() const {
+    if (!FWindowSystem)
+        throw Exception("No window system is installed: the program chooses one (headless or SDL2) before it shows a form");
+    return *FWindowSystem;
+}
+
+void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
+    if (FWindowSystem) FWindowSystem->Install(nullptr);
+    FWindowSystem = std::move(System);
+    if (FWindowSystem) FWindowSystem->Install(&FSink);
+}
+
+void TApplication::TSink::QuitRequested() {
+    if (TCustomForm* Main = FApp.MainForm()) FApp.QueueInput(Main->Handle(), WM_CLOSE, 0, 0);
+}
 
 void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(Clock); }
 
@@ -128,9 +136,10 @@ LRESULT TApplication::SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM 
     return Control ? Control->Perform(Msg, WParam, LParam) : 0;
 }
 
-void TApplication::QueueInput(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
-    if (!Form) return;
-    Enqueue({Form->Handle(), Msg, true, WParam, LParam});
+void TApplication::QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    TWinControl* Control = FindControl(Wnd);
+    if (!Control || !Control->AsForm()) return;  // input belongs to a top-level window that is still here
+    Enqueue({Wnd, Msg, true, WParam, LParam});
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
@@ -154,7 +163,7 @@ bool TApplication::ProcessOneMessage() {
     // now and then while it never is, so a long run stays responsive.
     if (FCount == 0 || ++FSincePump >= 64) {
         FSincePump = 0;
-        FWindowSystem->PumpEvents();
+        if (FWindowSystem) FWindowSystem->PumpEvents();
         if (FCount == 0) return false;
     }
     // Taken out before delivery, so a handler may run the loop again.
@@ -207,7 +216,7 @@ void TApplication::Run() {
         bool Done = true;
         if (OnIdle) OnIdle(this, Done);
         if (FTerminated || FCount > 0 || !Done) continue;
-        if (!FWindowSystem->WaitEvents(100) && FCount == 0) {
+        if ((!FWindowSystem || !FWindowSystem->WaitEvents(100)) && FCount == 0) {
             // Nothing is queued and no input can ever arrive: the loop would
             // wait forever, so it ends here.
             break;
@@ -233,7 +242,7 @@ void TApplication::ShowException(const Exception* E) {
     std::string Text = E->Message();
     if (!Text.empty() && Text.back() != '.') Text += '.';
     std::cerr << FTitle << ": " << E->Message() << '\n';
-    FWindowSystem->MessageBox(FTitle, Text);
+    if (FWindowSystem && !FWindowSystem->MessageBox(FTitle, Text)) ShowMessageForm(FTitle, Text);
 }
 
 // ---------------------------------------------------------------- forms
@@ -241,7 +250,7 @@ void TApplication::ShowException(const Exception* E) {
 void TApplication::SetCaptureControl(TControl* Control) {
     if (Control == FCaptureControl) return;
     FCaptureControl = Control;
-    FWindowSystem->CaptureMouse(Control != nullptr);
+    if (FWindowSystem) FWindowSystem->CaptureMouse(Control != nullptr);
 }
 
 void TApplication::RegisterForm(TCustomForm* Form) {
@@ -278,7 +287,11 @@ int32_t Random(int32_t Range) {
 
 void ShowMessage(const std::string& Text) {
     if (Application->OnShowMessage) Application->OnShowMessage(Application, Text);
-    Application->WindowSystem().MessageBox(Application->Title(), Text);
+    if (!Application->HasWindowSystem()) {
+        std::cerr << Application->Title() << ": " << Text << '\n';
+        return;
+    }
+    if (!Application->WindowSystem().MessageBox(Application->Title(), Text)) ShowMessageForm(Application->Title(), Text);
 }
 
 } // namespace platform

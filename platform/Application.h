@@ -9,13 +9,13 @@
 
 #include "platform/Component.h"
 #include "platform/Controls/Form.h"
-#include "platform/Controls/Messages.h"
+#include "platform/Messages.h"
 #include "platform/Event.h"
+#include "platform/WindowSystem.h"
 
 namespace platform {
 
 class Exception;
-class TWindowSystem;
 
 using TExceptionEvent = TEvent<TObject*, Exception*>;
 using TIdleEvent = TEvent<TObject*, bool&>;
@@ -35,7 +35,6 @@ class TApplication : public TComponent {
 
 public:
     explicit TApplication(TComponent* AOwner);
-    ~TApplication() override;
 
     void Initialize();
 
@@ -94,13 +93,19 @@ public:
     // Appends to the queue; false (and nothing queued) when Wnd names no window.
     bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
-    // Input from the window system, queued in arrival order with posted messages.
-    void QueueInput(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    // Input from the window system for the form with handle Wnd, queued in
+    // arrival order with posted messages (the window system's sink).
+    void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     // Takes every queued message for Wnd with number Msg and this LParam out of the queue.
     void RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam);
     size_t PendingMessages() const;
 
-    TWindowSystem& WindowSystem() const { return *FWindowSystem; }
+    // The window system the program installed; there is no default, so a
+    // program (or a test fixture) chooses one before it shows a form. Asked
+    // for before then, it raises.
+    TWindowSystem& WindowSystem() const;
+    bool HasWindowSystem() const { return FWindowSystem != nullptr; }
+    // Installs System and gives it this application as the sink for its input.
     void SetWindowSystem(std::unique_ptr<TWindowSystem> System);
     TClock& Clock() const { return *FClock; }
     void SetClock(std::unique_ptr<TClock> Clock);
@@ -128,6 +133,20 @@ private:
     void Deliver(const TQueued& Q);
     void Enqueue(const TQueued& Q);
 
+    // What the window system delivers to.
+    class TSink : public TInputSink {
+    public:
+        explicit TSink(TApplication& App) : FApp(App) {}
+        void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) override {
+            FApp.QueueInput(Wnd, Msg, WParam, LParam);
+        }
+        // The main form is closed, as its close button would.
+        void QuitRequested() override;
+
+    private:
+        TApplication& FApp;
+    };
+
     struct TSlot {
         TWinControl* Control = nullptr;
         uint32_t Generation = 0;
@@ -141,6 +160,7 @@ private:
     std::vector<TCustomForm*> FForms;
     TCustomForm* FMainForm = nullptr;
     TControl* FCaptureControl = nullptr;
+    TSink FSink{*this};
     std::unique_ptr<TWindowSystem> FWindowSystem;
     std::unique_ptr<TClock> FClock;
     std::string FTitle;
@@ -168,7 +188,7 @@ private:
 extern TScreen* Screen;
 
 // Confines the pointer to Area, in the client coordinates of the main form;
-// nil frees it.
+// nil frees it. Without a window system there is no pointer to confine.
 void ClipCursor(const TRect* Area);
 
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
@@ -184,7 +204,8 @@ extern uint32_t RandSeed;
 int32_t Random(int32_t Range);
 
 // A modal message box with Text and an OK button; returns when it is closed.
-// Headless, the box is recorded by the window system and closed at once.
+// Headless, the box is recorded by the window system and closed at once;
+// without any window system the text goes to the standard error stream.
 void ShowMessage(const std::string& Text);
 // The modal box of ShowMessage as a form of its own, for window systems with real windows.
 void ShowMessageForm(const std::string& Title, const std::string& Text);

@@ -137,12 +137,15 @@ TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);
 }
 
-// Free is the way to destroy a component: it notifies while the object is
-// whole. A component deleted directly (or on the stack) still leaves its owner
-// and everyone who asked for a free notification, so nobody keeps a dangling
-// reference, but its own overrides no longer run by then.
+// Free has taken the component out of everything by now. Only a constructor
+// that failed half-way (a descendant's raised after this one ran) leaves
+// something to undo: the place in the owner and the links asked for so far.
 TComponent::~TComponent() {
-    if (!FComponentState.Contains(csDestroying)) TComponent::BeforeDestruction();
+    for (TComponent* Other : FFreeNotifies) {
+        auto& Theirs = Other->FFreeNotifies;
+        Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+    }
+    if (FOwner) FOwner->Remove(this);
 }
 
 void TComponent::BeforeDestruction() {
@@ -296,5 +299,11 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+    if (Root != this) return;
+    for (size_t I = 0; I < FComponents.size(); ++I)
+        if (!FComponents[I]->GetParentComponent()) Proc(FComponents[I]);
+}
 
 } // namespace platform

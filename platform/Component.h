@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Controls/Messages.h"
+#include "platform/Messages.h"
 #include "platform/Event.h"
 #include "platform/Types.h"
 
@@ -138,6 +138,7 @@ private:
 
 // The root of every class. Objects are freed with Free, which lets them do
 // their last work (notifications) while still whole, then deletes them.
+// Components can be freed in no other way: their destructors are protected.
 class TObject {
 public:
     TObject() = default;
@@ -202,7 +203,9 @@ class TComponent : public TPersistent {
 
 public:
     explicit TComponent(TComponent* AOwner);
-    ~TComponent() override;
+    // Everything that involves other objects while this one is whole: it
+    // takes its owned components along, tells whoever refers to it, and
+    // leaves its owner. Overrides do their own part, then call the inherited version.
     void BeforeDestruction() override;
 
     TComponent* Owner() const { return FOwner; }
@@ -243,7 +246,22 @@ public:
     // Called after a form file has been read into the component; clears csLoading.
     virtual void Loaded();
 
+    // How form files nest components. The component a record sits in when it
+    // is not its owner (a control's parent window); nil for one that sits
+    // directly in its owner.
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    // The reader's call with the component the record was read inside of.
+    virtual void SetParentComponent(TComponent*) {}
+    // Calls Proc for every component that is written inside this one when Root
+    // is written: for the root itself, the components it owns that have no
+    // parent component. Overrides call the inherited version first.
+    virtual void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root);
+
 protected:
+    // Only Free destroys a component. A destructor releases what the object
+    // itself holds, and undoes its constructor when that failed half-way.
+    ~TComponent() override;
+
     // Told when a component is inserted into or removed from this component's
     // owner (the owner hears it for its own components), and when a component
     // registered with FreeNotification is freed. A removed component is still
@@ -272,7 +290,7 @@ bool IsValidIdent(std::string_view Ident);
 template <class C>
 TComponent* (*ClassFactory())(TComponent*) {
     if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> &&
-                  std::is_constructible_v<C, TComponent*>)
+                  requires(TComponent* Owner) { new C(Owner); })
         return [](TComponent* Owner) -> TComponent* { return new C(Owner); };
     else
         return nullptr;

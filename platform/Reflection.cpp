@@ -5,7 +5,7 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "platform/Controls/Control.h"
+#include "platform/Types.h"
 
 namespace platform {
 

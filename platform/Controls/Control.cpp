@@ -119,10 +119,10 @@ void PublishControlProperties(TClassInfo& C, std::initializer_list<std::string_v
     }
 }
 
-// Deleted without Free: leave the parent so it keeps no dangling child.
-TControl::~TControl() {
-    if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
-    RemoveFromParent();
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* Window = dynamic_cast<TWinControl*>(Value)) SetParent(Window);
 }
 
 void TControl::BeforeDestruction() {
@@ -130,10 +130,6 @@ void TControl::BeforeDestruction() {
     if (Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
     TComponent::BeforeDestruction();  // notifications while whole and still on the parent
     SetParent(nullptr);
-}
-
-void TControl::RemoveFromParent() {
-    if (FParent) FParent->RemoveControl(this);
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -323,22 +319,12 @@ PLATFORM_IMPLEMENT_CLASS(TWinControl)
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { FWindowed = true; }
 
-TWinControl::~TWinControl() {
-    // Deleted without Free: children still go, and so does the handle.
-    while (!FControls.empty()) {
-        TControl* Child = FControls.back();
-        RemoveControl(Child);
-        TObject::Free(Child);
-    }
-    DestroyHandle();
-}
+TWinControl::~TWinControl() { DestroyHandle(); }
 
 void TWinControl::BeforeDestruction() {
     Destroying();
-    // A window takes the controls on it along, the topmost first.
     while (!FControls.empty()) TObject::Free(FControls.back());
     TControl::BeforeDestruction();
-    DestroyHandle();
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
@@ -393,6 +379,12 @@ bool TWinControl::Showing() const { return Visible() && Parent() && Parent()->Sh
 TRect TWinControl::ClientRect() const {
     int32_t E = EdgeWidth();
     return Rect(0, 0, std::max(Width() - 2 * E, 0), std::max(Height() - 2 * E, 0));
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+    TControl::GetChildren(Proc, Root);
+    for (size_t I = 0; I < FControls.size(); ++I)
+        if (FControls[I]->Owner() == Root) Proc(FControls[I]);
 }
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

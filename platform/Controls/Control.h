@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Controls/Messages.h"
+#include "platform/Messages.h"
 #include "platform/Event.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Font.h"
@@ -46,30 +46,6 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = Set<TShiftStateFlag>;
 
-using TCursor = int16_t;
-constexpr TCursor crDefault = 0;
-constexpr TCursor crNone = -1;
-constexpr TCursor crArrow = -2;
-constexpr TCursor crCross = -3;
-constexpr TCursor crIBeam = -4;
-constexpr TCursor crSizeNESW = -6;
-constexpr TCursor crSizeNS = -7;
-constexpr TCursor crSizeNWSE = -8;
-constexpr TCursor crSizeWE = -9;
-constexpr TCursor crUpArrow = -10;
-constexpr TCursor crHourGlass = -11;
-constexpr TCursor crDrag = -12;
-constexpr TCursor crNoDrop = -13;
-constexpr TCursor crHSplit = -14;
-constexpr TCursor crVSplit = -15;
-constexpr TCursor crMultiDrag = -16;
-constexpr TCursor crSQLWait = -17;
-constexpr TCursor crNo = -18;
-constexpr TCursor crAppStart = -19;
-constexpr TCursor crHelp = -20;
-constexpr TCursor crHandPoint = -21;
-constexpr TCursor crSizeAll = -22;
-
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
 
@@ -78,7 +54,7 @@ class TControl : public TComponent {
 
 public:
     explicit TControl(TComponent* AOwner);
-    ~TControl() override;
+    // Leaves the capture and the parent after the removal has been told.
     void BeforeDestruction() override;
 
     TWinControl* Parent() const { return FParent; }
@@ -147,6 +123,10 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
 
+    // In form files a control sits inside its parent window.
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* Value) override;
+
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     TControlState ControlState() const { return FControlState; }
@@ -212,7 +192,6 @@ private:
     friend class TCustomForm;
     void DoMouseDown(TMessage& M, TMouseButton Button);
     void DoMouseUp(TMessage& M, TMouseButton Button);
-    void RemoveFromParent();
     void ParentFontChanged();
     void FontOnChange(TObject*) { FontChanged(); }
 
@@ -245,7 +224,7 @@ class TWinControl : public TControl {
 
 public:
     explicit TWinControl(TComponent* AOwner);
-    ~TWinControl() override;
+    // A window takes the controls on it along, the topmost first.
     void BeforeDestruction() override;
 
     int32_t ControlCount() const { return static_cast<int32_t>(FControls.size()); }
@@ -270,6 +249,8 @@ public:
     void SetTabStop(bool Value) { FTabStop = Value; }
 
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    // The controls on this window that Root owns, in z-order.
+    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
     // Arranges the children whose Align is not alNone within the client area.
     void Realign();
 
@@ -284,6 +265,7 @@ public:
     TCanvas* Canvas();
 
 protected:
+    ~TWinControl() override;
     void DestroyHandle();
     // Draws what lies outside the client area (a border's edge).
     virtual void PaintNonClient(TCanvas&) {}

@@ -5,7 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
-#include "platform/backend/WindowSystem.h"
+#include "platform/WindowSystem.h"
 
 namespace platform {
 
@@ -20,23 +20,27 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     Application->RegisterForm(this);
 }
 
+// The native window goes with the form's other members, after the controls
+// on it have gone in BeforeDestruction.
 TCustomForm::~TCustomForm() { Application->UnregisterForm(this); }
-
-void TCustomForm::BeforeDestruction() {
-    TWinControl::BeforeDestruction();
-    Application->UnregisterForm(this);
-    FWindow.reset();
-}
 
 void TCustomForm::SetVisible(bool Value) {
     if (Value == Visible()) return;
     if (Value) {
         DoShow();
         if (!FWindow) {
-            FWindow = Application->WindowSystem().CreateNativeWindow(this);
-            FWindow->SetCaption(Caption());
+            TNativeWindowParams Params;
+            Params.Wnd = Handle();
+            Params.Caption = Caption();
+            Params.Left = Left();
+            Params.Top = Top();
+            Params.Width = ClientWidth();
+            Params.Height = ClientHeight();
+            // The system places the window for the default positions; the stored position holds otherwise.
+            if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.Placement = wpSystem;
+            if (FPosition == poScreenCenter || FPosition == poDesktopCenter) Params.Placement = wpCentered;
+            FWindow = Application->WindowSystem().CreateNativeWindow(Params);
         }
-        Handle();
         TWinControl::SetVisible(true);
         FWindow->SetVisible(true);
         InvalidateFormRect(ClientRect());

@@ -21,8 +21,6 @@ class TCustomForm : public TWinControl {
 
 public:
     explicit TCustomForm(TComponent* AOwner);
-    ~TCustomForm() override;
-    void BeforeDestruction() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void SetVisible(bool Value) override;
@@ -87,6 +85,7 @@ public:
     void SetModalResult(int32_t Value) { FModalResult = Value; }
 
 protected:
+    ~TCustomForm() override;
     // The form's background in its colour.
     void Paint() override;
     virtual void DoShow();

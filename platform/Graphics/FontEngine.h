@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/Graphics/Font.h"
-#include "platform/Utf8.h"
+#include "platform/Encoding.h"
 
 namespace platform {
 

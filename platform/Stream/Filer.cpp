@@ -6,10 +6,9 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "platform/Controls/Control.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
-#include "platform/Utf8.h"
+#include "platform/Encoding.h"
 
 namespace platform {
 
@@ -174,9 +173,7 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
                 if (!Field->Set(FRoot, Instance))
                     throw Exception("the field " + Record.Name + " of " + std::string(FRoot->ClassName()) +
                                     " cannot hold a " + Record.ClassName);
-            auto* Control = dynamic_cast<TControl*>(Instance);
-            auto* Window = dynamic_cast<TWinControl*>(Parent);
-            if (Control && Window) Control->SetParent(Window);
+            Instance->SetParentComponent(Parent);
         } catch (const EReadError&) {
             throw;
         } catch (const Exception& E) {
@@ -448,19 +445,9 @@ TFormObject TWriter::WriteComponent(TComponent* Instance) {
     }
     Instance->SetComponentStateFlag(csWriting, false);
 
-    // What sits in this component: first the root's components that are not
-    // controls, then the controls on it that the root owns.
-    if (Instance == FRoot)
-        for (int32_t I = 0; I < FRoot->ComponentCount(); ++I) {
-            TComponent* C = FRoot->Components(I);
-            auto* Control = dynamic_cast<TControl*>(C);
-            if (!Control || !Control->Parent()) O.Children.push_back(WriteComponent(C));
-        }
-    if (auto* Window = dynamic_cast<TWinControl*>(Instance))
-        for (int32_t I = 0; I < Window->ControlCount(); ++I) {
-            TControl* C = Window->Controls(I);
-            if (C->Owner() == FRoot) O.Children.push_back(WriteComponent(C));
-        }
+    // What sits in this component: for the root, first what it owns outside
+    // any parent; then, for a window, the controls on it that the root owns.
+    Instance->GetChildren([&](TComponent* C) { O.Children.push_back(WriteComponent(C)); }, FRoot);
     return O;
 }
 

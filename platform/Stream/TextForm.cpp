@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "platform/Stream/FormData.h"
-#include "platform/Utf8.h"
+#include "platform/Encoding.h"
 
 namespace platform {
 

@@ -1,6 +1,5 @@
 #include "platform/backend/Headless.h"
 
-#include "platform/Application.h"
 #include "platform/Controls/Form.h"
 
 namespace platform {
@@ -9,7 +8,7 @@ namespace {
 
 class THeadlessWindow : public TNativeWindow {
 public:
-    explicit THeadlessWindow(TCustomForm* Form) : FSurface(Form->ClientWidth(), Form->ClientHeight(), clBtnFace) {}
+    explicit THeadlessWindow(const TNativeWindowParams& Params) : FSurface(Params.Width, Params.Height, clBtnFace) {}
     void SetCaption(const std::string&) override {}
     void SetClientSize(int32_t Width, int32_t Height) override {
         if (Width != FSurface.Width() || Height != FSurface.Height()) FSurface.Resize(Width, Height, clBtnFace);
@@ -39,29 +38,36 @@ uint32_t UpMessage(TMouseButton B) { return B == mbLeft ? WM_LBUTTONUP : B == mb
 
 } // namespace
 
-std::unique_ptr<TNativeWindow> THeadlessWindowSystem::CreateNativeWindow(TCustomForm* Form) {
-    return std::make_unique<THeadlessWindow>(Form);
+std::unique_ptr<TNativeWindow> THeadlessWindowSystem::CreateNativeWindow(const TNativeWindowParams& Params) {
+    return std::make_unique<THeadlessWindow>(Params);
 }
 
-void THeadlessWindowSystem::ClipCursor(TCustomForm*, const TRect* Area) {
+void THeadlessWindowSystem::ClipCursor(HWND, const TRect* Area) {
     FClipped = Area != nullptr;
     FClip = Area ? *Area : TRect{};
 }
 
-void THeadlessWindowSystem::MessageBox(const std::string&, const std::string& Text) { FMessages.push_back(Text); }
+bool THeadlessWindowSystem::MessageBox(const std::string&, const std::string& Text) {
+    FMessages.push_back(Text);
+    return true;
+}
+
+void THeadlessWindowSystem::Queue(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    if (Form && Sink()) Sink()->QueueInput(Form->Handle(), Msg, WParam, LParam);
+}
 
 void THeadlessWindowSystem::MouseDown(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
                                       TShiftState Shift) {
-    Application->QueueInput(Form, DownMessage(Button), KeysOf(Shift, Button, true), MakeLParam(X, Y));
+    Queue(Form, DownMessage(Button), KeysOf(Shift, Button, true), MakeLParam(X, Y));
 }
 
 void THeadlessWindowSystem::MouseMove(TCustomForm* Form, int32_t X, int32_t Y, TShiftState Shift) {
-    Application->QueueInput(Form, WM_MOUSEMOVE, KeysOf(Shift, mbLeft, false), MakeLParam(X, Y));
+    Queue(Form, WM_MOUSEMOVE, KeysOf(Shift, mbLeft, false), MakeLParam(X, Y));
 }
 
 void THeadlessWindowSystem::MouseUp(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
                                     TShiftState Shift) {
-    Application->QueueInput(Form, UpMessage(Button), KeysOf(Shift, Button, false), MakeLParam(X, Y));
+    Queue(Form, UpMessage(Button), KeysOf(Shift, Button, false), MakeLParam(X, Y));
 }
 
 void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
@@ -69,14 +75,14 @@ void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
     MouseUp(Form, X, Y);
 }
 
-void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Application->QueueInput(Form, WM_CLOSE, 0, 0); }
+void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Queue(Form, WM_CLOSE, 0, 0); }
 
 void THeadlessWindowSystem::KeyDown(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
-    Application->QueueInput(Form, WM_KEYDOWN, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+    Queue(Form, WM_KEYDOWN, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
 }
 
 void THeadlessWindowSystem::KeyUp(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
-    Application->QueueInput(Form, WM_KEYUP, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+    Queue(Form, WM_KEYUP, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
 }
 
 void THeadlessWindowSystem::Key(TCustomForm* Form, WPARAM K, TShiftState Shift) {

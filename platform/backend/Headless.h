@@ -1,25 +1,26 @@
 #pragma once
 // The headless window system: windows are off-screen surfaces, input is
 // injected by code at form coordinates, message boxes are recorded and closed
-// at once. The tested default.
+// at once. What tests, CI and --headless install.
 
 #include <string>
 #include <vector>
 
-#include "platform/backend/WindowSystem.h"
+#include "platform/Controls/Control.h"
+#include "platform/WindowSystem.h"
 
 namespace platform {
 
 class THeadlessWindowSystem : public TWindowSystem {
 public:
     const char* Name() const override { return "headless"; }
-    std::unique_ptr<TNativeWindow> CreateNativeWindow(TCustomForm* Form) override;
+    std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& Params) override;
     void PumpEvents() override {}
     bool WaitEvents(int32_t) override { return false; }
     void SetCursor(TCursor Cursor) override { FCursor = Cursor; }
     void CaptureMouse(bool Capture) override { FCaptured = Capture; }
-    void ClipCursor(TCustomForm* Form, const TRect* Area) override;
-    void MessageBox(const std::string& Title, const std::string& Text) override;
+    void ClipCursor(HWND Wnd, const TRect* Area) override;
+    bool MessageBox(const std::string& Title, const std::string& Text) override;
 
     // Input as a person would give it, at form coordinates. Queued in arrival
     // order with posted messages; the next ProcessMessages delivers it.
@@ -44,6 +45,8 @@ public:
     const TRect& CursorClip() const { return FClip; }
 
 private:
+    void Queue(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+
     std::vector<std::string> FMessages;
     TCursor FCursor = crDefault;
     bool FCaptured = false;

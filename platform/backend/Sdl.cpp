@@ -4,9 +4,7 @@
 
 #include <unordered_map>
 
-#include "platform/Application.h"
 #include "platform/Exception.h"
-#include "platform/Controls/Form.h"
 
 namespace platform {
 
@@ -16,7 +14,7 @@ class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
 public:
-    TSdlWindow(TSdlWindowSystem& System, TCustomForm* Form);
+    TSdlWindow(TSdlWindowSystem& System, const TNativeWindowParams& Params);
     ~TSdlWindow() override;
     void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FWindow, Caption.c_str()); }
     void SetClientSize(int32_t Width, int32_t Height) override {
@@ -34,11 +32,11 @@ public:
     // Copies the painted area to the window and shows it at once.
     void Present(const TRect& Area) override;
     SDL_Window* Window() const { return FWindow; }
-    TCustomForm* Form() const { return FForm; }
+    HWND Wnd() const { return FWnd; }
 
 private:
     TSdlWindowSystem& FSystem;
-    TCustomForm* FForm;
+    HWND FWnd;
     SDL_Window* FWindow = nullptr;
     TSurface FSurface;
 };
@@ -50,8 +48,8 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     const char* Name() const override { return "SDL2"; }
-    std::unique_ptr<TNativeWindow> CreateNativeWindow(TCustomForm* Form) override {
-        return std::make_unique<TSdlWindow>(*this, Form);
+    std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& Params) override {
+        return std::make_unique<TSdlWindow>(*this, Params);
     }
 
     void PumpEvents() override {
@@ -85,8 +83,8 @@ public:
         SDL_ShowCursor(Cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
     }
     void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
-    void ClipCursor(TCustomForm* Form, const TRect* Area) override {
-        SDL_Window* W = WindowOf(Form);
+    void ClipCursor(HWND Wnd, const TRect* Area) override {
+        SDL_Window* W = WindowOf(Wnd);
         if (!W) return;
         if (!Area) {
             SDL_SetWindowMouseRect(W, nullptr);
@@ -95,15 +93,17 @@ public:
         SDL_Rect R{Area->Left, Area->Top, Area->Width(), Area->Height()};
         SDL_SetWindowMouseRect(W, &R);
     }
-    void MessageBox(const std::string& Title, const std::string& Text) override { ShowMessageForm(Title, Text); }
+    // The platform's own box, drawn like every other form, looks the same on
+    // every desktop: the application shows it.
+    bool MessageBox(const std::string&, const std::string&) override { return false; }
 
     void Add(TSdlWindow* W) { FWindows[SDL_GetWindowID(W->Window())] = W; }
     void Remove(TSdlWindow* W) { FWindows.erase(SDL_GetWindowID(W->Window())); }
 
 private:
-    SDL_Window* WindowOf(TCustomForm* Form) const {
+    SDL_Window* WindowOf(HWND Wnd) const {
         for (const auto& [Id, W] : FWindows)
-            if (W->Form() == Form) return W->Window();
+            if (W->Wnd() == Wnd) return W->Window();
         return nullptr;
     }
     TSdlWindow* Find(uint32_t Id) const {
@@ -131,6 +131,10 @@ private:
         }
     }
 
+    void Deliver(TSdlWindow* W, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+        if (Sink()) Sink()->QueueInput(W->Wnd(), Msg, WParam, LParam);
+    }
+
     void Translate(const SDL_Event& E) {
         switch (E.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -141,13 +145,12 @@ private:
             uint32_t Msg = E.button.button == SDL_BUTTON_RIGHT    ? (Down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
                            : E.button.button == SDL_BUTTON_MIDDLE ? (Down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
                                                                   : (Down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
-            Application->QueueInput(W->Form(), Msg, ButtonKeys(SDL_GetMouseState(nullptr, nullptr)),
-                                    MakeLParam(E.button.x, E.button.y));
+            Deliver(W, Msg, ButtonKeys(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(E.button.x, E.button.y));
             break;
         }
         case SDL_MOUSEMOTION: {
             TSdlWindow* W = Find(E.motion.windowID);
-            if (W) Application->QueueInput(W->Form(), WM_MOUSEMOVE, ButtonKeys(E.motion.state), MakeLParam(E.motion.x, E.motion.y));
+            if (W) Deliver(W, WM_MOUSEMOVE, ButtonKeys(E.motion.state), MakeLParam(E.motion.x, E.motion.y));
             break;
         }
         case SDL_KEYDOWN:
@@ -155,21 +158,21 @@ private:
             TSdlWindow* W = Find(E.key.windowID);
             if (!W) return;
             WPARAM Mods = ((E.key.keysym.mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((E.key.keysym.mod & KMOD_CTRL) ? MK_CONTROL : 0);
-            Application->QueueInput(W->Form(), E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, VirtualKey(E.key.keysym.sym),
-                                    static_cast<LPARAM>(Mods));
+            Deliver(W, E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, VirtualKey(E.key.keysym.sym),
+                    static_cast<LPARAM>(Mods));
             break;
         }
         case SDL_WINDOWEVENT: {
             TSdlWindow* W = Find(E.window.windowID);
             if (!W) return;
             if (E.window.event == SDL_WINDOWEVENT_CLOSE)
-                Application->QueueInput(W->Form(), WM_CLOSE, 0, 0);
+                Deliver(W, WM_CLOSE, 0, 0);
             else if (E.window.event == SDL_WINDOWEVENT_EXPOSED || E.window.event == SDL_WINDOWEVENT_SHOWN)
                 W->Present(Rect(0, 0, W->Surface().Width(), W->Surface().Height()));
             break;
         }
         case SDL_QUIT:
-            if (TCustomForm* Main = Application->MainForm()) Application->QueueInput(Main, WM_CLOSE, 0, 0);
+            if (Sink()) Sink()->QuitRequested();
             break;
         default: break;
         }
@@ -179,16 +182,13 @@ private:
     std::unordered_map<int, SDL_Cursor*> FCursors;
 };
 
-TSdlWindow::TSdlWindow(TSdlWindowSystem& System, TCustomForm* Form)
-    : FSystem(System), FForm(Form), FSurface(Form->ClientWidth(), Form->ClientHeight(), clBtnFace) {
-    // The system chooses the place for poDefault and poDefaultPosOnly; the stored
-    // position is kept otherwise.
-    bool SystemPlaces = Form->Position() == poDefault || Form->Position() == poDefaultPosOnly;
-    int X = SystemPlaces ? SDL_WINDOWPOS_UNDEFINED : Form->Left();
-    int Y = SystemPlaces ? SDL_WINDOWPOS_UNDEFINED : Form->Top();
-    if (Form->Position() == poScreenCenter || Form->Position() == poDesktopCenter) X = Y = SDL_WINDOWPOS_CENTERED;
-    FWindow = SDL_CreateWindow(Form->Caption().c_str(), X, Y, std::max(Form->ClientWidth(), 1),
-                               std::max(Form->ClientHeight(), 1), SDL_WINDOW_HIDDEN);
+TSdlWindow::TSdlWindow(TSdlWindowSystem& System, const TNativeWindowParams& Params)
+    : FSystem(System), FWnd(Params.Wnd), FSurface(Params.Width, Params.Height, clBtnFace) {
+    int X = Params.Left, Y = Params.Top;
+    if (Params.Placement == wpSystem) X = Y = SDL_WINDOWPOS_UNDEFINED;
+    if (Params.Placement == wpCentered) X = Y = SDL_WINDOWPOS_CENTERED;
+    FWindow = SDL_CreateWindow(Params.Caption.c_str(), X, Y, std::max(Params.Width, 1), std::max(Params.Height, 1),
+                               SDL_WINDOW_HIDDEN);
     if (!FWindow) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
     FSystem.Add(this);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/WindowSystem.h"
+#include "platform/WindowSystem.h"
 
 namespace platform {
 

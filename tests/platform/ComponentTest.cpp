@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Component.h"
@@ -19,11 +20,11 @@ class TWatcher : public TComponent {
 
 public:
     using TComponent::TComponent;
-    ~TWatcher() override { Log.push_back("destroy " + Name()); }
     TComponent* Ref = nullptr;
     std::string Payload = "whole";
 
 protected:
+    ~TWatcher() override { Log.push_back("destroy " + Name()); }
     void Notification(TComponent* AComponent, TOperation Operation) override {
         TComponent::Notification(AComponent, Operation);
         std::string What = Operation == opRemove ? "remove " : "insert ";
@@ -104,20 +105,37 @@ TEST_F(ComponentTest, FreeNotificationIsForgottenWhenTheListenerGoesFirst) {
     EXPECT_EQ(Log, (std::vector<std::string>{"destroy Target"}));
 }
 
-TEST_F(ComponentTest, ComponentDeletedWithoutFreeStillLeavesItsOwner) {
+// Free is the one way to destroy a component: neither delete nor the stack can.
+static_assert(!std::is_destructible_v<TComponent>);
+static_assert(!std::is_destructible_v<TWatcher>);
+
+namespace {
+// A descendant whose constructor fails after the base has joined the owner.
+class TFailing : public TComponent {
+public:
+    TFailing(TComponent* AOwner, TComponent* Watched) : TComponent(AOwner) {
+        SetName("Failing");
+        FreeNotification(Watched);
+        throw Exception("cannot be made");
+    }
+};
+} // namespace
+
+TEST_F(ComponentTest, AConstructorThatFailsLeavesNoTraceInItsOwnerOrItsPartners) {
     auto* Form = MakeWatcher(nullptr, "Form");
-    auto* Holder = MakeWatcher(Form, "Holder");
-    auto* Target = new TComponent(Form);
-    Target->SetName("Target");
-    Holder->Ref = Target;
-    delete Target;
-    EXPECT_EQ(Holder->Ref, nullptr);
-    EXPECT_EQ(Form->ComponentCount(), 1);
+    auto* Other = MakeWatcher(nullptr, "Other");
+    EXPECT_THROW(new TFailing(Form, Other), Exception);
+    EXPECT_EQ(Form->ComponentCount(), 0);
+    EXPECT_EQ(Form->FindComponent("Failing"), nullptr);
+    Log.clear();
+    TObject::Free(Other);  // its partner list must not name the half-made component
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy Other"}));
     TObject::Free(Form);
 }
 
 TEST_F(ComponentTest, NamesMustBeIdentifiers) {
-    TComponent C(nullptr);
+    auto* Owned = new TComponent(nullptr);
+    TComponent& C = *Owned;
     const char* Bad[] = {"1Node", "State Node", "Node-1", "Zustand\xc3\xa4"};
     for (const char* Name : Bad) {
         try {
@@ -132,10 +150,12 @@ TEST_F(ComponentTest, NamesMustBeIdentifiers) {
     EXPECT_EQ(C.Name(), "_State1");
     C.SetName("");
     EXPECT_EQ(C.Name(), "");
+    TObject::Free(Owned);
 }
 
 TEST_F(ComponentTest, NamesAreUniqueAmongTheOwnersComponentsRegardlessOfCase) {
-    TComponent Form(nullptr);
+    auto* Owner = new TComponent(nullptr);
+    TComponent& Form = *Owner;
     auto* A = new TComponent(&Form);
     auto* B = new TComponent(&Form);
     A->SetName("StateNode1");
@@ -153,12 +173,15 @@ TEST_F(ComponentTest, NamesAreUniqueAmongTheOwnersComponentsRegardlessOfCase) {
     A->SetName("Renamed");
     EXPECT_EQ(Form.FindComponent("StateNode1"), nullptr);
     EXPECT_EQ(Form.FindComponent("renamed"), A);
-    TComponent Other(nullptr);
-    Other.SetName("StateNode2");  // another owner's names don't clash
+    auto* Other = new TComponent(nullptr);
+    Other->SetName("StateNode2");  // another owner's names don't clash
+    TObject::Free(Other);
+    TObject::Free(Owner);
 }
 
 TEST_F(ComponentTest, StateFlagsAndLoaded) {
-    TComponent Form(nullptr);
+    auto* Owner = new TComponent(nullptr);
+    TComponent& Form = *Owner;
     auto* A = new TComponent(&Form);
     Form.SetDesigning(true);
     EXPECT_TRUE(A->ComponentState().Contains(csDesigning));
@@ -167,17 +190,18 @@ TEST_F(ComponentTest, StateFlagsAndLoaded) {
     A->SetComponentStateFlag(csLoading, true);
     A->Loaded();
     EXPECT_FALSE(A->ComponentState().Contains(csLoading));
+    TObject::Free(Owner);
 }
 
 TEST_F(ComponentTest, ClassInformation) {
-    TWatcher W(nullptr);
-    EXPECT_EQ(W.ClassName(), "TWatcher");
-    EXPECT_TRUE(W.InheritsFrom(TComponent::StaticClass()));
+    auto* W = MakeWatcher(nullptr, "W");
+    EXPECT_EQ(W->ClassName(), "TWatcher");
+    EXPECT_TRUE(W->InheritsFrom(TComponent::StaticClass()));
     EXPECT_FALSE(TComponent::StaticClass().InheritsFrom(TWatcher::StaticClass()));
     ASSERT_NE(TWatcher::StaticClass().Factory(), nullptr);
-    TComponent Owner(nullptr);
-    TComponent* Made = TWatcher::StaticClass().Factory()(&Owner);
+    TComponent* Made = TWatcher::StaticClass().Factory()(W);
     EXPECT_EQ(Made->ClassName(), "TWatcher");
-    EXPECT_EQ(Made->Owner(), &Owner);
+    EXPECT_EQ(Made->Owner(), W);
     EXPECT_EQ(TObject::StaticClass().Factory(), nullptr);
+    TObject::Free(W);
 }

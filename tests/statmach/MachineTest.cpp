@@ -352,8 +352,8 @@ TEST_F(ChainTest, StateDestroyedByItsOwnEnterHandlerEndsTheStep) {
 }
 
 TEST_F(ChainTest, PendingTransitionToAControlOfAnotherOwnerIsDroppedWhenItGoes) {
-    TComponent Elsewhere(nullptr);
-    auto* Outsider = new TStateNode(&Elsewhere);
+    auto* Elsewhere = new TComponent(nullptr);
+    auto* Outsider = new TStateNode(Elsewhere);
     Outsider->SetName("Outsider");
     Outsider->SetParent(Machine);
     Start->SetDefaultTransition(Outsider);
@@ -364,6 +364,7 @@ TEST_F(ChainTest, PendingTransitionToAControlOfAnotherOwnerIsDroppedWhenItGoes) 
     EXPECT_EQ(Start->DefaultTransition(), nullptr) << "heard across owners";
     Settle();
     EXPECT_EQ(Machine->State(), Start);
+    TObject::Free(Elsewhere);
 }
 
 TEST_F(ChainTest, DestroyingTheMachineWithATransitionPendingDropsIt) {

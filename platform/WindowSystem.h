@@ -1,0 +1,87 @@
+#pragma once
+// The one interface between the platform and a window system. The program
+// installs one (TApplication::SetWindowSystem); the headless and SDL2
+// backends are the two there are. A window system knows windows by their
+// handles and hands input to the sink it was given, never to a global.
+
+#include <memory>
+#include <string>
+
+#include "platform/Graphics/Surface.h"
+#include "platform/Messages.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+// Where a window system delivers input: the application that installed it.
+class TInputSink {
+public:
+    virtual ~TInputSink() = default;
+    // One input message (mouse, key, WM_CLOSE) for the top-level window Wnd,
+    // queued in arrival order with posted messages.
+    virtual void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) = 0;
+    // The system asks the whole program to end (its quit request, a signal).
+    virtual void QuitRequested() = 0;
+};
+
+// Where a new top-level window goes on the screen.
+enum TWindowPlacement { wpStored, wpSystem, wpCentered };
+
+// What a window system needs to know to open a top-level window.
+struct TNativeWindowParams {
+    HWND Wnd = 0;
+    std::string Caption;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    TWindowPlacement Placement = wpStored;
+};
+
+// A top-level window of the window system, owned by its form.
+class TNativeWindow {
+public:
+    virtual ~TNativeWindow() = default;
+    virtual void SetCaption(const std::string& Caption) = 0;
+    // Resizes the client area; the surface follows.
+    virtual void SetClientSize(int32_t Width, int32_t Height) = 0;
+    virtual void SetVisible(bool Visible) = 0;
+    // What the form paints into.
+    virtual TSurface& Surface() = 0;
+    // Puts the painted Area of the surface on screen.
+    virtual void Present(const TRect& Area) = 0;
+};
+
+class TWindowSystem {
+public:
+    virtual ~TWindowSystem() = default;
+    virtual const char* Name() const = 0;
+
+    // Called by the application that installs this system; input goes there from now on.
+    void Install(TInputSink* Sink) { FSink = Sink; }
+
+    virtual std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& Params) = 0;
+
+    // Hands every input event that has arrived to the sink; never blocks.
+    virtual void PumpEvents() = 0;
+    // Blocks until input may have arrived or TimeoutMs has passed. Returns
+    // false when no input can ever arrive (a headless run with nothing to play),
+    // so a loop waiting for it would wait forever.
+    virtual bool WaitEvents(int32_t TimeoutMs) = 0;
+
+    virtual void SetCursor(TCursor Cursor) = 0;
+    virtual void CaptureMouse(bool Capture) = 0;
+    // Confines the pointer to Area (client coordinates of the window Wnd); nil frees it.
+    virtual void ClipCursor(HWND Wnd, const TRect* Area) = 0;
+
+    // The message box behind ShowMessage: blocks until the user has closed it
+    // and returns true; false when this system has no box of its own, and the
+    // application shows its own modal form instead.
+    virtual bool MessageBox(const std::string& Title, const std::string& Text) = 0;
+
+protected:
+    // Nil until installed: input that arrives before then has nowhere to go.
+    TInputSink* Sink() const { return FSink; }
+
+private:
+    TInputSink* FSink = nullptr;
+};
+
+} // namespace platform
