@@ -14,41 +14,27 @@ PLATFORM_IMPLEMENT_CLASS(TStateBoolean,
 
 TStateBoolean::TStateBoolean(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
     FDefaultState = true;
-    FTrueConnector = AddConnector(poOwnedBySource);
-    FFalseConnector = AddConnector(poOwnedBySource);
+    FTrueState = AddReference(poOwnedBySource);
+    FFalseState = AddReference(poOwnedBySource);
+    FTrueConnector = FTrueState->Connector();
+    FFalseConnector = FFalseState->Connector();
 }
 
-TStateBoolean::~TStateBoolean() {
-    delete FTrueConnector;
-    delete FFalseConnector;
-}
-
+// The two branches exclude each other: a control set on one leaves the other.
 void TStateBoolean::SetTrueState(TStateControl* Value) {
-    FTrueState = Value;
-    FTrueConnector->SetPeer(2, Value);
-    if (Value && Value == FFalseState) {
-        FFalseState = nullptr;
-        FFalseConnector->SetPeer(2, nullptr);
-    }
-    WatchReference(Value);
-    InvalidateMachine();
+    if (Value && Value == FFalseState->Target()) ClearReference(FFalseState);
+    SetReference(FTrueState, Value);
 }
 
 void TStateBoolean::SetFalseState(TStateControl* Value) {
-    FFalseState = Value;
-    FFalseConnector->SetPeer(2, Value);
-    if (Value && Value == FTrueState) {
-        FTrueState = nullptr;
-        FTrueConnector->SetPeer(2, nullptr);
-    }
-    WatchReference(Value);
-    InvalidateMachine();
+    if (Value && Value == FTrueState->Target()) ClearReference(FTrueState);
+    SetReference(FFalseState, Value);
 }
 
 void TStateBoolean::SetDefault(bool Value) {
     if (Value == FDefaultState) return;
     FDefaultState = Value;
-    InvalidateMachine();  // the default branch is drawn thicker
+    InvalidateMachine(); // the default branch is drawn thicker
 }
 
 // The branch the handler picks is requested here, inside the enter handling,
@@ -59,10 +45,7 @@ void TStateBoolean::DoOnEnter() {
     OnEnterState(this, FResult);
     TStateMachine* Machine = GetCheckStateMachine();
     if (Machine->FTransitionRequested) return;
-    if (FResult && FTrueState)
-        Machine->ChangeState(FTrueState);
-    else if (!FResult && FFalseState)
-        Machine->ChangeState(FFalseState);
+    if (TStateControl* Branch = (FResult ? FTrueState : FFalseState)->Target()) Machine->ChangeState(Branch);
 }
 
 void TStateBoolean::DoOnExit() {
@@ -70,15 +53,10 @@ void TStateBoolean::DoOnExit() {
 }
 
 bool TStateBoolean::DoDefault() {
-    if (FDefaultState && FTrueState) {
-        GetCheckStateMachine()->ChangeState(FTrueState);
-        return true;
-    }
-    if (!FDefaultState && FFalseState) {
-        GetCheckStateMachine()->ChangeState(FFalseState);
-        return true;
-    }
-    return false;
+    TStateControl* Branch = (FDefaultState ? FTrueState : FFalseState)->Target();
+    if (!Branch) return false;
+    GetCheckStateMachine()->ChangeState(Branch);
+    return true;
 }
 
 void TStateBoolean::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
@@ -117,31 +95,6 @@ void TStateBoolean::PaintConnector() {
     Pen->SetWidth(FDefaultState ? 1 : 2);
     Pen->SetColor(platform::clRed);
     FFalseConnector->Paint();
-}
-
-TStateConnector* TStateBoolean::HitTest(const TPoint& P) {
-    if (FTrueConnector->HitTest(P)) return FTrueConnector;
-    if (FFalseConnector->HitTest(P)) return FFalseConnector;
-    return nullptr;
-}
-
-void TStateBoolean::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-    TStateNodeBase::SetBounds(ALeft, ATop, AWidth, AHeight);
-    FTrueConnector->SetOffset(0);
-    FFalseConnector->SetOffset(0);
-}
-
-void TStateBoolean::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
-    TStateNodeBase::Notification(AComponent, Operation);
-    if (Operation != platform::opRemove) return;
-    if (AComponent == FTrueState) {
-        FTrueState = nullptr;
-        FTrueConnector->SetPeer(2, nullptr);
-    }
-    if (AComponent == FFalseState) {
-        FFalseState = nullptr;
-        FFalseConnector->SetPeer(2, nullptr);
-    }
 }
 
 } // namespace statmach

@@ -12,14 +12,13 @@ using TBooleanStateEvent = platform::TEvent<TStateBoolean*, bool&>;
 class TStateBoolean : public TStateNodeBase {
     PLATFORM_CLASS(TStateBoolean, TStateNodeBase)
 
-public:
+  public:
     explicit TStateBoolean(platform::TComponent* AOwner);
-    ~TStateBoolean() override;
 
-    TStateControl* TrueState() const { return FTrueState; }
+    TStateControl* TrueState() const { return FTrueState->Target(); }
     // Also takes the control away from the false branch when it was there.
     void SetTrueState(TStateControl* Value);
-    TStateControl* FalseState() const { return FFalseState; }
+    TStateControl* FalseState() const { return FFalseState->Target(); }
     void SetFalseState(TStateControl* Value);
     bool DefaultState() const { return FDefaultState; }
     void SetDefault(bool Value);
@@ -35,15 +34,10 @@ public:
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void DoPaint() override;
     void PaintConnector() override;
-    TStateConnector* HitTest(const TPoint& P) override;
-    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-protected:
-    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-
-private:
-    TStateControl* FTrueState = nullptr;
-    TStateControl* FFalseState = nullptr;
+  private:
+    TStateReference* FTrueState = nullptr;
+    TStateReference* FFalseState = nullptr;
     TStateConnector* FTrueConnector = nullptr;
     TStateConnector* FFalseConnector = nullptr;
     bool FResult = false;

@@ -19,24 +19,31 @@ TStateControl::TStateControl(platform::TComponent* AOwner) : TGraphicControl(AOw
     SetShowHint(true);
 }
 
-TStateControl::~TStateControl() = default;
+TStateControl::~TStateControl() {
+    for (TStateConnector* C : FConnectors)
+        platform::TObject::Free(C);
+}
 
 void TStateControl::SetParent(platform::TWinControl* AParent) {
     TStateMachine* Old = FStateMachine;
     TGraphicControl::SetParent(AParent);
     auto* Machine = dynamic_cast<TStateMachine*>(AParent);
-    if (AParent && !Machine) throw Exception(std::string(ClassName()) + " must have a TStateMachine as parent");
+    if (AParent && !Machine)
+        throw Exception(std::string(ClassName()) + " must have a TStateMachine as parent");
     FStateMachine = Machine;
     // The machine must hear of this control's removal whoever owns it: it may
     // hold it as its state or have a transition to it in the queue. Under the
     // same owner it hears anyway.
     bool SameOwner = Machine && Owner() && Owner() == Machine->Owner();
-    if (Old && Old != Machine && !ComponentState().Contains(platform::csDestroying)) Old->RemoveFreeNotification(this);
+    if (Old && Old != Machine && !ComponentState().Contains(platform::csDestroying))
+        Old->RemoveFreeNotification(this);
     if (Machine && !SameOwner) Machine->FreeNotification(this);
 }
 
 void TStateControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    for (TStateConnector* C : FConnectors)
+        C->SetOffset(0);
     InvalidateMachine();
 }
 
@@ -142,13 +149,20 @@ void TStateControl::PaintConnector() {
     if (FStateMachine) PrepareCanvas(veConnector, FStateMachine->Canvas());
 }
 
-TStateConnector* TStateControl::HitTest(const TPoint&) { return nullptr; }
+TStateConnector* TStateControl::HitTest(const TPoint& P) {
+    for (TStateConnector* C : FConnectors)
+        if (C->HitTest(P)) return C;
+    return nullptr;
+}
 
 void TStateControl::CheckTransition(TStateControl*, TTransitionDirection) {}
 
 void TStateControl::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
-    if (Operation == platform::opRemove && AComponent == this && FStateMachine) FStateMachine->Invalidate();
+    if (Operation != platform::opRemove) return;
+    if (AComponent == this && FStateMachine) FStateMachine->Invalidate();
+    for (uint8_t I = 0; I < FReferenceCount; ++I)
+        if (FReferences[I].FTarget == AComponent) ClearReference(&FReferences[I]);
 }
 
 void TStateControl::DefineProperties(platform::TFiler& Filer) {
@@ -189,7 +203,8 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
         }
     } catch (...) {
         try {
-            while (!Reader.EndOfList()) Reader.SkipValue();
+            while (!Reader.EndOfList())
+                Reader.SkipValue();
             Reader.ReadListEnd();
         } catch (...) {
         }
@@ -198,10 +213,28 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
     Reader.ReadListEnd();
 }
 
-TStateConnector* TStateControl::AddConnector(TStatePathOwner PathOwner) {
-    auto* Connector = new TStateConnector(this, PathOwner);
-    FConnectors.push_back(Connector);
-    return Connector;
+TStateReference* TStateControl::AddReference(TStatePathOwner PathOwner) {
+    if (FReferenceCount == std::size(FReferences))
+        throw Exception("A state control has at most two connectors");
+    TStateReference& R = FReferences[FReferenceCount];
+    FConnectors.reserve(std::size(FReferences));
+    R.FConnector = new TStateConnector(this, PathOwner);
+    FConnectors.push_back(R.FConnector);
+    R.FEnd = PathOwner == poOwnedBySource ? 2 : 1;
+    ++FReferenceCount;
+    return &R;
+}
+
+void TStateControl::SetReference(TStateReference* Reference, TStateControl* Value, TStateControl* Shown) {
+    Reference->FTarget = Value;
+    Reference->FConnector->SetPeer(Reference->FEnd, Shown);
+    WatchReference(Value);
+    InvalidateMachine();
+}
+
+void TStateControl::ClearReference(TStateReference* Reference) {
+    Reference->FTarget = nullptr;
+    Reference->FConnector->SetPeer(Reference->FEnd, nullptr);
 }
 
 void TStateControl::InvalidateMachine() {

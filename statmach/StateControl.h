@@ -14,7 +14,7 @@ class TCanvas;
 class TFiler;
 class TReader;
 class TWriter;
-}
+} // namespace platform
 
 namespace statmach {
 
@@ -26,16 +26,33 @@ enum TTransitionDirection { tdFrom, tdTo };
 // The element for which PrepareCanvas sets up pen, brush and font.
 enum TVisualElement { veShadow, veFrame, vePanel, veText, veConnector };
 
+// A reference from a state control to another (DefaultTransition, TrueState,
+// FromState...) and the connector that draws it. The base control holds one
+// for each such property of its kind and keeps target and connector in step:
+// it clears both when the target goes, resets the connector's offset when
+// the control moves and hit-tests the connectors in the order they were made.
+class TStateReference {
+  public:
+    TStateControl* Target() const { return FTarget; }
+    TStateConnector* Connector() const { return FConnector; }
+
+  private:
+    friend class TStateControl;
+    TStateControl* FTarget = nullptr;
+    TStateConnector* FConnector = nullptr;
+    int32_t FEnd = 2; // the connector's end that shows the target: 1 source, 2 target
+};
+
 class TStateControl : public platform::TGraphicControl {
     PLATFORM_CLASS(TStateControl, platform::TGraphicControl)
 
-public:
+  public:
     explicit TStateControl(platform::TComponent* AOwner);
-    ~TStateControl() override;
 
     // Raises "<class> must have a TStateMachine as parent" for any other
     // parent, after the control has moved there.
     void SetParent(platform::TWinControl* AParent) override;
+    // Moving or resizing puts every connector's middle segment back (offset 0).
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
     // A click at run time requests a transition to this control.
     void Click() override;
@@ -64,6 +81,7 @@ public:
     virtual void DrawText(const TRect& R);
     virtual void DoPaint();
     virtual void PaintConnector();
+    // The first connector, in the order they were made, whose hit rectangle holds P.
     virtual TStateConnector* HitTest(const TPoint& P);
     // Verifies one end of a transition: raises to refuse, returns to accept.
     virtual void CheckTransition(TStateControl* Other, TTransitionDirection Direction);
@@ -74,7 +92,10 @@ public:
     void ReadConnectors(platform::TReader& Reader);
     void WriteConnectors(platform::TWriter& Writer);
 
-protected:
+  protected:
+    // The connectors go with the control that owns them.
+    ~TStateControl() override;
+
     // Shadow, body, caption (DoPaint), then the connectors on the machine's
     // surface (PaintConnector). Raises "Recursion detected in
     // TStateControl.Paint" when any state control is already painting.
@@ -82,23 +103,36 @@ protected:
     // The caption is the hint; the stored text only records the last caption drawn.
     void TextChanged() override {}
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-    TStateConnector* AddConnector(TStatePathOwner PathOwner);
+    // A new reference with a connector of its own, owned by this control;
+    // for the kinds' constructors. A control has at most two.
+    TStateReference* AddReference(TStatePathOwner PathOwner);
+    // Points Reference at Value and its connector at Shown (Value unless the
+    // kind draws it elsewhere), watches Value and redraws the machine.
+    void SetReference(TStateReference* Reference, TStateControl* Value, TStateControl* Shown);
+    void SetReference(TStateReference* Reference, TStateControl* Value) {
+        SetReference(Reference, Value, Value);
+    }
+    // Nil for both the target and the connector's end.
+    void ClearReference(TStateReference* Reference);
     // Invalidates the whole machine, so connectors crossing it are drawn anew.
     void InvalidateMachine();
+
+  private:
+    friend class TStateMachine;
     // Asks to hear of Target's removal when it lives under another owner; the
     // owner's own components are heard of anyway.
     void WatchReference(TStateControl* Target);
 
-private:
-    friend class TStateMachine;
     TStateMachine* FStateMachine = nullptr;
-    std::vector<TStateConnector*> FConnectors;
+    std::vector<TStateConnector*> FConnectors; // owned, in the order they were made
+    TStateReference FReferences[2];
+    uint8_t FReferenceCount = 0;
 };
 
 class TStateNodeBase : public TStateControl {
     PLATFORM_CLASS(TStateNodeBase, TStateControl)
 
-public:
+  public:
     using TStateControl::TStateControl;
     // The first node placed on a machine without a current state becomes it.
     void SetParent(platform::TWinControl* AParent) override;

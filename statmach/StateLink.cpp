@@ -18,34 +18,19 @@ bool IsLink(const TStateControl* C) { return dynamic_cast<const TStateLink*>(C) 
 
 TStateLink::TStateLink(platform::TComponent* AOwner) : TStateLinkBase(AOwner) {
     FDirection = ldOutgoing;
-    FLinkConnector = AddConnector(poOwnedBySource);
+    FDestination = AddReference(poOwnedBySource);
+    FLinkConnector = FDestination->Connector();
     SetBounds(0, 0, 41, 41);
-}
-
-TStateLink::~TStateLink() {
-    delete FLinkConnector;
-    FDestination = nullptr;
 }
 
 void TStateLink::SetDestination(TStateControl* Value) {
     if (Value && Value->StateMachine() != GetCheckStateMachine())
         throw Exception("Cannot connect to node in other state machine");
     if (Value == this) throw Exception("Cannot connect link to self");
-    FDestination = Value;
-    if (Value) {
-        if (IsLink(Value)) {
-            FDirection = ldOutgoing;
-            FLinkConnector->SetPeer(2, nullptr);
-        } else {
-            FDirection = ldIncoming;
-            FLinkConnector->SetPeer(2, Value);
-        }
-        FLinkConnector->Paint();
-    } else {
-        FLinkConnector->SetPeer(2, nullptr);
-    }
-    WatchReference(Value);
-    InvalidateMachine();
+    // A link leads to its partner without a line; a line is drawn to anything else.
+    if (Value) FDirection = IsLink(Value) ? ldOutgoing : ldIncoming;
+    SetReference(FDestination, Value, Value && !IsLink(Value) ? Value : nullptr);
+    if (Value) FLinkConnector->Paint();
 }
 
 void TStateLink::SetDirection(TLinkDirection Value) {
@@ -56,21 +41,24 @@ void TStateLink::SetDirection(TLinkDirection Value) {
 }
 
 bool TStateLink::DoDefault() {
-    if (!FDestination) return false;
-    GetCheckStateMachine()->ChangeState(FDestination);
+    TStateControl* Target = FDestination->Target();
+    if (!Target) return false;
+    GetCheckStateMachine()->ChangeState(Target);
     return true;
 }
 
 void TStateLink::CheckTransition(TStateControl* Other, TTransitionDirection Direction) {
     TStateControl::CheckTransition(Other, Direction);
     bool Outgoing = FDirection == ldOutgoing;
-    if (Direction == tdTo && Outgoing == IsLink(Other)) throw Exception("Direction and previous state type is illegal");
-    if (Direction == tdFrom && Outgoing != IsLink(Other)) throw Exception("Direction and next state type is illegal");
+    if (Direction == tdTo && Outgoing == IsLink(Other))
+        throw Exception("Direction and previous state type is illegal");
+    if (Direction == tdFrom && Outgoing != IsLink(Other))
+        throw Exception("Direction and next state type is illegal");
 }
 
 void TStateLink::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
     TStateLinkBase::PrepareCanvas(Element, Canvas);
-    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && !FDestination)
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && !FDestination->Target())
         Canvas->Font()->SetColor(platform::clGray);
 }
 
@@ -99,23 +87,12 @@ void TStateLink::PaintConnector() {
     FLinkConnector->Paint();
 }
 
-TStateConnector* TStateLink::HitTest(const TPoint& P) { return FLinkConnector->HitTest(P) ? FLinkConnector : nullptr; }
-
 void TStateLink::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     if (AWidth != Width())
         AHeight = AWidth;
     else if (AHeight != Height())
         AWidth = AHeight;
     TStateLinkBase::SetBounds(ALeft, ATop, AWidth, AHeight);
-    FLinkConnector->SetOffset(0);
-}
-
-void TStateLink::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
-    TStateLinkBase::Notification(AComponent, Operation);
-    if (Operation == platform::opRemove && AComponent == FDestination) {
-        FLinkConnector->SetPeer(2, nullptr);
-        FDestination = nullptr;
-    }
 }
 
 } // namespace statmach

@@ -11,18 +11,17 @@ enum TLinkDirection { ldIncoming, ldOutgoing };
 class TStateLinkBase : public TStateControl {
     PLATFORM_CLASS(TStateLinkBase, TStateControl)
 
-public:
+  public:
     using TStateControl::TStateControl;
 };
 
 class TStateLink : public TStateLinkBase {
     PLATFORM_CLASS(TStateLink, TStateLinkBase)
 
-public:
+  public:
     explicit TStateLink(platform::TComponent* AOwner);
-    ~TStateLink() override;
 
-    TStateControl* Destination() const { return FDestination; }
+    TStateControl* Destination() const { return FDestination->Target(); }
     // A link as destination makes this link outgoing (and draws no line); any
     // other control makes it incoming, with its connector drawn to the control.
     void SetDestination(TStateControl* Value);
@@ -35,16 +34,12 @@ public:
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void DoPaint() override;
     void PaintConnector() override;
-    TStateConnector* HitTest(const TPoint& P) override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
     // Keeps the link square: a new width wins, else a new height.
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-protected:
-    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-
-private:
-    TStateControl* FDestination = nullptr;
+  private:
+    TStateReference* FDestination = nullptr;
     TStateConnector* FLinkConnector = nullptr;
     TLinkDirection FDirection = ldOutgoing;
 };

@@ -13,17 +13,11 @@ PLATFORM_IMPLEMENT_CLASS(TStateNode,
     platform::Property(C, "NextState", &TStateNode::NextState, &TStateNode::SetNextState).NotStored();)
 
 TStateNode::TStateNode(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
-    FDefaultConnector = AddConnector(poOwnedBySource);
+    FDefaultTransition = AddReference(poOwnedBySource);
+    FDefaultConnector = FDefaultTransition->Connector();
 }
 
-TStateNode::~TStateNode() { delete FDefaultConnector; }
-
-void TStateNode::SetDefaultTransition(TStateControl* Value) {
-    FDefaultTransition = Value;
-    FDefaultConnector->SetPeer(2, Value);
-    WatchReference(Value);
-    InvalidateMachine();
-}
+void TStateNode::SetDefaultTransition(TStateControl* Value) { SetReference(FDefaultTransition, Value); }
 
 void TStateNode::SetNextState(TStateControl* Value) {
     if (!ComponentState().Contains(platform::csLoading))
@@ -40,22 +34,10 @@ void TStateNode::DoOnExit() {
 }
 
 bool TStateNode::DoDefault() {
-    if (!FDefaultTransition) return false;
-    GetCheckStateMachine()->ChangeState(FDefaultTransition);
+    TStateControl* Target = FDefaultTransition->Target();
+    if (!Target) return false;
+    GetCheckStateMachine()->ChangeState(Target);
     return true;
-}
-
-void TStateNode::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-    TStateNodeBase::SetBounds(ALeft, ATop, AWidth, AHeight);
-    FDefaultConnector->SetOffset(0);
-}
-
-void TStateNode::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
-    TStateNodeBase::Notification(AComponent, Operation);
-    if (Operation == platform::opRemove && AComponent == FDefaultTransition) {
-        FDefaultTransition = nullptr;
-        FDefaultConnector->SetPeer(2, nullptr);
-    }
 }
 
 void TStateNode::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
@@ -71,8 +53,6 @@ void TStateNode::PaintConnector() {
     StateMachine()->Canvas()->Pen()->SetColor(platform::clBlack);
     FDefaultConnector->Paint();
 }
-
-TStateConnector* TStateNode::HitTest(const TPoint& P) { return FDefaultConnector->HitTest(P) ? FDefaultConnector : nullptr; }
 
 PLATFORM_IMPLEMENT_CLASS(TStateStart)
 

@@ -11,15 +11,14 @@ namespace statmach {
 class TStateNode : public TStateNodeBase {
     PLATFORM_CLASS(TStateNode, TStateNodeBase)
 
-public:
+  public:
     explicit TStateNode(platform::TComponent* AOwner);
-    ~TStateNode() override;
 
-    TStateControl* DefaultTransition() const { return FDefaultTransition; }
+    TStateControl* DefaultTransition() const { return FDefaultTransition->Target(); }
     void SetDefaultTransition(TStateControl* Value);
     // The obsolete name of DefaultTransition: still read from form files,
     // never written; setting it elsewhere shows a message box.
-    TStateControl* NextState() const { return FDefaultTransition; }
+    TStateControl* NextState() const { return DefaultTransition(); }
     void SetNextState(TStateControl* Value);
     TStateConnector* DefaultConnector() const { return FDefaultConnector; }
 
@@ -31,14 +30,9 @@ public:
     bool DoDefault() override;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void PaintConnector() override;
-    TStateConnector* HitTest(const TPoint& P) override;
-    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-protected:
-    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-
-private:
-    TStateControl* FDefaultTransition = nullptr;
+  private:
+    TStateReference* FDefaultTransition = nullptr;
     TStateConnector* FDefaultConnector = nullptr;
 };
 
@@ -46,7 +40,7 @@ private:
 class TStateStart : public TStateNode {
     PLATFORM_CLASS(TStateStart, TStateNode)
 
-public:
+  public:
     using TStateNode::TStateNode;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
@@ -55,7 +49,7 @@ public:
 class TStateStop : public TStateControl {
     PLATFORM_CLASS(TStateStop, TStateControl)
 
-public:
+  public:
     using TStateControl::TStateControl;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };

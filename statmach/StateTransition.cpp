@@ -13,16 +13,12 @@ PLATFORM_IMPLEMENT_CLASS(TStateTransition,
     platform::Event(C, "OnTransition", &TStateTransition::OnTransition);)
 
 TStateTransition::TStateTransition(platform::TComponent* AOwner) : TStateControl(AOwner) {
-    FToConnector = AddConnector(poOwnedBySource);
-    FFromConnector = AddConnector(poOwnedByDestination);
+    // The outgoing connector first: it is hit-tested and stored first.
+    FToState = AddReference(poOwnedBySource);
+    FFromState = AddReference(poOwnedByDestination);
+    FToConnector = FToState->Connector();
+    FFromConnector = FFromState->Connector();
     SetBounds(0, 0, 89, 41);
-}
-
-TStateTransition::~TStateTransition() {
-    FFromState = nullptr;
-    delete FFromConnector;
-    FToState = nullptr;
-    delete FToConnector;
 }
 
 void TStateTransition::CheckSameMachine(TStateControl* Value) const {
@@ -32,18 +28,12 @@ void TStateTransition::CheckSameMachine(TStateControl* Value) const {
 
 void TStateTransition::SetFromState(TStateControl* Value) {
     CheckSameMachine(Value);
-    FFromState = Value;
-    FFromConnector->SetPeer(1, Value);
-    WatchReference(Value);
-    InvalidateMachine();
+    SetReference(FFromState, Value);
 }
 
 void TStateTransition::SetToState(TStateControl* Value) {
     CheckSameMachine(Value);
-    FToState = Value;
-    FToConnector->SetPeer(2, Value);
-    WatchReference(Value);
-    InvalidateMachine();
+    SetReference(FToState, Value);
 }
 
 void TStateTransition::DoOnEnter() {
@@ -51,20 +41,24 @@ void TStateTransition::DoOnEnter() {
 }
 
 bool TStateTransition::DoDefault() {
-    if (!FToState) return false;
-    GetCheckStateMachine()->ChangeState(FToState);
+    TStateControl* Target = FToState->Target();
+    if (!Target) return false;
+    GetCheckStateMachine()->ChangeState(Target);
     return true;
 }
 
 void TStateTransition::CheckTransition(TStateControl* Other, TTransitionDirection Direction) {
     TStateControl::CheckTransition(Other, Direction);
-    if (Direction == tdTo && FFromState && Other != FFromState) throw Exception("FromState does not match");
-    if (Direction == tdFrom && FToState && Other != FToState) throw Exception("ToState does not match");
+    TStateControl* From = FFromState->Target();
+    TStateControl* To = FToState->Target();
+    if (Direction == tdTo && From && Other != From) throw Exception("FromState does not match");
+    if (Direction == tdFrom && To && Other != To) throw Exception("ToState does not match");
 }
 
 void TStateTransition::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
     TStateControl::PrepareCanvas(Element, Canvas);
-    if (Element == veText && !ComponentState().Contains(platform::csDesigning) && (!FFromState || !FToState))
+    if (Element == veText && !ComponentState().Contains(platform::csDesigning) &&
+        (!FFromState->Target() || !FToState->Target()))
         Canvas->Font()->SetColor(platform::clGray);
 }
 
@@ -91,31 +85,6 @@ void TStateTransition::PaintConnector() {
     Pen->SetColor(platform::clBlack);
     FFromConnector->Paint();
     FToConnector->Paint();
-}
-
-TStateConnector* TStateTransition::HitTest(const TPoint& P) {
-    if (FToConnector->HitTest(P)) return FToConnector;
-    if (FFromConnector->HitTest(P)) return FFromConnector;
-    return nullptr;
-}
-
-void TStateTransition::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-    TStateControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    FToConnector->SetOffset(0);
-    FFromConnector->SetOffset(0);
-}
-
-void TStateTransition::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
-    TStateControl::Notification(AComponent, Operation);
-    if (Operation != platform::opRemove) return;
-    if (AComponent == FFromState) {
-        FFromState = nullptr;
-        FFromConnector->SetPeer(1, nullptr);
-    }
-    if (AComponent == FToState) {
-        FToState = nullptr;
-        FToConnector->SetPeer(2, nullptr);
-    }
 }
 
 } // namespace statmach

@@ -10,15 +10,14 @@ namespace statmach {
 class TStateTransition : public TStateControl {
     PLATFORM_CLASS(TStateTransition, TStateControl)
 
-public:
+  public:
     explicit TStateTransition(platform::TComponent* AOwner);
-    ~TStateTransition() override;
 
-    TStateControl* FromState() const { return FFromState; }
+    TStateControl* FromState() const { return FFromState->Target(); }
     // Refuses ("Cannot link to state in other state machine") a control of
     // another machine; nil is always accepted.
     void SetFromState(TStateControl* Value);
-    TStateControl* ToState() const { return FToState; }
+    TStateControl* ToState() const { return FToState->Target(); }
     void SetToState(TStateControl* Value);
     TStateConnector* ToConnector() const { return FToConnector; }
     TStateConnector* FromConnector() const { return FFromConnector; }
@@ -30,18 +29,13 @@ public:
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void DoPaint() override;
     void PaintConnector() override;
-    TStateConnector* HitTest(const TPoint& P) override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
-    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-protected:
-    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-
-private:
+  private:
     void CheckSameMachine(TStateControl* Value) const;
 
-    TStateControl* FFromState = nullptr;
-    TStateControl* FToState = nullptr;
+    TStateReference* FToState = nullptr;
+    TStateReference* FFromState = nullptr;
     TStateConnector* FToConnector = nullptr;
     TStateConnector* FFromConnector = nullptr;
 };
