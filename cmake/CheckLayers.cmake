@@ -3,7 +3,7 @@
 # build (target check_layers) with -DROOT=<source dir> -DSTAMP=<file>.
 #
 # Layers, lowest first; a file may include headers of its own layer and below:
-#   1 core       Types, Exception, Component, Reflection, Event, Encoding,
+#   1 core       Types, Exception, Component, Reflection, Event, Encoding, Scope,
 #                Messages, Forward; Stream/
 #   2 graphics   Graphics/
 #   3 controls   Application, Dialogs, Register, WindowSystem, Designer; Controls/
@@ -11,7 +11,7 @@
 #   5 backends   backend/Headless, backend/Sdl: neither includes the other
 
 function(layer_of Path OutLayer OutName)
-  if(Path MATCHES "^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward)\\.(h|cpp)$"
+  if(Path MATCHES "^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$"
      OR Path MATCHES "^platform/Stream/")
     set(${OutLayer} 1 PARENT_SCOPE)
     set(${OutName} core PARENT_SCOPE)

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/Application.h"
+#include "platform/Graphics/Png.h"
 #include "platform/backend/Headless.h"
 
 using namespace platform;

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
+#include "platform/Scope.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/StateMachine.h"
 
@@ -119,16 +120,10 @@ void TStateControl::DrawText(const TRect& R) {
 
 void TStateControl::Paint() {
     if (PaintGuard) throw Exception("Recursion detected in TStateControl.Paint");
-    PaintGuard = true;
-    try {
-        TGraphicControl::Paint();
-        DoPaint();
-        PaintConnector();
-    } catch (...) {
-        PaintGuard = false;
-        throw;
-    }
-    PaintGuard = false;
+    platform::TScopedValue Guard(PaintGuard, true);
+    TGraphicControl::Paint();
+    DoPaint();
+    PaintConnector();
 }
 
 // The rectangle shape of plain, start and stop states.

@@ -6,6 +6,7 @@
 #include "platform/Controls/Form.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
+#include "platform/Scope.h"
 
 namespace platform {
 
@@ -59,14 +60,8 @@ void TControl::FontChanged() {
 
 void TControl::ParentFontChanged() {
     if (!FParentFont || !FParent) return;
-    FFollowingParent = true;
-    try {
-        FFont.Assign(*FParent->Font());
-    } catch (...) {
-        FFollowingParent = false;
-        throw;
-    }
-    FFollowingParent = false;
+    TScopedValue Following(FFollowingParent, true);
+    FFont.Assign(*FParent->Font());
 }
 
 void TControl::SetParentFont(bool Value) {
@@ -395,7 +390,7 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
 
 void TWinControl::Realign() {
     if (FAligning) return;
-    FAligning = true;
+    TScopedValue Aligning(FAligning, true);
     TRect Rest = ClientRect();
     auto Place = [&](TAlign Which) {
         for (TControl* C : FControls) {
@@ -425,13 +420,7 @@ void TWinControl::Realign() {
             }
         }
     };
-    try {
-        for (TAlign A : {alTop, alBottom, alLeft, alRight, alClient}) Place(A);
-    } catch (...) {
-        FAligning = false;
-        throw;
-    }
-    FAligning = false;
+    for (TAlign A : {alTop, alBottom, alLeft, alRight, alClient}) Place(A);
 }
 
 bool TWinControl::CanFocus() const { return FTabStop && Enabled() && Showing(); }
@@ -487,36 +476,24 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     TPoint O = ClientOrigin();
     TRect ClientClip;
     if (!IntersectRect(ClientClip, Clip, Bounds(O.X, O.Y, ClientWidth(), ClientHeight()))) return;
-    FPainting = true;
+    TScopedValue Painting(FPainting, true);
     FPaintClip = ClientClip;
-    try {
-        Paint();
-        for (size_t I = 0; I < FControls.size(); ++I) {
-            TControl* C = FControls[I];
-            if (C->IsWindowed() || !C->Visible()) continue;
-            auto* G = static_cast<TGraphicControl*>(C);
-            TRect ChildClip;
-            IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
-            G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
-            // An empty clip would leave the canvas unbound; it stays bound, drawing nothing.
-            if (!G->FCanvas.Bound()) G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, TRect{0, 0, 0, 0});
-            try {
-                G->Paint();
-            } catch (...) {
-                G->FCanvas.Unbind();
-                throw;
-            }
-            G->FCanvas.Unbind();
-        }
-        for (size_t I = 0; I < FControls.size(); ++I) {
-            TControl* C = FControls[I];
-            if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
-        }
-    } catch (...) {
-        FPainting = false;
-        throw;
+    Paint();
+    for (size_t I = 0; I < FControls.size(); ++I) {
+        TControl* C = FControls[I];
+        if (C->IsWindowed() || !C->Visible()) continue;
+        auto* G = static_cast<TGraphicControl*>(C);
+        TRect ChildClip;
+        IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
+        G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
+        // The canvas is the child's only while it paints.
+        TScopeExit Unbind([G] { G->FCanvas.Unbind(); });
+        G->Paint();
     }
-    FPainting = false;
+    for (size_t I = 0; I < FControls.size(); ++I) {
+        TControl* C = FControls[I];
+        if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
+    }
 }
 
 // ---------------------------------------------------------------- TGraphicControl, TCustomControl

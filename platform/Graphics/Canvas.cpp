@@ -12,238 +12,22 @@ PLATFORM_IMPLEMENT_CLASS(TPen)
 PLATFORM_IMPLEMENT_CLASS(TBrush)
 PLATFORM_IMPLEMENT_CLASS(TCanvas)
 
-namespace {
-
-// The pixels of one figure (or of its outline), in canvas coordinates: a bit
-// per pixel of its bounds, and the list of those set, each once.
-class TMask {
-public:
-    TMask(TRect Bounds) : FBounds(Bounds) {
-        if (IsRectEmpty(FBounds)) FBounds = {};
-        FBits.assign(static_cast<size_t>(FBounds.Width()) * std::max(FBounds.Height(), 0), 0);
-    }
-    const TRect& Bounds() const { return FBounds; }
-    void Set(int32_t X, int32_t Y) {
-        if (!PtInRect(FBounds, {X, Y})) return;
-        uint8_t& Bit = FBits[Index(X, Y)];
-        if (Bit) return;
-        Bit = 1;
-        FSet.push_back({X, Y});
-    }
-    void Clear(int32_t X, int32_t Y) {
-        if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 0;
-    }
-    bool Get(int32_t X, int32_t Y) const { return PtInRect(FBounds, {X, Y}) && FBits[Index(X, Y)]; }
-    // Every pixel set (and not cleared since).
-    template <class F>
-    void ForEach(F&& Visit) const {
-        for (const TPoint& P : FSet)
-            if (FBits[Index(P.X, P.Y)]) Visit(P.X, P.Y);
-    }
-
-private:
-    size_t Index(int32_t X, int32_t Y) const {
-        return static_cast<size_t>(Y - FBounds.Top) * FBounds.Width() + (X - FBounds.Left);
-    }
-    TRect FBounds;
-    std::vector<uint8_t> FBits;
-    std::vector<TPoint> FSet;
-};
-
-uint32_t Mix(TPenMode Mode, uint32_t D, uint32_t P) {
-    switch (Mode) {
-    case pmBlack: return 0;
-    case pmWhite: return 0xFFFFFF;
-    case pmNop: return D;
-    case pmNot: return ~D & 0xFFFFFF;
-    case pmCopy: return P;
-    case pmNotCopy: return ~P & 0xFFFFFF;
-    case pmMergePenNot: return (P | ~D) & 0xFFFFFF;
-    case pmMaskPenNot: return P & ~D & 0xFFFFFF;
-    case pmMergeNotPen: return (~P | D) & 0xFFFFFF;
-    case pmMaskNotPen: return ~P & D & 0xFFFFFF;
-    case pmMerge: return P | D;
-    case pmNotMerge: return ~(P | D) & 0xFFFFFF;
-    case pmMask: return P & D;
-    case pmNotMask: return ~(P & D) & 0xFFFFFF;
-    case pmXor: return P ^ D;
-    case pmNotXor: return ~(P ^ D) & 0xFFFFFF;
-    }
-    return P;
-}
-
-
-// Pixels of a line from A to B, B itself not included, through Plot.
-template <class F>
-void WalkLine(TPoint A, TPoint B, F&& Plot) {
-    int32_t DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
-    int32_t SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
-    int32_t Err = DX + DY;
-    int32_t X = A.X, Y = A.Y;
-    while (X != B.X || Y != B.Y) {
-        Plot(X, Y);
-        int32_t E2 = 2 * Err;
-        if (E2 >= DY) {
-            Err += DY;
-            X += SX;
-        }
-        if (E2 <= DX) {
-            Err += DX;
-            Y += SY;
-        }
-    }
-}
-
-// Whether the pixel (X, Y) lies in the figure with bounds R (right and bottom
-// outside) and elliptic corners CW by CH (the whole ellipse when they equal
-// the size). Integer arithmetic on doubled coordinates: pixel centres.
-bool InRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y) {
-    if (!PtInRect(R, {X, Y})) return false;
-    if (CW <= 0 || CH <= 0) return true;
-    int64_t PX = 2 * int64_t{X} + 1, PY = 2 * int64_t{Y} + 1;
-    int64_t L = 2 * int64_t{R.Left} + CW, Rt = 2 * int64_t{R.Right} - CW;
-    int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
-    int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
-    int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
-    return DX * DX * CH * CH + DY * DY * CW * CW <= CW * CW * CH * CH;
-}
-
-} // namespace
-
-// Turns figures into pixel masks and puts them on the surface, each pixel
-// once, so that XOR-like modes give back the surface when drawn twice.
-class TRasterizer {
-public:
-    explicit TRasterizer(TCanvas& C) : FC(C) {}
-
-    // The area a drawing may touch, in canvas coordinates.
-    TRect Limit(const TRect& Figure) const {
-        TRect Clip = FC.ClipRect();
-        TRect Out;
-        IntersectRect(Out, Figure, Clip);
-        return Out;
-    }
-
-    void Apply(const TMask& M, TColor Color, TPenMode Mode) {
-        if (!FC.FSurface) return;
-        const uint32_t P = TSurface::ToPixel(Color);
-        const TRect Clip = FC.FClip;
-        const TPoint O = FC.FOrigin;
-        uint32_t* Pixels = FC.FSurface->Pixels();
-        const size_t Stride = static_cast<size_t>(FC.FSurface->Width());
-        M.ForEach([&](int32_t X, int32_t Y) {
-            int32_t SX = X + O.X, SY = Y + O.Y;
-            if (SX < Clip.Left || SX >= Clip.Right || SY < Clip.Top || SY >= Clip.Bottom) return;
-            uint32_t& D = Pixels[static_cast<size_t>(SY) * Stride + SX];
-            D = Mode == pmCopy ? P : Mix(Mode, D, P);
-        });
-    }
-
-    // The pixels a pen stamps at (X, Y): a square of the pen's width.
-    void Stamp(TMask& M, int32_t X, int32_t Y, int32_t W) {
-        int32_t Lo = -(W / 2), Hi = Lo + W;
-        for (int32_t DY = Lo; DY < Hi; ++DY)
-            for (int32_t DX = Lo; DX < Hi; ++DX) M.Set(X + DX, Y + DY);
-    }
-
-    TRect PointsBounds(const TPoint* P, size_t N, int32_t Grow) const {
-        TRect B{P[0].X, P[0].Y, P[0].X + 1, P[0].Y + 1};
-        for (size_t I = 1; I < N; ++I) {
-            B.Left = std::min(B.Left, P[I].X);
-            B.Top = std::min(B.Top, P[I].Y);
-            B.Right = std::max(B.Right, P[I].X + 1);
-            B.Bottom = std::max(B.Bottom, P[I].Y + 1);
-        }
-        InflateRect(B, Grow, Grow);
-        return B;
-    }
-
-    // The pen's pixels along the segments P[0]-P[1]-..., each segment without
-    // its end point; Closed adds the way back to P[0].
-    void LineMask(TMask& M, const TPoint* P, size_t N, bool Closed) {
-        int32_t W = FC.FPen.Width();
-        bool Dotted = FC.FPen.Style() == psDot || FC.FPen.Style() == psDash || FC.FPen.Style() == psDashDot ||
-                      FC.FPen.Style() == psDashDotDot;
-        uint32_t Step = 0;
-        auto Plot = [&](int32_t X, int32_t Y) {
-            bool On = !Dotted || (FC.FPen.Style() == psDot ? (Step % 2 == 0) : (Step % 8 < 5));
-            ++Step;
-            if (!On) return;
-            if (W == 1)
-                M.Set(X, Y);
-            else
-                Stamp(M, X, Y, W);
-        };
-        for (size_t I = 0; I + 1 < N; ++I) WalkLine(P[I], P[I + 1], Plot);
-        if (Closed && N > 1) WalkLine(P[N - 1], P[0], Plot);
-        if (Closed && N == 1) Plot(P[0].X, P[0].Y);
-    }
-
-    // A figure given by its inside test: the outline is the band between the
-    // figure grown by Out and shrunk by In pixels, the fill what lies inside.
-    template <class Inside>
-    void Figure(const TRect& R, Inside&& In, bool Pen, bool Fill) {
-        int32_t W = FC.FPen.Width();
-        bool InsideFrame = FC.FPen.Style() == psInsideFrame || W == 1;
-        int32_t Out = InsideFrame ? 0 : W / 2;
-        int32_t Inward = W - Out;
-        TRect Outer = R;
-        InflateRect(Outer, Out, Out);
-        TMask Outline(Limit(Outer)), Body(Limit(Outer));
-        const TRect& B = Outline.Bounds();
-        for (int32_t Y = B.Top; Y < B.Bottom; ++Y)
-            for (int32_t X = B.Left; X < B.Right; ++X) {
-                bool InOuter = In(Out, X, Y);
-                if (!InOuter) continue;
-                bool InInner = In(-Inward, X, Y);
-                if (Pen && !InInner)
-                    Outline.Set(X, Y);
-                else if (Fill && (InInner || !Pen) && In(0, X, Y))
-                    Body.Set(X, Y);
-            }
-        if (Fill) Apply(Body, FC.FBrush.Color(), FC.FPen.Mode());
-        if (Pen) Apply(Outline, FC.FPen.Color(), FC.FPen.Mode());
-    }
-
-    void EvenOddFill(TMask& M, const TPoint* P, size_t N) {
-        const TRect& B = M.Bounds();
-        std::vector<int64_t> Cross;
-        for (int32_t Y = B.Top; Y < B.Bottom; ++Y) {
-            Cross.clear();
-            int64_t PY = 2 * int64_t{Y} + 1;  // doubled pixel centre
-            for (size_t I = 0; I < N; ++I) {
-                TPoint A = P[I], C = P[(I + 1) % N];
-                int64_t AY = 2 * int64_t{A.Y} + 1, CY = 2 * int64_t{C.Y} + 1;
-                if ((AY <= PY) == (CY <= PY)) continue;
-                int64_t AX = 2 * int64_t{A.X} + 1, CX = 2 * int64_t{C.X} + 1;
-                // x of the crossing, doubled, rounded down
-                int64_t Num = AX * (CY - PY) + CX * (PY - AY);
-                int64_t Den = CY - AY;
-                int64_t XD = Num / Den - ((Num % Den != 0) && ((Num < 0) != (Den < 0)));
-                Cross.push_back(XD);
-            }
-            std::sort(Cross.begin(), Cross.end());
-            for (size_t K = 0; K + 1 < Cross.size(); K += 2)
-                for (int32_t X = B.Left; X < B.Right; ++X) {
-                    int64_t PX = 2 * int64_t{X} + 1;
-                    if (PX >= Cross[K] && PX < Cross[K + 1]) M.Set(X, Y);
-                }
-        }
-    }
-
-private:
-    TCanvas& FC;
-};
-
 TCanvas::TCanvas() { FFont.SetName(DefaultFontName); }
 
 TCanvas::TCanvas(TSurface& Surface) : TCanvas() { Bind(&Surface, {0, 0}, Rect(0, 0, Surface.Width(), Surface.Height())); }
 
+TCanvas::TCanvas(TCanvasTarget& Target) : TCanvas() { Bind(&Target, {0, 0}, Target.Extent()); }
+
 void TCanvas::Bind(TSurface* Surface, TPoint Origin, TRect Clip) {
-    FSurface = Surface;
+    FRaster.SetSurface(Surface);
+    Bind(Surface ? &FRaster : nullptr, Origin, Clip);
+}
+
+void TCanvas::Bind(TCanvasTarget* Target, TPoint Origin, TRect Clip) {
+    FTarget = Target;
     FOrigin = Origin;
     FClip = {};
-    if (Surface) IntersectRect(FClip, Clip, Rect(0, 0, Surface->Width(), Surface->Height()));
+    if (Target) IntersectRect(FClip, Clip, Target->Extent());
 }
 
 TRect TCanvas::ClipRect() const {
@@ -254,8 +38,8 @@ TRect TCanvas::ClipRect() const {
 
 uint32_t TCanvas::Pixel(int32_t X, int32_t Y) const {
     int32_t SX = X + FOrigin.X, SY = Y + FOrigin.Y;
-    if (!FSurface || !PtInRect(FClip, {SX, SY})) return 0;
-    return FSurface->Pixel(SX, SY);
+    if (!FTarget || !PtInRect(FClip, {SX, SY})) return 0;
+    return FTarget->Pixel(SX, SY);
 }
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
@@ -265,53 +49,23 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
 }
 
 void TCanvas::Polyline(const TPoint* Points, size_t Count) {
-    if (Count < 2 || FPen.Style() == psClear || !FSurface) return;
-    TRasterizer R(*this);
-    TMask M(R.Limit(R.PointsBounds(Points, Count, FPen.Width())));
-    R.LineMask(M, Points, Count, false);
-    R.Apply(M, FPen.Color(), FPen.Mode());
+    if (Count < 2 || FPen.Style() == psClear || !FTarget) return;
+    FTarget->Polyline(Context(), Points, Count);
 }
 
 void TCanvas::Polygon(const TPoint* Points, size_t Count) {
-    if (Count == 0 || !FSurface) return;
-    TRasterizer R(*this);
-    TRect Bounds = R.Limit(R.PointsBounds(Points, Count, FPen.Width()));
-    TMask Outline(Bounds), Body(Bounds);
-    bool Pen = FPen.Style() != psClear;
-    if (Pen) R.LineMask(Outline, Points, Count, true);
-    if (FBrush.Style() != bsClear && Count > 2) {
-        R.EvenOddFill(Body, Points, Count);
-        for (int32_t Y = Bounds.Top; Y < Bounds.Bottom; ++Y)
-            for (int32_t X = Bounds.Left; X < Bounds.Right; ++X)
-                if (Outline.Get(X, Y)) Body.Clear(X, Y);
-        R.Apply(Body, FBrush.Color(), FPen.Mode());
-    }
-    if (Pen) R.Apply(Outline, FPen.Color(), FPen.Mode());
+    if (Count == 0 || !FTarget) return;
+    FTarget->Polygon(Context(), Points, Count);
 }
 
 void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    TRect R{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-    TRasterizer Ras(*this);
-    Ras.Figure(
-        R,
-        [&](int32_t Grow, int32_t X, int32_t Y) {
-            TRect G = R;
-            InflateRect(G, Grow, Grow);
-            return PtInRect(G, {X, Y});
-        },
-        FPen.Style() != psClear, FBrush.Style() != bsClear);
+    if (!FTarget) return;
+    FTarget->Rectangle(Context(), {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)});
 }
 
 void TCanvas::FillRect(const TRect& R) {
-    if (!FSurface || FBrush.Style() == bsClear) return;
-    TRect Area = R;
-    OffsetRect(Area, FOrigin.X, FOrigin.Y);
-    if (!IntersectRect(Area, Area, FClip)) return;
-    uint32_t P = TSurface::ToPixel(FBrush.Color());
-    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
-        uint32_t* Row = FSurface->Pixels() + static_cast<size_t>(Y) * FSurface->Width();
-        std::fill(Row + Area.Left, Row + Area.Right, P);
-    }
+    if (!FTarget || FBrush.Style() == bsClear) return;
+    FTarget->FillRect(Context(), R);
 }
 
 // An ellipse is a rounded rectangle whose corners are as large as the figure.
@@ -320,18 +74,9 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t CW, int32_t CH) {
+    if (!FTarget) return;
     TRect R{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-    CW = std::min(std::abs(CW), R.Width());
-    CH = std::min(std::abs(CH), R.Height());
-    TRasterizer Ras(*this);
-    Ras.Figure(
-        R,
-        [&](int32_t Grow, int32_t X, int32_t Y) {
-            TRect G = R;
-            InflateRect(G, Grow, Grow);
-            return InRounded(G, std::max(CW + 2 * Grow, 0), std::max(CH + 2 * Grow, 0), X, Y);
-        },
-        FPen.Style() != psClear, FBrush.Style() != bsClear);
+    FTarget->RoundRect(Context(), R, std::min(std::abs(CW), R.Width()), std::min(std::abs(CH), R.Height()));
 }
 
 // ---------------------------------------------------------------- text
@@ -340,149 +85,43 @@ int32_t TCanvas::TextWidth(const std::string& Text) { return FaceFor(FFont).Text
 
 int32_t TCanvas::TextHeight(const std::string&) { return FaceFor(FFont).LineHeight(); }
 
-void TCanvas::DrawGlyphs(int32_t X, int32_t Y, const std::string& Text, const TRect& Clip, bool Underline,
-                         int32_t UnderlineIndex) {
-    if (!FSurface) return;
-    TFontFace& Face = FaceFor(FFont);
-    uint32_t Color = TSurface::ToPixel(FFont.Color());
-    TRect SurfaceClip;
-    TRect C = Clip;
-    OffsetRect(C, FOrigin.X, FOrigin.Y);
-    IntersectRect(SurfaceClip, C, FClip);
-    int32_t PenX = X + FOrigin.X, Baseline = Y + FOrigin.Y + Face.Ascent();
-    int32_t Index = 0;
-    for (size_t I = 0; I < Text.size(); ++Index) {
-        const TGlyph& G = Face.Glyph(NextCodePoint(Text, I));
-        for (int32_t GY = 0; GY < G.Height; ++GY)
-            for (int32_t GX = 0; GX < G.Width; ++GX) {
-                uint32_t A = G.Coverage[static_cast<size_t>(GY) * G.Width + GX];
-                if (!A) continue;
-                int32_t SX = PenX + G.Left + GX, SY = Baseline - G.Top + GY;
-                if (!PtInRect(SurfaceClip, {SX, SY})) continue;
-                uint32_t D = FSurface->Pixel(SX, SY), Out = 0;
-                for (int Shift = 0; Shift < 24; Shift += 8) {
-                    uint32_t DC = (D >> Shift) & 0xFF, CC = (Color >> Shift) & 0xFF;
-                    Out |= ((CC * A + DC * (255 - A) + 127) / 255) << Shift;
-                }
-                FSurface->SetPixel(SX, SY, Out);
-            }
-        if (Underline && Index == UnderlineIndex)
-            for (int32_t UX = PenX; UX < PenX + G.Advance; ++UX)
-                if (PtInRect(SurfaceClip, {UX, Baseline + 1})) FSurface->SetPixel(UX, Baseline + 1, Color);
-        PenX += G.Advance;
-    }
-}
-
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
     TFontFace& Face = FaceFor(FFont);
     int32_t W = Face.TextWidth(Text);
-    if (FBrush.Style() != bsClear) {
-        TPenMode Keep = FPen.Mode();
-        FillRect({X, Y, X + W, Y + Face.LineHeight()});
-        FPen.SetMode(Keep);
-    }
-    TRect Everything{X, Y - 1000000, X + W + 1000000, Y + 1000000};
-    DrawGlyphs(X, Y, Text, Everything, false, -1);
+    if (FBrush.Style() != bsClear) FillRect({X, Y, X + W, Y + Face.LineHeight()});
+    if (FTarget) FTarget->TextLine(Context(), X, Y, Text, {X, Y - 1000000, X + W + 1000000, Y + 1000000}, -1);
     FPenPos = {X + W, Y};
 }
 
-namespace {
-
-struct TLine {
-    std::string Text;
-    int32_t Underline = -1;  // index of the character after a single '&'
-};
-
-TLine StripPrefix(const std::string& S, bool NoPrefix) {
-    TLine L;
-    if (NoPrefix) {
-        L.Text = S;
-        return L;
-    }
-    int32_t Chars = 0;
-    for (size_t I = 0; I < S.size(); ++I) {
-        if (S[I] == '&') {
-            if (I + 1 < S.size() && S[I + 1] == '&') {
-                L.Text += '&';
-                ++I;
-                ++Chars;
-                continue;
-            }
-            if (L.Underline < 0) L.Underline = Chars;
-            continue;
-        }
-        L.Text += S[I];
-        if ((static_cast<uint8_t>(S[I]) & 0xC0) != 0x80) ++Chars;
-    }
-    return L;
+void TCanvas::TextLine(const TTextLine& Line, const TRect& Clip) {
+    if (FTarget) FTarget->TextLine(Context(), Line.X, Line.Y, Line.Text, Clip, Line.Underline);
 }
 
-} // namespace
-
 int32_t DrawText(TCanvas* Canvas, const std::string& Text, TRect& R, uint32_t Flags) {
-    TFontFace& Face = FaceFor(*Canvas->Font());
-    int32_t LineHeight = Face.LineHeight();
-    int32_t Width = R.Width();
-    std::vector<TLine> Lines;
-    bool NoPrefix = Flags & DT_NOPREFIX;
-    if (Flags & DT_SINGLELINE) {
-        Lines.push_back(StripPrefix(Text, NoPrefix));
-    } else {
-        // Paragraphs at line breaks; with DT_WORDBREAK each is filled word by
-        // word, a word too wide for the rectangle standing on a line of its own.
-        size_t Start = 0;
-        while (Start <= Text.size()) {
-            size_t End = Text.find_first_of("\r\n", Start);
-            std::string Paragraph = Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-            if (!(Flags & DT_WORDBREAK)) {
-                Lines.push_back(StripPrefix(Paragraph, NoPrefix));
-            } else {
-                std::string Current;
-                size_t P = 0;
-                bool Any = false;
-                while (P < Paragraph.size()) {
-                    size_t WordEnd = Paragraph.find(' ', P);
-                    std::string Word = Paragraph.substr(P, WordEnd == std::string::npos ? std::string::npos : WordEnd - P);
-                    std::string Candidate = Current.empty() ? Word : Current + " " + Word;
-                    if (!Current.empty() && Face.TextWidth(StripPrefix(Candidate, NoPrefix).Text) > Width) {
-                        Lines.push_back(StripPrefix(Current, NoPrefix));
-                        Current = Word;
-                    } else {
-                        Current = Candidate;
-                    }
-                    Any = true;
-                    if (WordEnd == std::string::npos) break;
-                    P = WordEnd + 1;
-                }
-                if (Any || Paragraph.empty()) Lines.push_back(StripPrefix(Current, NoPrefix));
-            }
-            if (End == std::string::npos) break;
-            Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
-        }
-    }
-    int32_t Height = LineHeight * static_cast<int32_t>(Lines.size());
+    TTextLayout Layout = LayoutText(FaceFor(*Canvas->Font()), Text, R, Flags);
     if (Flags & DT_CALCRECT) {
-        int32_t Widest = 0;
-        for (const TLine& L : Lines) Widest = std::max(Widest, Face.TextWidth(L.Text));
-        R.Right = R.Left + Widest;
-        R.Bottom = R.Top + Height;
-        return Height;
+        R.Right = R.Left + Layout.Width;
+        R.Bottom = R.Top + Layout.Height;
+        return Layout.Height;
     }
-    int32_t Y = R.Top;
-    if ((Flags & DT_SINGLELINE) && (Flags & DT_VCENTER)) Y = (R.Top + R.Bottom - LineHeight) / 2;
-    if ((Flags & DT_SINGLELINE) && (Flags & DT_BOTTOM)) Y = R.Bottom - LineHeight;
-    TRect Clip = (Flags & DT_NOCLIP) ? TRect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2} : R;
-    for (const TLine& L : Lines) {
-        int32_t W = Face.TextWidth(L.Text);
-        int32_t X = R.Left;
-        if (Flags & DT_CENTER)
-            X = (R.Left + R.Right - W) / 2;
-        else if (Flags & DT_RIGHT)
-            X = R.Right - W;
-        Canvas->DrawGlyphs(X, Y, L.Text, Clip, L.Underline >= 0, L.Underline);
-        Y += LineHeight;
-    }
-    return Height;
+    const TRect Clip = (Flags & DT_NOCLIP) ? TRect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2} : R;
+    for (const TTextLine& L : Layout.Lines) Canvas->TextLine(L, Clip);
+    return Layout.Height;
+}
+
+// ---------------------------------------------------------------- TCanvasSaver
+
+TCanvasSaver::TCanvasSaver(TCanvas& Canvas) : FCanvas(Canvas), FPenPos(Canvas.PenPos()) {
+    FPen.Assign(*Canvas.Pen());
+    FBrush.Assign(*Canvas.Brush());
+    FFont.Assign(*Canvas.Font());
+}
+
+TCanvasSaver::~TCanvasSaver() {
+    FCanvas.Pen()->Assign(FPen);
+    FCanvas.Brush()->Assign(FBrush);
+    FCanvas.Font()->Assign(FFont);
+    FCanvas.MoveTo(FPenPos.X, FPenPos.Y);
 }
 
 } // namespace platform

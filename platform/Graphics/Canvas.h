@@ -1,16 +1,18 @@
 #pragma once
-// Drawing: pens, brushes and the canvas over a 32-bit surface, with the
-// platform's rules (right and bottom edges of rectangles and ellipse bounds
-// outside the figure, the last point of a line not drawn, inside-frame pens,
-// XOR pens that give the surface back when the same figure is drawn twice).
+// Drawing: pens, brushes and the canvas. A canvas keeps its tools, its origin
+// and its clip, and draws through a target: a surface's pixels (the raster
+// target, with the platform's rules) or any other TCanvasTarget.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Graphics/CanvasTarget.h"
 #include "platform/Graphics/Font.h"
+#include "platform/Graphics/RasterTarget.h"
 #include "platform/Graphics/Surface.h"
+#include "platform/Graphics/TextLayout.h"
 #include "platform/Types.h"
 
 namespace platform {
@@ -48,6 +50,12 @@ public:
     void SetStyle(TPenStyle Value) { FStyle = Value; }
     TPenMode Mode() const { return FMode; }
     void SetMode(TPenMode Value) { FMode = Value; }
+    void Assign(const TPen& Source) {
+        FColor = Source.FColor;
+        FWidth = Source.FWidth;
+        FStyle = Source.FStyle;
+        FMode = Source.FMode;
+    }
 
 private:
     TColor FColor = clBlack;
@@ -64,24 +72,15 @@ public:
     void SetColor(TColor Value) { FColor = Value; }
     TBrushStyle Style() const { return FStyle; }
     void SetStyle(TBrushStyle Value) { FStyle = Value; }
+    void Assign(const TBrush& Source) {
+        FColor = Source.FColor;
+        FStyle = Source.FStyle;
+    }
 
 private:
     TColor FColor = clWhite;
     TBrushStyle FStyle = bsSolid;
 };
-
-// DrawText's format flags.
-constexpr uint32_t DT_TOP = 0x0000;
-constexpr uint32_t DT_LEFT = 0x0000;
-constexpr uint32_t DT_CENTER = 0x0001;
-constexpr uint32_t DT_RIGHT = 0x0002;
-constexpr uint32_t DT_VCENTER = 0x0004;
-constexpr uint32_t DT_BOTTOM = 0x0008;
-constexpr uint32_t DT_WORDBREAK = 0x0010;
-constexpr uint32_t DT_SINGLELINE = 0x0020;
-constexpr uint32_t DT_NOCLIP = 0x0100;
-constexpr uint32_t DT_CALCRECT = 0x0400;
-constexpr uint32_t DT_NOPREFIX = 0x0800;
 
 class TCanvas : public TPersistent {
     PLATFORM_CLASS(TCanvas, TPersistent)
@@ -91,18 +90,26 @@ public:
     TCanvas();
     // A canvas over the whole surface.
     explicit TCanvas(TSurface& Surface);
+    // A canvas over the whole of another target.
+    explicit TCanvas(TCanvasTarget& Target);
 
     // Where drawing goes: Origin is the surface point of the canvas's (0, 0);
     // Clip, in surface coordinates, bounds every pixel drawn.
     void Bind(TSurface* Surface, TPoint Origin, TRect Clip);
-    void Unbind() { Bind(nullptr, {}, {}); }
-    bool Bound() const { return FSurface != nullptr; }
+    // The same for any target; Clip is in the target's coordinates.
+    void Bind(TCanvasTarget* Target, TPoint Origin, TRect Clip);
+    void Unbind() { Bind(static_cast<TCanvasTarget*>(nullptr), {}, {}); }
+    bool Bound() const { return FTarget != nullptr; }
+    TCanvasTarget* Target() const { return FTarget; }
     // The clip in the canvas's own coordinates.
     TRect ClipRect() const;
 
     TPen* Pen() { return &FPen; }
     TBrush* Brush() { return &FBrush; }
     TFont* Font() { return &FFont; }
+    const TPen* Pen() const { return &FPen; }
+    const TBrush* Brush() const { return &FBrush; }
+    const TFont* Font() const { return &FFont; }
 
     TPoint PenPos() const { return FPenPos; }
     void MoveTo(int32_t X, int32_t Y) { FPenPos = {X, Y}; }
@@ -126,17 +133,35 @@ public:
     // Text with its cell's top-left at (X, Y), in the font colour; the cell is
     // filled with the brush first unless the brush is clear.
     void TextOut(int32_t X, int32_t Y, const std::string& Text);
+    // One laid-out line, cut to Clip (canvas coordinates); for DrawText.
+    void TextLine(const TTextLine& Line, const TRect& Clip);
 
     uint32_t Pixel(int32_t X, int32_t Y) const;  // 0x00RRGGBB, 0 outside
 
 private:
-    friend int32_t DrawText(TCanvas* Canvas, const std::string& Text, TRect& R, uint32_t Flags);
-    friend class TRasterizer;
-    void DrawGlyphs(int32_t X, int32_t Y, const std::string& Text, const TRect& Clip, bool Underline, int32_t UnderlineIndex);
+    TDrawContext Context() const { return {FPen, FBrush, FFont, FOrigin, FClip}; }
 
-    TSurface* FSurface = nullptr;
+    TRasterTarget FRaster;  // the target of Bind(TSurface*)
+    TCanvasTarget* FTarget = nullptr;
     TPoint FOrigin;
     TRect FClip;
+    TPen FPen;
+    TBrush FBrush;
+    TFont FFont;
+    TPoint FPenPos;
+};
+
+// Keeps a canvas's pen, brush, font and pen position and gives them back when
+// the scope ends, however it ends.
+class TCanvasSaver {
+public:
+    explicit TCanvasSaver(TCanvas& Canvas);
+    ~TCanvasSaver();
+    TCanvasSaver(const TCanvasSaver&) = delete;
+    TCanvasSaver& operator=(const TCanvasSaver&) = delete;
+
+private:
+    TCanvas& FCanvas;
     TPen FPen;
     TBrush FBrush;
     TFont FFont;
@@ -147,10 +172,5 @@ private:
 // font; returns the height of the text drawn. With DT_CALCRECT it only
 // measures, and sets R's right and bottom edges.
 int32_t DrawText(TCanvas* Canvas, const std::string& Text, TRect& R, uint32_t Flags);
-
-// Writes the surface as an RGB PNG file; raises an Exception on failure.
-void SavePng(const TSurface& Surface, const std::string& Path);
-// Reads a PNG file written by SavePng (or any 8-bit RGB/RGBA PNG).
-TSurface LoadPng(const std::string& Path);
 
 } // namespace platform

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/Exception.h"
-#include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
 
 namespace platform {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
 
 using namespace platform;
 

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/FontEngine.h"
+#include "platform/Graphics/Png.h"
 
 using namespace platform;
 
@@ -220,4 +221,118 @@ TEST(CanvasPng, SavedPicturesReadBack) {
     EXPECT_EQ(Back.Pixel(1, 1), 0x123456u);
     EXPECT_EQ(Back.Pixel(0, 0), 0xFFFFFFu);
     EXPECT_THROW(LoadPng(::testing::TempDir() + "no-such-picture.png"), Exception);
+}
+
+namespace {
+
+// A target that writes down what reaches it, with the context it came with.
+class TRecordingTarget : public TCanvasTarget {
+public:
+    std::vector<std::string> Calls;
+    TRect Extent() const override { return {0, 0, 100, 50}; }
+    void Polyline(const TDrawContext& C, const TPoint* P, size_t N) override {
+        Calls.push_back(Say("polyline", C) + " n=" + std::to_string(N) + " from " + Point(P[0]));
+    }
+    void Polygon(const TDrawContext& C, const TPoint*, size_t N) override {
+        Calls.push_back(Say("polygon", C) + " n=" + std::to_string(N));
+    }
+    void Rectangle(const TDrawContext& C, const TRect& R) override { Calls.push_back(Say("rectangle", C) + " " + Rect(R)); }
+    void RoundRect(const TDrawContext& C, const TRect& R, int32_t CW, int32_t CH) override {
+        Calls.push_back(Say("roundrect", C) + " " + Rect(R) + " " + std::to_string(CW) + "x" + std::to_string(CH));
+    }
+    void FillRect(const TDrawContext& C, const TRect& R) override { Calls.push_back(Say("fill", C) + " " + Rect(R)); }
+    void TextLine(const TDrawContext& C, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
+                  int32_t Underline) override {
+        Calls.push_back(Say("text", C) + " '" + Text + "' at " + Point({X, Y}) + " clip " + Rect(Clip) + " u" +
+                        std::to_string(Underline));
+    }
+
+private:
+    static std::string Point(TPoint P) { return std::to_string(P.X) + "," + std::to_string(P.Y); }
+    static std::string Rect(const TRect& R) { return "[" + Point({R.Left, R.Top}) + "-" + Point({R.Right, R.Bottom}) + "]"; }
+    static std::string Say(const char* What, const TDrawContext& C) {
+        return std::string(What) + " pen" + std::to_string(C.Pen.Width()) + " origin " + Point(C.Origin) + " clip " +
+               Rect(C.Clip);
+    }
+};
+
+} // namespace
+
+TEST(CanvasTargets, FiguresReachAnyTargetWithTheCanvasToolsOriginAndClip) {
+    TRecordingTarget Target;
+    TCanvas C;
+    C.Bind(&Target, {10, 5}, {0, 0, 60, 200});  // the clip is cut to the target's extent
+    C.Pen()->SetWidth(2);
+    C.Rectangle(8, 6, 2, 1);  // normalised
+    C.Ellipse(0, 0, 20, 10);  // a rounded rectangle with corners the size of the figure
+    C.RoundRect(0, 0, 20, 10, 50, 4);  // corners no larger than the figure
+    C.MoveTo(1, 2);
+    C.LineTo(5, 2);
+    C.Pen()->SetStyle(psClear);
+    C.LineTo(9, 9);  // a clear pen draws no line at all
+    C.Brush()->SetStyle(bsClear);
+    C.FillRect({0, 0, 5, 5});  // nor does a clear brush fill
+    EXPECT_EQ(Target.Calls, (std::vector<std::string>{
+                                "rectangle pen2 origin 10,5 clip [0,0-60,50] [2,1-8,6]",
+                                "roundrect pen2 origin 10,5 clip [0,0-60,50] [0,0-20,10] 20x10",
+                                "roundrect pen2 origin 10,5 clip [0,0-60,50] [0,0-20,10] 20x4",
+                                "polyline pen2 origin 10,5 clip [0,0-60,50] n=2 from 1,2",
+                            }));
+    EXPECT_EQ(C.PenPos(), (TPoint{9, 9}));
+    EXPECT_EQ(C.Pixel(0, 0), 0u) << "a target without pixels reads as 0";
+}
+
+TEST(CanvasTargets, DrawTextHandsTheTargetLaidOutLines) {
+    TRecordingTarget Target;
+    TCanvas C(Target);
+    TRect R{0, 0, 60, 40};
+    const std::string Text = "Read the &next page";
+    TTextLayout Layout = LayoutText(FaceFor(*C.Font()), Text, R, DT_CENTER | DT_WORDBREAK);
+    ASSERT_GE(Layout.Lines.size(), 2u) << "the text must wrap for this test";
+    DrawText(&C, Text, R, DT_CENTER | DT_WORDBREAK);
+    ASSERT_EQ(Target.Calls.size(), Layout.Lines.size());
+    for (size_t I = 0; I < Layout.Lines.size(); ++I) {
+        const TTextLine& L = Layout.Lines[I];
+        EXPECT_LE(L.Width, R.Width()) << L.Text;
+        EXPECT_EQ(L.X, (R.Left + R.Right - L.Width) / 2) << "centred";
+        EXPECT_EQ(L.Y, static_cast<int32_t>(I) * FaceFor(*C.Font()).LineHeight());
+        EXPECT_NE(Target.Calls[I].find("'" + L.Text + "' at " + std::to_string(L.X) + "," + std::to_string(L.Y)),
+                  std::string::npos)
+            << Target.Calls[I];
+    }
+    // The prefix mark is gone and underlines the character after it, counted in its own line.
+    bool Underlined = false;
+    for (const TTextLine& L : Layout.Lines)
+        if (L.Underline >= 0) {
+            Underlined = true;
+            EXPECT_EQ(L.Text.substr(static_cast<size_t>(L.Underline), 4), "next");
+        }
+    EXPECT_TRUE(Underlined);
+    TRect Measure = R;
+    EXPECT_EQ(DrawText(&C, Text, Measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT), Layout.Height);
+    EXPECT_EQ(Measure.Right - Measure.Left, Layout.Width);
+    EXPECT_EQ(Target.Calls.size(), Layout.Lines.size()) << "measuring draws nothing";
+}
+
+TEST_F(CanvasTest, SaverGivesTheToolsBackWhenTheScopeEndsByAnException) {
+    Pen(clRed, 3, psDot);
+    Brush(clGreen, bsClear);
+    C.Font()->SetHeight(-20);
+    C.MoveTo(4, 5);
+    try {
+        TCanvasSaver Saved(C);
+        Pen(clBlack, 1);
+        Brush(clWhite);
+        C.Font()->SetHeight(-9);
+        C.MoveTo(0, 0);
+        throw Exception("painting failed");
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(C.Pen()->Color(), clRed);
+    EXPECT_EQ(C.Pen()->Width(), 3);
+    EXPECT_EQ(C.Pen()->Style(), psDot);
+    EXPECT_EQ(C.Brush()->Color(), clGreen);
+    EXPECT_EQ(C.Brush()->Style(), bsClear);
+    EXPECT_EQ(C.Font()->Height(), -20);
+    EXPECT_EQ(C.PenPos(), (TPoint{4, 5}));
 }

@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "MachineFixture.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
 #include "platform/Stream/Filer.h"
 
 using namespace statmach;

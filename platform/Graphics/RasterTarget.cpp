@@ -1,0 +1,334 @@
+#include "platform/Graphics/RasterTarget.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/FontEngine.h"
+
+namespace platform {
+
+namespace {
+
+// The pixels of one figure (or of its outline), in canvas coordinates: a bit
+// per pixel of its bounds, and the list of those set, each once.
+class TMask {
+public:
+    TMask(TRect Bounds) : FBounds(Bounds) {
+        if (IsRectEmpty(FBounds)) FBounds = {};
+        FBits.assign(static_cast<size_t>(FBounds.Width()) * std::max(FBounds.Height(), 0), 0);
+    }
+    const TRect& Bounds() const { return FBounds; }
+    void Set(int32_t X, int32_t Y) {
+        if (!PtInRect(FBounds, {X, Y})) return;
+        uint8_t& Bit = FBits[Index(X, Y)];
+        if (Bit) return;
+        Bit = 1;
+        FSet.push_back({X, Y});
+    }
+    void Clear(int32_t X, int32_t Y) {
+        if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 0;
+    }
+    bool Get(int32_t X, int32_t Y) const { return PtInRect(FBounds, {X, Y}) && FBits[Index(X, Y)]; }
+    // Every pixel set (and not cleared since).
+    template <class F>
+    void ForEach(F&& Visit) const {
+        for (const TPoint& P : FSet)
+            if (FBits[Index(P.X, P.Y)]) Visit(P.X, P.Y);
+    }
+
+private:
+    size_t Index(int32_t X, int32_t Y) const {
+        return static_cast<size_t>(Y - FBounds.Top) * FBounds.Width() + (X - FBounds.Left);
+    }
+    TRect FBounds;
+    std::vector<uint8_t> FBits;
+    std::vector<TPoint> FSet;
+};
+
+uint32_t Mix(TPenMode Mode, uint32_t D, uint32_t P) {
+    switch (Mode) {
+    case pmBlack: return 0;
+    case pmWhite: return 0xFFFFFF;
+    case pmNop: return D;
+    case pmNot: return ~D & 0xFFFFFF;
+    case pmCopy: return P;
+    case pmNotCopy: return ~P & 0xFFFFFF;
+    case pmMergePenNot: return (P | ~D) & 0xFFFFFF;
+    case pmMaskPenNot: return P & ~D & 0xFFFFFF;
+    case pmMergeNotPen: return (~P | D) & 0xFFFFFF;
+    case pmMaskNotPen: return ~P & D & 0xFFFFFF;
+    case pmMerge: return P | D;
+    case pmNotMerge: return ~(P | D) & 0xFFFFFF;
+    case pmMask: return P & D;
+    case pmNotMask: return ~(P & D) & 0xFFFFFF;
+    case pmXor: return P ^ D;
+    case pmNotXor: return ~(P ^ D) & 0xFFFFFF;
+    }
+    return P;
+}
+
+
+// Pixels of a line from A to B, B itself not included, through Plot.
+template <class F>
+void WalkLine(TPoint A, TPoint B, F&& Plot) {
+    int32_t DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
+    int32_t SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
+    int32_t Err = DX + DY;
+    int32_t X = A.X, Y = A.Y;
+    while (X != B.X || Y != B.Y) {
+        Plot(X, Y);
+        int32_t E2 = 2 * Err;
+        if (E2 >= DY) {
+            Err += DY;
+            X += SX;
+        }
+        if (E2 <= DX) {
+            Err += DX;
+            Y += SY;
+        }
+    }
+}
+
+// Whether the pixel (X, Y) lies in the figure with bounds R (right and bottom
+// outside) and elliptic corners CW by CH (the whole ellipse when they equal
+// the size). Integer arithmetic on doubled coordinates: pixel centres.
+bool InRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y) {
+    if (!PtInRect(R, {X, Y})) return false;
+    if (CW <= 0 || CH <= 0) return true;
+    int64_t PX = 2 * int64_t{X} + 1, PY = 2 * int64_t{Y} + 1;
+    int64_t L = 2 * int64_t{R.Left} + CW, Rt = 2 * int64_t{R.Right} - CW;
+    int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
+    int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
+    int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
+    return DX * DX * CH * CH + DY * DY * CW * CW <= CW * CW * CH * CH;
+}
+
+// Turns figures into pixel masks and puts them on the surface, each pixel
+// once, so that XOR-like modes give back the surface when drawn twice.
+class TRasterizer {
+public:
+    TRasterizer(TSurface& Surface, const TDrawContext& C) : FSurface(Surface), FC(C) {}
+
+    // The area a drawing may touch, in canvas coordinates.
+    TRect Limit(const TRect& Figure) const {
+        TRect Clip = FC.Clip;
+        OffsetRect(Clip, -FC.Origin.X, -FC.Origin.Y);
+        TRect Out;
+        IntersectRect(Out, Figure, Clip);
+        return Out;
+    }
+
+    void Apply(const TMask& M, TColor Color, TPenMode Mode) {
+        const uint32_t P = TSurface::ToPixel(Color);
+        const TRect Clip = FC.Clip;
+        const TPoint O = FC.Origin;
+        uint32_t* Pixels = FSurface.Pixels();
+        const size_t Stride = static_cast<size_t>(FSurface.Width());
+        M.ForEach([&](int32_t X, int32_t Y) {
+            int32_t SX = X + O.X, SY = Y + O.Y;
+            if (SX < Clip.Left || SX >= Clip.Right || SY < Clip.Top || SY >= Clip.Bottom) return;
+            uint32_t& D = Pixels[static_cast<size_t>(SY) * Stride + SX];
+            D = Mode == pmCopy ? P : Mix(Mode, D, P);
+        });
+    }
+
+    // The pixels a pen stamps at (X, Y): a square of the pen's width.
+    void Stamp(TMask& M, int32_t X, int32_t Y, int32_t W) {
+        int32_t Lo = -(W / 2), Hi = Lo + W;
+        for (int32_t DY = Lo; DY < Hi; ++DY)
+            for (int32_t DX = Lo; DX < Hi; ++DX) M.Set(X + DX, Y + DY);
+    }
+
+    TRect PointsBounds(const TPoint* P, size_t N, int32_t Grow) const {
+        TRect B{P[0].X, P[0].Y, P[0].X + 1, P[0].Y + 1};
+        for (size_t I = 1; I < N; ++I) {
+            B.Left = std::min(B.Left, P[I].X);
+            B.Top = std::min(B.Top, P[I].Y);
+            B.Right = std::max(B.Right, P[I].X + 1);
+            B.Bottom = std::max(B.Bottom, P[I].Y + 1);
+        }
+        InflateRect(B, Grow, Grow);
+        return B;
+    }
+
+    // The pen's pixels along the segments P[0]-P[1]-..., each segment without
+    // its end point; Closed adds the way back to P[0].
+    void LineMask(TMask& M, const TPoint* P, size_t N, bool Closed) {
+        int32_t W = FC.Pen.Width();
+        TPenStyle Style = FC.Pen.Style();
+        bool Dotted = Style == psDot || Style == psDash || Style == psDashDot || Style == psDashDotDot;
+        uint32_t Step = 0;
+        auto Plot = [&](int32_t X, int32_t Y) {
+            bool On = !Dotted || (Style == psDot ? (Step % 2 == 0) : (Step % 8 < 5));
+            ++Step;
+            if (!On) return;
+            if (W == 1)
+                M.Set(X, Y);
+            else
+                Stamp(M, X, Y, W);
+        };
+        for (size_t I = 0; I + 1 < N; ++I) WalkLine(P[I], P[I + 1], Plot);
+        if (Closed && N > 1) WalkLine(P[N - 1], P[0], Plot);
+        if (Closed && N == 1) Plot(P[0].X, P[0].Y);
+    }
+
+    // A figure given by its inside test: the outline is the band between the
+    // figure grown by Out and shrunk by In pixels, the fill what lies inside.
+    template <class Inside>
+    void Figure(const TRect& R, Inside&& In) {
+        bool Pen = FC.Pen.Style() != psClear, Fill = FC.Brush.Style() != bsClear;
+        int32_t W = FC.Pen.Width();
+        bool InsideFrame = FC.Pen.Style() == psInsideFrame || W == 1;
+        int32_t Out = InsideFrame ? 0 : W / 2;
+        int32_t Inward = W - Out;
+        TRect Outer = R;
+        InflateRect(Outer, Out, Out);
+        TMask Outline(Limit(Outer)), Body(Limit(Outer));
+        const TRect& B = Outline.Bounds();
+        for (int32_t Y = B.Top; Y < B.Bottom; ++Y)
+            for (int32_t X = B.Left; X < B.Right; ++X) {
+                bool InOuter = In(Out, X, Y);
+                if (!InOuter) continue;
+                bool InInner = In(-Inward, X, Y);
+                if (Pen && !InInner)
+                    Outline.Set(X, Y);
+                else if (Fill && (InInner || !Pen) && In(0, X, Y))
+                    Body.Set(X, Y);
+            }
+        if (Fill) Apply(Body, FC.Brush.Color(), FC.Pen.Mode());
+        if (Pen) Apply(Outline, FC.Pen.Color(), FC.Pen.Mode());
+    }
+
+    void EvenOddFill(TMask& M, const TPoint* P, size_t N) {
+        const TRect& B = M.Bounds();
+        std::vector<int64_t> Cross;
+        for (int32_t Y = B.Top; Y < B.Bottom; ++Y) {
+            Cross.clear();
+            int64_t PY = 2 * int64_t{Y} + 1;  // doubled pixel centre
+            for (size_t I = 0; I < N; ++I) {
+                TPoint A = P[I], C = P[(I + 1) % N];
+                int64_t AY = 2 * int64_t{A.Y} + 1, CY = 2 * int64_t{C.Y} + 1;
+                if ((AY <= PY) == (CY <= PY)) continue;
+                int64_t AX = 2 * int64_t{A.X} + 1, CX = 2 * int64_t{C.X} + 1;
+                // x of the crossing, doubled, rounded down
+                int64_t Num = AX * (CY - PY) + CX * (PY - AY);
+                int64_t Den = CY - AY;
+                int64_t XD = Num / Den - ((Num % Den != 0) && ((Num < 0) != (Den < 0)));
+                Cross.push_back(XD);
+            }
+            std::sort(Cross.begin(), Cross.end());
+            for (size_t K = 0; K + 1 < Cross.size(); K += 2)
+                for (int32_t X = B.Left; X < B.Right; ++X) {
+                    int64_t PX = 2 * int64_t{X} + 1;
+                    if (PX >= Cross[K] && PX < Cross[K + 1]) M.Set(X, Y);
+                }
+        }
+    }
+
+private:
+    TSurface& FSurface;
+    const TDrawContext& FC;
+};
+
+} // namespace
+
+TRect TRasterTarget::Extent() const { return FSurface ? Rect(0, 0, FSurface->Width(), FSurface->Height()) : TRect{}; }
+
+uint32_t TRasterTarget::Pixel(int32_t X, int32_t Y) const {
+    if (!FSurface || !PtInRect(Extent(), {X, Y})) return 0;
+    return FSurface->Pixel(X, Y);
+}
+
+void TRasterTarget::Polyline(const TDrawContext& C, const TPoint* Points, size_t Count) {
+    if (!FSurface || Count < 2) return;
+    TRasterizer R(*FSurface, C);
+    TMask M(R.Limit(R.PointsBounds(Points, Count, C.Pen.Width())));
+    R.LineMask(M, Points, Count, false);
+    R.Apply(M, C.Pen.Color(), C.Pen.Mode());
+}
+
+void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t Count) {
+    if (!FSurface || Count == 0) return;
+    TRasterizer R(*FSurface, C);
+    TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
+    TMask Outline(Bounds), Body(Bounds);
+    bool Pen = C.Pen.Style() != psClear;
+    if (Pen) R.LineMask(Outline, Points, Count, true);
+    if (C.Brush.Style() != bsClear && Count > 2) {
+        R.EvenOddFill(Body, Points, Count);
+        for (int32_t Y = Bounds.Top; Y < Bounds.Bottom; ++Y)
+            for (int32_t X = Bounds.Left; X < Bounds.Right; ++X)
+                if (Outline.Get(X, Y)) Body.Clear(X, Y);
+        R.Apply(Body, C.Brush.Color(), C.Pen.Mode());
+    }
+    if (Pen) R.Apply(Outline, C.Pen.Color(), C.Pen.Mode());
+}
+
+void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& R) {
+    if (!FSurface) return;
+    TRasterizer(*FSurface, C).Figure(R, [&](int32_t Grow, int32_t X, int32_t Y) {
+        TRect G = R;
+        InflateRect(G, Grow, Grow);
+        return PtInRect(G, {X, Y});
+    });
+}
+
+void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& R, int32_t CW, int32_t CH) {
+    if (!FSurface) return;
+    TRasterizer(*FSurface, C).Figure(R, [&](int32_t Grow, int32_t X, int32_t Y) {
+        TRect G = R;
+        InflateRect(G, Grow, Grow);
+        return InRounded(G, std::max(CW + 2 * Grow, 0), std::max(CH + 2 * Grow, 0), X, Y);
+    });
+}
+
+void TRasterTarget::FillRect(const TDrawContext& C, const TRect& R) {
+    if (!FSurface) return;
+    TRect Area = R;
+    OffsetRect(Area, C.Origin.X, C.Origin.Y);
+    if (!IntersectRect(Area, Area, C.Clip)) return;
+    uint32_t P = TSurface::ToPixel(C.Brush.Color());
+    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
+        uint32_t* Row = FSurface->Pixels() + static_cast<size_t>(Y) * FSurface->Width();
+        std::fill(Row + Area.Left, Row + Area.Right, P);
+    }
+}
+
+// Glyph coverage blends the font colour over what is there.
+void TRasterTarget::TextLine(const TDrawContext& C, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
+                             int32_t UnderlineIndex) {
+    if (!FSurface) return;
+    TFontFace& Face = FaceFor(C.Font);
+    uint32_t Color = TSurface::ToPixel(C.Font.Color());
+    TRect SurfaceClip;
+    TRect Cut = Clip;
+    OffsetRect(Cut, C.Origin.X, C.Origin.Y);
+    IntersectRect(SurfaceClip, Cut, C.Clip);
+    int32_t PenX = X + C.Origin.X, Baseline = Y + C.Origin.Y + Face.Ascent();
+    int32_t Index = 0;
+    for (size_t I = 0; I < Text.size(); ++Index) {
+        const TGlyph& G = Face.Glyph(NextCodePoint(Text, I));
+        for (int32_t GY = 0; GY < G.Height; ++GY)
+            for (int32_t GX = 0; GX < G.Width; ++GX) {
+                uint32_t A = G.Coverage[static_cast<size_t>(GY) * G.Width + GX];
+                if (!A) continue;
+                int32_t SX = PenX + G.Left + GX, SY = Baseline - G.Top + GY;
+                if (!PtInRect(SurfaceClip, {SX, SY})) continue;
+                uint32_t D = FSurface->Pixel(SX, SY), Out = 0;
+                for (int Shift = 0; Shift < 24; Shift += 8) {
+                    uint32_t DC = (D >> Shift) & 0xFF, CC = (Color >> Shift) & 0xFF;
+                    Out |= ((CC * A + DC * (255 - A) + 127) / 255) << Shift;
+                }
+                FSurface->SetPixel(SX, SY, Out);
+            }
+        if (Index == UnderlineIndex)
+            for (int32_t UX = PenX; UX < PenX + G.Advance; ++UX)
+                if (PtInRect(SurfaceClip, {UX, Baseline + 1})) FSurface->SetPixel(UX, Baseline + 1, Color);
+        PenX += G.Advance;
+    }
+}
+
+} // namespace platform
