@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <strings.h>
 
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 
@@ -40,21 +40,13 @@ void TClassInfo::AddHandler(uint32_t Msg, TMessageHandler Handler) {
 
 void TClassInfo::AddMethod(TPublishedMethod Method) {
     for (auto& M : FMethods) {
-        if (strcasecmp(M.Name.c_str(), Method.Name.c_str()) == 0) {
+        if (SameText(M.Name, Method.Name)) {
             M = std::move(Method);
             return;
         }
     }
     FMethods.push_back(std::move(Method));
 }
-
-namespace {
-std::string LowerKey(std::string_view Name) {
-    std::string K(Name);
-    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return K;
-}
-} // namespace
 
 TPropInfo& TClassInfo::AddProperty(std::shared_ptr<TPropInfo> Property) {
     std::string Key = LowerKey(Property->Name);
@@ -77,13 +69,13 @@ void TClassInfo::AddField(TPublishedField Field) { FFields.push_back(std::move(F
 
 const TPublishedField* TClassInfo::FindField(std::string_view Name) const {
     for (const auto& F : FFields)
-        if (F.Name.size() == Name.size() && strncasecmp(F.Name.data(), Name.data(), Name.size()) == 0) return &F;
+        if (SameText(F.Name, Name)) return &F;
     return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const {
     for (const auto& M : FMethods)
-        if (M.Name.size() == Name.size() && strncasecmp(M.Name.data(), Name.data(), Name.size()) == 0) return &M;
+        if (SameText(M.Name, Name)) return &M;
     return nullptr;
 }
 
@@ -125,12 +117,6 @@ bool IsValidIdent(std::string_view Ident) {
     if (!Alpha(Ident[0])) return false;
     return std::all_of(Ident.begin() + 1, Ident.end(),
                        [&](char C) { return Alpha(C) || std::isdigit(static_cast<unsigned char>(C)); });
-}
-
-std::string TComponent::Key(std::string_view Name) {
-    std::string K(Name);
-    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return K;
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -196,7 +182,7 @@ int32_t TComponent::ComponentIndex() const {
 void TComponent::Insert(TComponent* AComponent) {
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
-    if (!AComponent->FName.empty()) FNameIndex[Key(AComponent->FName)] = AComponent;
+    if (!AComponent->FName.empty()) FNameIndex[LowerKey(AComponent->FName)] = AComponent;
 }
 
 void TComponent::Remove(TComponent* AComponent) {
@@ -205,7 +191,7 @@ void TComponent::Remove(TComponent* AComponent) {
     FComponents.erase(std::next(It).base());
     if (!AComponent->FName.empty()) {
         if (const TPublishedField* Field = ClassType().FindField(AComponent->FName)) Field->Set(this, nullptr);
-        auto Found = FNameIndex.find(Key(AComponent->FName));
+        auto Found = FNameIndex.find(LowerKey(AComponent->FName));
         if (Found != FNameIndex.end() && Found->second == AComponent) FNameIndex.erase(Found);
     }
     AComponent->FOwner = nullptr;
@@ -240,7 +226,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
     if (!AComponent || NewName.empty()) return;
-    if (strcasecmp(CurName.c_str(), NewName.c_str()) == 0) return;
+    if (SameText(CurName, NewName)) return;
     TComponent* Existing = FindComponent(NewName);
     if (Existing && Existing != AComponent)
         throw Exception(Format("A component named %s already exists", NewName));
@@ -253,10 +239,10 @@ void TComponent::SetName(const std::string& NewName) {
     if (FOwner) {
         FOwner->ValidateRename(this, FName, NewName);
         if (!FName.empty()) {
-            auto Found = FOwner->FNameIndex.find(Key(FName));
+            auto Found = FOwner->FNameIndex.find(LowerKey(FName));
             if (Found != FOwner->FNameIndex.end() && Found->second == this) FOwner->FNameIndex.erase(Found);
         }
-        if (!NewName.empty()) FOwner->FNameIndex[Key(NewName)] = this;
+        if (!NewName.empty()) FOwner->FNameIndex[LowerKey(NewName)] = this;
         // A form's fields follow the names of its components.
         if (const TPublishedField* Field = FOwner->ClassType().FindField(FName)) Field->Set(FOwner, nullptr);
         if (const TPublishedField* Field = FOwner->ClassType().FindField(NewName)) Field->Set(FOwner, this);
@@ -266,7 +252,7 @@ void TComponent::SetName(const std::string& NewName) {
 
 TComponent* TComponent::FindComponent(std::string_view Name) const {
     if (Name.empty()) return nullptr;
-    auto Found = FNameIndex.find(Key(Name));
+    auto Found = FNameIndex.find(LowerKey(Name));
     return Found == FNameIndex.end() ? nullptr : Found->second;
 }
 

@@ -273,7 +273,6 @@ private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void NotifyRemoval();
-    static std::string Key(std::string_view Name);
 
     TComponent* FOwner = nullptr;
     std::string FName;

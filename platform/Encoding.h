@@ -1,5 +1,7 @@
 #pragma once
-// UTF-8, the encoding of the platform's strings.
+// Text encodings and names: UTF-8 (the encoding of the platform's strings),
+// UTF-16 and single-byte text as stored in form files, and the
+// case-insensitive keys by which names are found.
 
 #include <cstdint>
 #include <string>
@@ -46,5 +48,21 @@ inline char32_t NextCodePoint(std::string_view S, size_t& Pos) {
     Pos += N + 1;
     return C;
 }
+
+using TCodePoints = std::u32string;
+
+// Decodes UTF-8 strictly; false (and Out unchanged) when the bytes are not valid UTF-8.
+bool DecodeUtf8(std::string_view S, TCodePoints& Out);
+// Each byte as the character of that number (Latin-1).
+TCodePoints BytesAsCodePoints(std::string_view S);
+// Little-endian UTF-16; a surrogate without its partner stands for itself.
+TCodePoints Utf16ToCodePoints(std::string_view Bytes);
+std::string CodePointsToUtf16(const TCodePoints& S);
+std::string CodePointsToUtf8(const TCodePoints& S);
+
+// The key of a name in a case-insensitive map: ASCII letters lowered.
+std::string LowerKey(std::string_view Name);
+// Whether two names are the same regardless of the case of ASCII letters.
+bool SameText(std::string_view A, std::string_view B);
 
 } // namespace platform

@@ -1,17 +1,17 @@
 #include "platform/Reflection.h"
 
-#include <strings.h>
 
 #include <cctype>
 #include <unordered_map>
 
+#include "platform/Encoding.h"
 #include "platform/Types.h"
 
 namespace platform {
 
 int32_t TEnumInfo::Find(std::string_view Name) const {
     for (size_t I = 0; I < Names.size(); ++I)
-        if (Names[I].size() == Name.size() && strncasecmp(Names[I].data(), Name.data(), Name.size()) == 0)
+        if (SameText(Names[I], Name))
             return static_cast<int32_t>(I);
     return -1;
 }
@@ -27,18 +27,12 @@ TIdentMap MakeMap(std::vector<std::pair<const char*, int64_t>> Pairs) {
             },
             [Shared](const std::string& S, int64_t& V) {
                 for (const auto& [N, X] : *Shared)
-                    if (strcasecmp(N, S.c_str()) == 0) {
+                    if (SameText(N, S)) {
                         V = X;
                         return true;
                     }
                 return false;
             }};
-}
-
-std::string Key(std::string_view Name) {
-    std::string K(Name);
-    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return K;
 }
 
 std::unordered_map<std::string, const TClassInfo*>& Classes() {
@@ -88,10 +82,10 @@ const TIdentMap& CharsetIdents() {
     return Map;
 }
 
-void RegisterClass(const TClassInfo& Class) { Classes()[Key(Class.Name())] = &Class; }
+void RegisterClass(const TClassInfo& Class) { Classes()[LowerKey(Class.Name())] = &Class; }
 
 const TClassInfo* FindClass(std::string_view Name) {
-    auto Found = Classes().find(Key(Name));
+    auto Found = Classes().find(LowerKey(Name));
     return Found == Classes().end() ? nullptr : Found->second;
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <strings.h>
+
+#include "platform/Encoding.h"
 
 namespace platform {
 
@@ -107,7 +108,7 @@ std::string ColorToIdent(TColor Color) {
 
 bool IdentToColor(const std::string& Ident, TColor& Color) {
     for (const TColorName& N : ColorNames) {
-        if (strcasecmp(N.Name, Ident.c_str()) == 0) {
+        if (SameText(N.Name, Ident)) {
             Color = N.Color;
             return true;
         }

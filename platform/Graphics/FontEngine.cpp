@@ -4,7 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <strings.h>
 
 #include <algorithm>
 #include <map>
@@ -12,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 
 namespace platform {
@@ -111,7 +111,7 @@ public:
         if (Fits && !Generic) {
             std::string F = reinterpret_cast<const char*>(MatchedFamily);
             Fits = std::any_of(Accepted.begin(), Accepted.end(),
-                               [&](const std::string& A) { return strcasecmp(A.c_str(), F.c_str()) == 0; });
+                               [&](const std::string& A) { return SameText(A, F); });
         }
         if (!Fits) {
             if (Match) FcPatternDestroy(Match);

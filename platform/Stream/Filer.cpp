@@ -1,6 +1,5 @@
 #include "platform/Stream/Filer.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,26 +20,8 @@ bool StringOf(const TFormValue& V, std::string& Out) {
     switch (V.Type) {
     case vaUTF8String: Out = V.Bytes; return true;
     case vaString:
-    case vaLString:
-        Out.clear();
-        for (char C : V.Bytes) AppendUtf8(Out, static_cast<uint8_t>(C));  // a single-byte code page, read as Latin-1
-        return true;
-    case vaWString: {
-        Out.clear();
-        size_t N = V.Bytes.size() / 2;
-        for (size_t I = 0; I < N; ++I) {
-            uint32_t U = static_cast<uint8_t>(V.Bytes[2 * I]) | (static_cast<uint8_t>(V.Bytes[2 * I + 1]) << 8);
-            if (U >= 0xD800 && U <= 0xDBFF && I + 1 < N) {
-                uint32_t L = static_cast<uint8_t>(V.Bytes[2 * I + 2]) | (static_cast<uint8_t>(V.Bytes[2 * I + 3]) << 8);
-                if (L >= 0xDC00 && L <= 0xDFFF) {
-                    U = 0x10000 + ((U - 0xD800) << 10) + (L - 0xDC00);
-                    ++I;
-                }
-            }
-            AppendUtf8(Out, U);
-        }
-        return true;
-    }
+    case vaLString: Out = CodePointsToUtf8(BytesAsCodePoints(V.Bytes)); return true;  // a single-byte code page, read as Latin-1
+    case vaWString: Out = CodePointsToUtf8(Utf16ToCodePoints(V.Bytes)); return true;
     default: return false;
     }
 }
@@ -88,13 +69,170 @@ std::unordered_map<std::string, std::string_view>& Resources() {
     return Map;
 }
 
-std::string Lower(std::string_view S) {
-    std::string K(S);
-    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return K;
-}
-
 } // namespace
+
+// ---------------------------------------------------------------- property kinds
+
+// Every kind of published property, how it is read and how it is written,
+// side by side. Read sets the property from a form-file value and returns
+// false when the value does not fit the kind; Write gives the value to store
+// and returns false when nothing is stored (the default, an empty string, a
+// reference or handler the form cannot name).
+struct TPropertyKinds {
+    struct TPlace {
+        const std::string& Where;
+        uint32_t Place;
+    };
+    using TRead = bool (*)(TReader&, TObject*, const TPropInfo&, const TFormValue&, const TPlace&);
+    using TWrite = bool (*)(TWriter&, TObject*, const TPropInfo&, TFormValue&);
+    struct TKind {
+        TRead Read;
+        TWrite Write;
+    };
+    static const TKind& For(TPropKind Kind);
+
+    // Integers, also by the names some of their values have (colours, cursors).
+    static bool ReadInteger(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        int64_t I = 0;
+        if (IntegerOf(V, I) || (V.Type == vaIdent && P.Idents && P.Idents->FromIdent(V.Bytes, I))) {
+            P.SetOrd(T, I);
+            return true;
+        }
+        return false;
+    }
+    static bool WriteInteger(TWriter&, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        int64_t V = P.GetOrd(O);
+        if (P.DefaultOrd && *P.DefaultOrd == V) return false;
+        std::string Ident = P.Idents ? P.Idents->ToIdent(V) : std::string();
+        Out = Ident.empty() ? IntegerValue(V) : IdentValue(Ident);
+        return true;
+    }
+
+    static bool ReadBool(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        if (V.Type != vaTrue && V.Type != vaFalse) return false;
+        P.SetOrd(T, V.Type == vaTrue);
+        return true;
+    }
+    static bool WriteBool(TWriter&, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        int64_t V = P.GetOrd(O);
+        if (P.DefaultOrd && *P.DefaultOrd == V) return false;
+        Out.Type = V ? vaTrue : vaFalse;
+        return true;
+    }
+
+    static bool ReadEnum(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        if (V.Type != vaIdent) return false;
+        int32_t Ordinal = P.Enum->Find(V.Bytes);
+        if (Ordinal < 0) return false;
+        P.SetOrd(T, Ordinal);
+        return true;
+    }
+    static bool WriteEnum(TWriter&, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        int64_t V = P.GetOrd(O);
+        if (P.DefaultOrd && *P.DefaultOrd == V) return false;
+        if (V < 0 || V >= static_cast<int64_t>(P.Enum->Names.size()))
+            throw Exception("the value of " + P.Name + " has no name");
+        Out = IdentValue(P.Enum->Names[static_cast<size_t>(V)]);
+        return true;
+    }
+
+    // A set is the list of the names of its members, "[soInteractive, soSingleStep]".
+    static bool ReadSet(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        if (V.Type != vaSet) return false;
+        uint64_t Bits = 0;
+        for (const TFormValue& E : V.Items) {
+            int32_t Ordinal = P.Enum->Find(E.Bytes);
+            if (Ordinal < 0 || Ordinal >= 64) return false;
+            Bits |= uint64_t{1} << Ordinal;
+        }
+        P.SetOrd(T, static_cast<int64_t>(Bits));
+        return true;
+    }
+    static bool WriteSet(TWriter&, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        int64_t V = P.GetOrd(O);
+        if (P.DefaultOrd && *P.DefaultOrd == V) return false;
+        Out.Type = vaSet;
+        for (size_t E = 0; E < P.Enum->Names.size() && E < 64; ++E)
+            if (static_cast<uint64_t>(V) & (uint64_t{1} << E)) Out.Items.push_back(IdentValue(P.Enum->Names[E]));
+        return true;
+    }
+
+    static bool ReadString(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        std::string S;
+        if (!StringOf(V, S)) return false;
+        P.SetStr(T, S);
+        return true;
+    }
+    static bool WriteString(TWriter&, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        std::string S = P.GetStr(O);
+        if (S.empty()) return false;
+        Out = StringValue(S);
+        return true;
+    }
+
+    // A reference is a name, bound once the whole form is read; "Form2.Button1"
+    // names a component of another form of the same owner.
+    static bool ReadComponent(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace& At) {
+        if (V.Type == vaNil) {
+            P.SetRef(T, nullptr);
+            return true;
+        }
+        if (V.Type != vaIdent) return false;
+        R.AddFixup(T, P, V.Bytes, At.Where, At.Place);
+        return true;
+    }
+    static bool WriteComponent(TWriter& W, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        TComponent* C = P.GetRef(O);
+        if (!C || C->Name().empty()) return false;
+        std::string Name = C->Name();
+        if (C->Owner() != W.Root() && C != W.Root()) {
+            if (!C->Owner() || C->Owner()->Name().empty()) return false;
+            Name = C->Owner()->Name() + "." + Name;
+        }
+        Out = IdentValue(Name);
+        return true;
+    }
+
+    // An event names a method the form publishes.
+    static bool ReadMethod(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        if (V.Type == vaNil) return true;
+        if (V.Type != vaIdent) return false;
+        const TPublishedMethod* M = R.Root()->ClassType().FindMethod(V.Bytes);
+        if (!M)
+            throw Exception("the method " + Printable(V.Bytes) + " is not published by " +
+                            std::string(R.Root()->ClassName()));
+        if (!P.SetMethod(T, R.Root(), *M)) throw Exception("the method " + M->Name + " does not fit the event " + P.Name);
+        return true;
+    }
+    static bool WriteMethod(TWriter& W, TObject* O, const TPropInfo& P, TFormValue& Out) {
+        TMethodRef M = P.GetMethod(O);
+        if (!M.Assigned || M.Data != W.Root()) return false;  // a handler without a name in the form is not stored
+        const TPublishedMethod* Named = W.Root()->ClassType().FindMethodByCode(M.Code, M.Thunk);
+        if (!Named) return false;
+        Out = IdentValue(Named->Name);
+        return true;
+    }
+
+    // An owned object is written as its own properties (TWriter::WriteProperties)
+    // and read through dotted names; it has no value of its own.
+    static bool ReadClass(TReader&, TObject*, const TPropInfo&, const TFormValue&, const TPlace&) { return false; }
+    static bool WriteClass(TWriter&, TObject*, const TPropInfo&, TFormValue&) { return false; }
+};
+
+const TPropertyKinds::TKind& TPropertyKinds::For(TPropKind Kind) {
+    static const TKind Kinds[] = {
+        {ReadInteger, WriteInteger},     // pkInteger
+        {ReadBool, WriteBool},           // pkBool
+        {ReadEnum, WriteEnum},           // pkEnum
+        {ReadSet, WriteSet},             // pkSet
+        {ReadString, WriteString},       // pkString
+        {ReadComponent, WriteComponent}, // pkComponent
+        {ReadMethod, WriteMethod},       // pkMethod
+        {ReadClass, WriteClass},         // pkClass
+    };
+    static_assert(std::size(Kinds) == pkClass + 1);
+    return Kinds[Kind];
+}
 
 // ---------------------------------------------------------------- TReader
 
@@ -103,7 +241,7 @@ void TReader::Fail(const std::string& What, uint32_t Place) const { throw EReadE
 void TReader::ReadRootComponent(TComponent* Root) {
     FRoot = Root;
     const TClassInfo* Stored = FindClass(FData.ClassName);
-    bool Fits = strcasecmp(FData.ClassName.c_str(), std::string(Root->ClassName()).c_str()) == 0 ||
+    bool Fits = SameText(FData.ClassName, Root->ClassName()) ||
                 (Stored && Root->InheritsFrom(*Stored));
     if (!Fits)
         Fail("the form file holds a " + Printable(FData.ClassName) + ", not a " + std::string(Root->ClassName()),
@@ -238,78 +376,12 @@ void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
 
 void TReader::SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
                        uint32_t Place) {
-    int64_t I = 0;
-    switch (Prop.Kind) {
-    case pkInteger:
-        if (IntegerOf(V, I)) {
-            Prop.SetOrd(Target, I);
-            return;
-        }
-        if (V.Type == vaIdent && Prop.Idents && Prop.Idents->FromIdent(V.Bytes, I)) {
-            Prop.SetOrd(Target, I);
-            return;
-        }
-        break;
-    case pkBool:
-        if (V.Type == vaTrue || V.Type == vaFalse) {
-            Prop.SetOrd(Target, V.Type == vaTrue);
-            return;
-        }
-        break;
-    case pkEnum:
-        if (V.Type == vaIdent) {
-            int32_t Ordinal = Prop.Enum->Find(V.Bytes);
-            if (Ordinal >= 0) {
-                Prop.SetOrd(Target, Ordinal);
-                return;
-            }
-        }
-        break;
-    case pkSet:
-        if (V.Type == vaSet) {
-            uint64_t Bits = 0;
-            for (const TFormValue& E : V.Items) {
-                int32_t Ordinal = Prop.Enum->Find(E.Bytes);
-                if (Ordinal < 0 || Ordinal >= 64) throw Exception(InvalidValue);
-                Bits |= uint64_t{1} << Ordinal;
-            }
-            Prop.SetOrd(Target, static_cast<int64_t>(Bits));
-            return;
-        }
-        break;
-    case pkString: {
-        std::string S;
-        if (StringOf(V, S)) {
-            Prop.SetStr(Target, S);
-            return;
-        }
-        break;
-    }
-    case pkComponent:
-        if (V.Type == vaNil) {
-            Prop.SetRef(Target, nullptr);
-            return;
-        }
-        if (V.Type == vaIdent) {
-            FFixups.push_back({Target, &Prop, V.Bytes, Where, Place});
-            return;
-        }
-        break;
-    case pkMethod:
-        if (V.Type == vaNil) return;
-        if (V.Type == vaIdent) {
-            const TPublishedMethod* M = FRoot->ClassType().FindMethod(V.Bytes);
-            if (!M)
-                throw Exception("the method " + Printable(V.Bytes) + " is not published by " +
-                                std::string(FRoot->ClassName()));
-            if (!Prop.SetMethod(Target, FRoot, *M))
-                throw Exception("the method " + M->Name + " does not fit the event " + Prop.Name);
-            return;
-        }
-        break;
-    case pkClass: break;
-    }
-    throw Exception(InvalidValue);
+    if (!TPropertyKinds::For(Prop.Kind).Read(*this, Target, Prop, V, {Where, Place})) throw Exception(InvalidValue);
+}
+
+void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const std::string& Where,
+                       uint32_t Place) {
+    FFixups.push_back({Instance, &Property, Name, Where, Place});
 }
 
 void TReader::ResolveFixups() {
@@ -317,7 +389,7 @@ void TReader::ResolveFixups() {
         TComponent* Found = nullptr;
         size_t Dot = F.Name.find('.');
         if (Dot == std::string::npos) {
-            Found = F.Name.size() == FRoot->Name().size() && strcasecmp(F.Name.c_str(), FRoot->Name().c_str()) == 0
+            Found = SameText(F.Name, FRoot->Name())
                         ? FRoot
                         : FRoot->FindComponent(F.Name);
         } else if (TComponent* Owner = FRoot->Owner()) {
@@ -342,7 +414,7 @@ void TReader::ResolveFixups() {
 void TReader::DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
                              const std::function<void(TWriter&)>&, bool) {
     if (!FDefinedName || FDefinedFound) return;
-    if (Name.size() != FDefinedName->size() || strcasecmp(Name.c_str(), FDefinedName->c_str()) != 0) return;
+    if (!SameText(Name, *FDefinedName)) return;
     FDefinedFound = true;
     if (ReadData) ReadData(*this);
 }
@@ -456,67 +528,14 @@ void TWriter::WriteProperties(TObject* Instance, const std::string& Prefix, std:
         const TPropInfo& P = *Shared;
         if (P.NeverStored) continue;
         if (P.StoredWhen && !P.StoredWhen(Instance)) continue;
-        TFormProperty Prop;
-        Prop.Name = Prefix + P.Name;
-        switch (P.Kind) {
-        case pkInteger: {
-            int64_t V = P.GetOrd(Instance);
-            if (P.DefaultOrd && *P.DefaultOrd == V) continue;
-            std::string Ident = P.Idents ? P.Idents->ToIdent(V) : std::string();
-            Prop.Value = Ident.empty() ? IntegerValue(V) : IdentValue(Ident);
-            break;
-        }
-        case pkBool: {
-            int64_t V = P.GetOrd(Instance);
-            if (P.DefaultOrd && *P.DefaultOrd == V) continue;
-            Prop.Value.Type = V ? vaTrue : vaFalse;
-            break;
-        }
-        case pkEnum: {
-            int64_t V = P.GetOrd(Instance);
-            if (P.DefaultOrd && *P.DefaultOrd == V) continue;
-            if (V < 0 || V >= static_cast<int64_t>(P.Enum->Names.size()))
-                throw Exception("the value of " + Prop.Name + " has no name");
-            Prop.Value = IdentValue(P.Enum->Names[static_cast<size_t>(V)]);
-            break;
-        }
-        case pkSet: {
-            int64_t V = P.GetOrd(Instance);
-            if (P.DefaultOrd && *P.DefaultOrd == V) continue;
-            Prop.Value.Type = vaSet;
-            for (size_t E = 0; E < P.Enum->Names.size() && E < 64; ++E)
-                if (static_cast<uint64_t>(V) & (uint64_t{1} << E)) Prop.Value.Items.push_back(IdentValue(P.Enum->Names[E]));
-            break;
-        }
-        case pkString: {
-            std::string S = P.GetStr(Instance);
-            if (S.empty()) continue;
-            Prop.Value = StringValue(S);
-            break;
-        }
-        case pkComponent: {
-            TComponent* C = P.GetRef(Instance);
-            if (!C || C->Name().empty()) continue;
-            std::string Name = C->Name();
-            if (C->Owner() != FRoot && C != FRoot) {
-                if (!C->Owner() || C->Owner()->Name().empty()) continue;
-                Name = C->Owner()->Name() + "." + Name;
-            }
-            Prop.Value = IdentValue(Name);
-            break;
-        }
-        case pkMethod: {
-            TMethodRef M = P.GetMethod(Instance);
-            if (!M.Assigned || M.Data != FRoot) continue;  // a handler without a name in the form is not stored
-            const TPublishedMethod* Named = FRoot->ClassType().FindMethodByCode(M.Code, M.Thunk);
-            if (!Named) continue;
-            Prop.Value = IdentValue(Named->Name);
-            break;
-        }
-        case pkClass:
-            if (TPersistent* Sub = P.GetObj(Instance)) WriteProperties(Sub, Prop.Name + ".", Out);
+        if (P.Kind == pkClass) {
+            // An owned object's own properties, with dotted names.
+            if (TPersistent* Sub = P.GetObj(Instance)) WriteProperties(Sub, Prefix + P.Name + ".", Out);
             continue;
         }
+        TFormProperty Prop;
+        Prop.Name = Prefix + P.Name;
+        if (!TPropertyKinds::For(P.Kind).Write(*this, Instance, P, Prop.Value)) continue;
         Out.push_back(std::move(Prop));
     }
 }
@@ -586,11 +605,11 @@ std::string WriteComponentToBinary(TComponent* Root) { return WriteBinaryForm(TW
 std::string WriteComponentToText(TComponent* Root) { return WriteTextForm(TWriter().WriteRootComponent(Root)); }
 
 void RegisterFormResource(const std::string& ClassName, std::string_view Stream) {
-    Resources()[Lower(ClassName)] = Stream;
+    Resources()[LowerKey(ClassName)] = Stream;
 }
 
 const std::string_view* FindFormResource(std::string_view ClassName) {
-    auto Found = Resources().find(Lower(ClassName));
+    auto Found = Resources().find(LowerKey(ClassName));
     return Found == Resources().end() ? nullptr : &Found->second;
 }
 

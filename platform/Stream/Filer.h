@@ -16,6 +16,7 @@ namespace platform {
 class TReader;
 class TWriter;
 class TPropInfo;
+struct TPropertyKinds;
 
 class TFiler {
 public:
@@ -59,6 +60,7 @@ public:
                         const std::function<void(TWriter&)>& WriteData, bool HasData) override;
 
 private:
+    friend struct TPropertyKinds;
     struct TFixup {
         TObject* Instance;
         const TPropInfo* Property;
@@ -75,6 +77,8 @@ private:
     void ReadProperties(TComponent* Instance, const std::vector<TFormProperty>& Properties);
     void ReadProperty(TComponent* Instance, const TFormProperty& P);
     void SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
+                  uint32_t Place);
+    void AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const std::string& Where,
                   uint32_t Place);
     const TFormValue& Take();
     const TFormValue& Peek() const;

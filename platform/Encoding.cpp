@@ -1,0 +1,89 @@
+#include "platform/Encoding.h"
+
+#include <cctype>
+
+namespace platform {
+
+// Decodes UTF-8; false (and Out unchanged) when the bytes are not valid UTF-8.
+bool DecodeUtf8(std::string_view S, TCodePoints& Out) {
+    TCodePoints R;
+    for (size_t I = 0; I < S.size();) {
+        auto B = static_cast<uint8_t>(S[I]);
+        int N = B < 0x80 ? 0 : (B & 0xE0) == 0xC0 ? 1 : (B & 0xF0) == 0xE0 ? 2 : (B & 0xF8) == 0xF0 ? 3 : -1;
+        if (N < 0 || I + N >= S.size()) return false;
+        char32_t C = N == 0 ? B : N == 1 ? (B & 0x1F) : N == 2 ? (B & 0x0F) : (B & 0x07);
+        for (int K = 1; K <= N; ++K) {
+            auto Next = static_cast<uint8_t>(S[I + K]);
+            if ((Next & 0xC0) != 0x80) return false;
+            C = (C << 6) | (Next & 0x3F);
+        }
+        static const char32_t Least[] = {0, 0x80, 0x800, 0x10000};
+        if (C < Least[N] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return false;
+        R += C;
+        I += N + 1;
+    }
+    Out = std::move(R);
+    return true;
+}
+
+TCodePoints BytesAsCodePoints(std::string_view S) {
+    TCodePoints R;
+    for (char C : S) R += static_cast<char32_t>(static_cast<uint8_t>(C));
+    return R;
+}
+
+TCodePoints Utf16ToCodePoints(std::string_view Bytes) {
+    TCodePoints R;
+    auto Unit = [&](size_t I) {
+        return static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | (static_cast<uint8_t>(Bytes[2 * I + 1]) << 8));
+    };
+    size_t N = Bytes.size() / 2;
+    for (size_t I = 0; I < N; ++I) {
+        char16_t U = Unit(I);
+        if (U >= 0xD800 && U <= 0xDBFF && I + 1 < N && Unit(I + 1) >= 0xDC00 && Unit(I + 1) <= 0xDFFF) {
+            R += 0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Unit(I + 1) - 0xDC00);
+            ++I;
+        } else {
+            R += U;
+        }
+    }
+    return R;
+}
+
+std::string CodePointsToUtf16(const TCodePoints& S) {
+    std::string Out;
+    auto Put = [&](char32_t U) {
+        Out += static_cast<char>(U & 0xFF);
+        Out += static_cast<char>((U >> 8) & 0xFF);
+    };
+    for (char32_t C : S) {
+        if (C >= 0x10000) {
+            Put(0xD800 + ((C - 0x10000) >> 10));
+            Put(0xDC00 + ((C - 0x10000) & 0x3FF));
+        } else {
+            Put(C);
+        }
+    }
+    return Out;
+}
+
+std::string CodePointsToUtf8(const TCodePoints& S) {
+    std::string Out;
+    for (char32_t C : S) AppendUtf8(Out, C);
+    return Out;
+}
+
+std::string LowerKey(std::string_view Name) {
+    std::string K(Name);
+    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return K;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
+    return true;
+}
+
+} // namespace platform
