@@ -22,6 +22,16 @@ std::string ReadFile(const fs::path& P) {
 
 fs::path Corpus() { return fs::path(STATMACH_CORPUS_DIR); }
 
+} // namespace
+
+// The form files written by others live beside the repository, not in it: a
+// clone on its own skips the tests that read them.
+#define REQUIRE_CORPUS()                                                                                     \
+    if (!fs::is_directory(Corpus()))                                                                       \
+    GTEST_SKIP() << "the form corpus is not beside the repository (" << Corpus().string() << ")"
+
+namespace {
+
 std::vector<fs::path> FilesIn(const fs::path& Dir) {
     std::vector<fs::path> Files;
     for (const auto& E : fs::directory_iterator(Dir))
@@ -52,6 +62,7 @@ uint32_t FailurePlace(const std::function<void()>& F, std::string& Message) {
 } // namespace
 
 TEST(FormCorpus, EveryBinaryFileRoundTripsThroughTextToTheSameBytes) {
+    REQUIRE_CORPUS();
     auto Files = FilesIn(Corpus() / "binary");
     ASSERT_EQ(Files.size(), 14u);
     for (const auto& F : Files) {
@@ -63,6 +74,7 @@ TEST(FormCorpus, EveryBinaryFileRoundTripsThroughTextToTheSameBytes) {
 }
 
 TEST(FormCorpus, EveryTextFileConvertsAndTheWritersLayoutIsStable) {
+    REQUIRE_CORPUS();
     auto Files = FilesIn(Corpus() / "text");
     ASSERT_EQ(Files.size(), 52u);
     for (const auto& F : Files) {
@@ -75,6 +87,7 @@ TEST(FormCorpus, EveryTextFileConvertsAndTheWritersLayoutIsStable) {
 }
 
 TEST(FormCorpus, TextTwinsGiveExactlyTheBytesOfTheirBinaryForms) {
+    REQUIRE_CORPUS();
     int Pairs = 0;
     for (const auto& F : FilesIn(Corpus() / "binary")) {
         fs::path Twin = Corpus() / "text" / F.filename();

@@ -65,6 +65,7 @@ TEST_F(FormconvTest, ConvertsBothWaysThroughFilesAndPipes) {
 
 TEST_F(FormconvTest, AcceptsTheResourceHeaderOfIdeFiles) {
     fs::path Twin = fs::path(STATMACH_CORPUS_DIR) / "binary" / "project-jedi__jcl__ExceptDlg.dfm";
+    if (!fs::exists(Twin)) GTEST_SKIP() << "the form corpus is not beside the repository (" << Twin.string() << ")";
     TRun R = Formconv(Twin.string() + " -");
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Out.substr(0, 43), "object ExceptionDialog: TExceptionDialog\n  ");

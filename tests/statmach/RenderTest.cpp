@@ -32,12 +32,14 @@ TEST_F(RenderTest, DemoDiagramMatchesItsReferencePicture) {
     F->Show();
     F->StateMachine1->Show();
     Application->ProcessMessages();
-    std::string Out = ::testing::TempDir() + "demo-diagram.png";
+    // What was drawn goes into the build tree, never the source tree.
+    std::string Out = std::string(STATMACH_TEST_OUTPUT) + "/demo-diagram.png";
     SavePng(*F->Surface(), Out);
     std::string Reference = std::string(STATMACH_TEST_DATA) + "/demo-diagram.png";
     if (!std::filesystem::exists(Reference)) {
-        std::filesystem::copy_file(Out, Reference);
-        GTEST_SKIP() << "no reference picture yet: wrote " << Reference;
+        TObject::Free(F);
+        FAIL() << "no reference picture at " << Reference << "; this rendering is in " << Out
+               << ": look at it, and copy it there when it is right";
     }
     TSurface Want = LoadPng(Reference);
     const TSurface& Got = *F->Surface();
@@ -52,7 +54,7 @@ TEST_F(RenderTest, DemoDiagramMatchesItsReferencePicture) {
                 Diff.SetPixel(X, Y, 0xFF0000);
             }
     if (Differ) {
-        std::string DiffPath = ::testing::TempDir() + "demo-diagram-diff.png";
+        std::string DiffPath = std::string(STATMACH_TEST_OUTPUT) + "/demo-diagram-diff.png";
         SavePng(Diff, DiffPath);
         ADD_FAILURE() << Differ << " pixels differ from " << Reference << "; the rendering is in " << Out
                       << ", the differing pixels in red in " << DiffPath;
