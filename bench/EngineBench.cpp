@@ -71,4 +71,3 @@ BENCHMARK(BareVirtualRing);
 
 } // namespace
 
-BENCHMARK_MAIN();

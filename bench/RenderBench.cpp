@@ -117,4 +117,3 @@ BENCHMARK(GetLines);
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -12,7 +12,7 @@ using TBooleanStateEvent = platform::TEvent<TStateBoolean*, bool&>;
 class TStateBoolean : public TStateNodeBase {
     PLATFORM_CLASS(TStateBoolean, TStateNodeBase)
 
-  public:
+public:
     explicit TStateBoolean(platform::TComponent* AOwner);
 
     TStateControl* TrueState() const { return FTrueState->Target(); }
@@ -35,7 +35,7 @@ class TStateBoolean : public TStateNodeBase {
     void DoPaint() override;
     void PaintConnector() override;
 
-  private:
+private:
     TStateReference* FTrueState = nullptr;
     TStateReference* FFalseState = nullptr;
     TStateConnector* FTrueConnector = nullptr;

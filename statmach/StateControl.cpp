@@ -1,5 +1,7 @@
 #include "statmach/StateControl.h"
 
+#include <stdexcept>
+
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
@@ -21,8 +23,7 @@ TStateControl::TStateControl(platform::TComponent* AOwner) : TGraphicControl(AOw
 }
 
 TStateControl::~TStateControl() {
-    for (TStateConnector* C : FConnectors)
-        platform::TObject::Free(C);
+    for (uint8_t I = 0; I < FReferenceCount; ++I) platform::TObject::Free(FReferences[I].FConnector);
 }
 
 void TStateControl::SetParent(platform::TWinControl* AParent) {
@@ -43,8 +44,7 @@ void TStateControl::SetParent(platform::TWinControl* AParent) {
 
 void TStateControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    for (TStateConnector* C : FConnectors)
-        C->SetOffset(0);
+    for (uint8_t I = 0; I < FReferenceCount; ++I) FReferences[I].FConnector->SetOffset(0);
     InvalidateMachine();
 }
 
@@ -145,8 +145,8 @@ void TStateControl::PaintConnector() {
 }
 
 TStateConnector* TStateControl::HitTest(const TPoint& P) {
-    for (TStateConnector* C : FConnectors)
-        if (C->HitTest(P)) return C;
+    for (uint8_t I = 0; I < FReferenceCount; ++I)
+        if (FReferences[I].FConnector->HitTest(P)) return FReferences[I].FConnector;
     return nullptr;
 }
 
@@ -164,16 +164,15 @@ void TStateControl::DefineProperties(platform::TFiler& Filer) {
     TGraphicControl::DefineProperties(Filer);
     Filer.DefineProperty(
         "Connectors", [this](platform::TReader& R) { ReadConnectors(R); },
-        [this](platform::TWriter& W) { WriteConnectors(W); }, !FConnectors.empty());
+        [this](platform::TWriter& W) { WriteConnectors(W); }, FReferenceCount > 0);
 }
 
 void TStateControl::WriteConnectors(platform::TWriter& Writer) {
     Writer.WriteListBegin();
     try {
-        size_t Count = FConnectors.size();
-        for (size_t I = 0; I < Count; ++I) {
-            Writer.WriteInteger(static_cast<uint8_t>(FConnectors[I]->Path()));
-            Writer.WriteInteger(FConnectors[I]->Offset());
+        for (uint8_t I = 0; I < FReferenceCount; ++I) {
+            Writer.WriteInteger(static_cast<uint8_t>(FReferences[I].FConnector->Path()));
+            Writer.WriteInteger(FReferences[I].FConnector->Offset());
         }
     } catch (...) {
         Writer.WriteListEnd();
@@ -189,9 +188,9 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
     Reader.ReadListBegin();
     try {
         for (size_t Index = 0; !Reader.EndOfList(); ++Index) {
-            if (Index < FConnectors.size()) {
-                FConnectors[Index]->SetPath(static_cast<TStatePath>(Reader.ReadInteger() & 0xFF));
-                FConnectors[Index]->SetOffset(Reader.ReadInteger());
+            if (Index < FReferenceCount) {
+                FReferences[Index].FConnector->SetPath(static_cast<TStatePath>(Reader.ReadInteger() & 0xFF));
+                FReferences[Index].FConnector->SetOffset(Reader.ReadInteger());
             } else {
                 Reader.ReadInteger();
             }
@@ -208,13 +207,16 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
     Reader.ReadListEnd();
 }
 
+TStateConnector* TStateControl::Connectors(int32_t Index) const {
+    if (Index < 0 || Index >= FReferenceCount) throw std::out_of_range("no connector " + std::to_string(Index));
+    return FReferences[Index].FConnector;
+}
+
 TStateReference* TStateControl::AddReference(TStatePathOwner PathOwner) {
     if (FReferenceCount == std::size(FReferences))
         throw Exception("A state control has at most two connectors");
     TStateReference& R = FReferences[FReferenceCount];
-    FConnectors.reserve(std::size(FReferences));
     R.FConnector = new TStateConnector(this, PathOwner);
-    FConnectors.push_back(R.FConnector);
     R.FEnd = PathOwner == poOwnedBySource ? 2 : 1;
     ++FReferenceCount;
     return &R;

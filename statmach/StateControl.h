@@ -32,11 +32,11 @@ enum TVisualElement { veShadow, veFrame, vePanel, veText, veConnector };
 // it clears both when the target goes, resets the connector's offset when
 // the control moves and hit-tests the connectors in the order they were made.
 class TStateReference {
-  public:
+public:
     TStateControl* Target() const { return FTarget; }
     TStateConnector* Connector() const { return FConnector; }
 
-  private:
+private:
     friend class TStateControl;
     TStateControl* FTarget = nullptr;
     TStateConnector* FConnector = nullptr;
@@ -46,7 +46,7 @@ class TStateReference {
 class TStateControl : public platform::TGraphicControl {
     PLATFORM_CLASS(TStateControl, platform::TGraphicControl)
 
-  public:
+public:
     explicit TStateControl(platform::TComponent* AOwner);
 
     // Raises "<class> must have a TStateMachine as parent" for any other
@@ -65,8 +65,9 @@ class TStateControl : public platform::TGraphicControl {
     std::string GetHint() const { return Hint(); }
     void SetHint(const std::string& Value) override;
 
-    int32_t ConnectorCount() const { return static_cast<int32_t>(FConnectors.size()); }
-    TStateConnector* Connectors(int32_t Index) const { return FConnectors.at(Index); }
+    int32_t ConnectorCount() const { return FReferenceCount; }
+    // The connectors in the order they were made; raises std::out_of_range past the last.
+    TStateConnector* Connectors(int32_t Index) const;
 
     // The virtual interface through which the machine runs the diagram and
     // the kinds draw themselves, in this order.
@@ -92,7 +93,7 @@ class TStateControl : public platform::TGraphicControl {
     void ReadConnectors(platform::TReader& Reader);
     void WriteConnectors(platform::TWriter& Writer);
 
-  protected:
+protected:
     // The connectors go with the control that owns them.
     ~TStateControl() override;
 
@@ -117,14 +118,15 @@ class TStateControl : public platform::TGraphicControl {
     // Invalidates the whole machine, so connectors crossing it are drawn anew.
     void InvalidateMachine();
 
-  private:
+private:
     friend class TStateMachine;
     // Asks to hear of Target's removal when it lives under another owner; the
     // owner's own components are heard of anyway.
     void WatchReference(TStateControl* Target);
 
     TStateMachine* FStateMachine = nullptr;
-    std::vector<TStateConnector*> FConnectors; // owned, in the order they were made
+    // The control's connectors, owned, in the order they were made, each with
+    // the reference it draws; this is also their order in the form file.
     TStateReference FReferences[2];
     uint8_t FReferenceCount = 0;
 };
@@ -132,7 +134,7 @@ class TStateControl : public platform::TGraphicControl {
 class TStateNodeBase : public TStateControl {
     PLATFORM_CLASS(TStateNodeBase, TStateControl)
 
-  public:
+public:
     using TStateControl::TStateControl;
     // The first node placed on a machine without a current state becomes it.
     void SetParent(platform::TWinControl* AParent) override;

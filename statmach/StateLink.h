@@ -11,14 +11,14 @@ enum TLinkDirection { ldIncoming, ldOutgoing };
 class TStateLinkBase : public TStateControl {
     PLATFORM_CLASS(TStateLinkBase, TStateControl)
 
-  public:
+public:
     using TStateControl::TStateControl;
 };
 
 class TStateLink : public TStateLinkBase {
     PLATFORM_CLASS(TStateLink, TStateLinkBase)
 
-  public:
+public:
     explicit TStateLink(platform::TComponent* AOwner);
 
     TStateControl* Destination() const { return FDestination->Target(); }
@@ -38,7 +38,7 @@ class TStateLink : public TStateLinkBase {
     // Keeps the link square: a new width wins, else a new height.
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-  private:
+private:
     TStateReference* FDestination = nullptr;
     TStateConnector* FLinkConnector = nullptr;
     TLinkDirection FDirection = ldOutgoing;

@@ -11,7 +11,7 @@ namespace statmach {
 class TStateNode : public TStateNodeBase {
     PLATFORM_CLASS(TStateNode, TStateNodeBase)
 
-  public:
+public:
     explicit TStateNode(platform::TComponent* AOwner);
 
     TStateControl* DefaultTransition() const { return FDefaultTransition->Target(); }
@@ -31,7 +31,7 @@ class TStateNode : public TStateNodeBase {
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void PaintConnector() override;
 
-  private:
+private:
     TStateReference* FDefaultTransition = nullptr;
     TStateConnector* FDefaultConnector = nullptr;
 };
@@ -40,7 +40,7 @@ class TStateNode : public TStateNodeBase {
 class TStateStart : public TStateNode {
     PLATFORM_CLASS(TStateStart, TStateNode)
 
-  public:
+public:
     using TStateNode::TStateNode;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
@@ -49,7 +49,7 @@ class TStateStart : public TStateNode {
 class TStateStop : public TStateControl {
     PLATFORM_CLASS(TStateStop, TStateControl)
 
-  public:
+public:
     using TStateControl::TStateControl;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };

@@ -10,7 +10,7 @@ namespace statmach {
 class TStateTransition : public TStateControl {
     PLATFORM_CLASS(TStateTransition, TStateControl)
 
-  public:
+public:
     explicit TStateTransition(platform::TComponent* AOwner);
 
     TStateControl* FromState() const { return FFromState->Target(); }
@@ -31,7 +31,7 @@ class TStateTransition : public TStateControl {
     void PaintConnector() override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
 
-  private:
+private:
     void CheckSameMachine(TStateControl* Value) const;
 
     TStateReference* FToState = nullptr;
