@@ -73,17 +73,36 @@ std::string CodePointsToUtf8(const TCodePoints& S) {
     return Out;
 }
 
-std::string LowerKey(std::string_view Name) {
-    std::string K(Name);
-    for (char& C : K) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return K;
+std::string Latin1ToUtf8(std::string_view Bytes) {
+    std::string Out;
+    Out.reserve(Bytes.size());
+    for (char C : Bytes) AppendUtf8(Out, static_cast<uint8_t>(C));
+    return Out;
 }
 
-bool SameText(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
-    return true;
+std::string Utf16ToUtf8(std::string_view Bytes) {
+    std::string Out;
+    Out.reserve(Bytes.size() / 2);
+    auto Unit = [&](size_t I) {
+        return static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | (static_cast<uint8_t>(Bytes[2 * I + 1]) << 8));
+    };
+    size_t N = Bytes.size() / 2;
+    for (size_t I = 0; I < N; ++I) {
+        char16_t U = Unit(I);
+        if (U >= 0xD800 && U <= 0xDBFF && I + 1 < N && Unit(I + 1) >= 0xDC00 && Unit(I + 1) <= 0xDFFF) {
+            AppendUtf8(Out, 0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Unit(I + 1) - 0xDC00));
+            ++I;
+        } else {
+            AppendUtf8(Out, U);
+        }
+    }
+    return Out;
+}
+
+std::string LowerKey(std::string_view Name) {
+    std::string K(Name);
+    for (char& C : K) C = AsciiLower(C);
+    return K;
 }
 
 } // namespace platform

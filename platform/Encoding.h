@@ -59,10 +59,20 @@ TCodePoints BytesAsCodePoints(std::string_view S);
 TCodePoints Utf16ToCodePoints(std::string_view Bytes);
 std::string CodePointsToUtf16(const TCodePoints& S);
 std::string CodePointsToUtf8(const TCodePoints& S);
+// The same as UTF-8 in one pass, for the reader's strings.
+std::string Latin1ToUtf8(std::string_view Bytes);
+std::string Utf16ToUtf8(std::string_view Bytes);
 
-// The key of a name in a case-insensitive map: ASCII letters lowered.
+// Names compare without regard to the case of ASCII letters; other bytes
+// compare as they are.
+constexpr char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+// The key of a name in a case-insensitive map.
 std::string LowerKey(std::string_view Name);
-// Whether two names are the same regardless of the case of ASCII letters.
-bool SameText(std::string_view A, std::string_view B);
+inline bool SameText(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (A[I] != B[I] && AsciiLower(A[I]) != AsciiLower(B[I])) return false;
+    return true;
+}
 
 } // namespace platform

@@ -16,8 +16,6 @@ TStateBoolean::TStateBoolean(platform::TComponent* AOwner) : TStateNodeBase(AOwn
     FDefaultState = true;
     FTrueState = AddReference(poOwnedBySource);
     FFalseState = AddReference(poOwnedBySource);
-    FTrueConnector = FTrueState->Connector();
-    FFalseConnector = FFalseState->Connector();
 }
 
 // The two branches exclude each other: a control set on one leaves the other.
@@ -90,11 +88,11 @@ void TStateBoolean::PaintConnector() {
     platform::TPen* Pen = StateMachine()->Canvas()->Pen();
     Pen->SetWidth(FDefaultState ? 2 : 1);
     Pen->SetColor(platform::clGreen);
-    FTrueConnector->Paint();
+    TrueConnector()->Paint();
     Pen = StateMachine()->Canvas()->Pen();
     Pen->SetWidth(FDefaultState ? 1 : 2);
     Pen->SetColor(platform::clRed);
-    FFalseConnector->Paint();
+    FalseConnector()->Paint();
 }
 
 } // namespace statmach

@@ -22,8 +22,8 @@ public:
     void SetFalseState(TStateControl* Value);
     bool DefaultState() const { return FDefaultState; }
     void SetDefault(bool Value);
-    TStateConnector* TrueConnector() const { return FTrueConnector; }
-    TStateConnector* FalseConnector() const { return FFalseConnector; }
+    TStateConnector* TrueConnector() const { return FTrueState->Connector(); }
+    TStateConnector* FalseConnector() const { return FFalseState->Connector(); }
 
     TBooleanStateEvent OnEnterState;
     platform::TNotifyEvent OnExitState;
@@ -38,8 +38,6 @@ public:
 private:
     TStateReference* FTrueState = nullptr;
     TStateReference* FFalseState = nullptr;
-    TStateConnector* FTrueConnector = nullptr;
-    TStateConnector* FFalseConnector = nullptr;
     bool FResult = false;
     bool FDefaultState = true;
 };

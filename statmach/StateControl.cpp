@@ -23,7 +23,7 @@ TStateControl::TStateControl(platform::TComponent* AOwner) : TGraphicControl(AOw
 }
 
 TStateControl::~TStateControl() {
-    for (uint8_t I = 0; I < FReferenceCount; ++I) platform::TObject::Free(FReferences[I].FConnector);
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I) platform::TObject::Free(FReferences[I].FConnector);
 }
 
 void TStateControl::SetParent(platform::TWinControl* AParent) {
@@ -44,7 +44,7 @@ void TStateControl::SetParent(platform::TWinControl* AParent) {
 
 void TStateControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    for (uint8_t I = 0; I < FReferenceCount; ++I) FReferences[I].FConnector->SetOffset(0);
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I) FReferences[I].FConnector->SetOffset(0);
     InvalidateMachine();
 }
 
@@ -145,7 +145,7 @@ void TStateControl::PaintConnector() {
 }
 
 TStateConnector* TStateControl::HitTest(const TPoint& P) {
-    for (uint8_t I = 0; I < FReferenceCount; ++I)
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I)
         if (FReferences[I].FConnector->HitTest(P)) return FReferences[I].FConnector;
     return nullptr;
 }
@@ -156,7 +156,7 @@ void TStateControl::Notification(platform::TComponent* AComponent, platform::TOp
     TGraphicControl::Notification(AComponent, Operation);
     if (Operation != platform::opRemove) return;
     if (AComponent == this && FStateMachine) FStateMachine->Invalidate();
-    for (uint8_t I = 0; I < FReferenceCount; ++I)
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I)
         if (FReferences[I].FTarget == AComponent) ClearReference(&FReferences[I]);
 }
 
@@ -164,13 +164,13 @@ void TStateControl::DefineProperties(platform::TFiler& Filer) {
     TGraphicControl::DefineProperties(Filer);
     Filer.DefineProperty(
         "Connectors", [this](platform::TReader& R) { ReadConnectors(R); },
-        [this](platform::TWriter& W) { WriteConnectors(W); }, FReferenceCount > 0);
+        [this](platform::TWriter& W) { WriteConnectors(W); }, ConnectorCount() > 0);
 }
 
 void TStateControl::WriteConnectors(platform::TWriter& Writer) {
     Writer.WriteListBegin();
     try {
-        for (uint8_t I = 0; I < FReferenceCount; ++I) {
+        for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I) {
             Writer.WriteInteger(static_cast<uint8_t>(FReferences[I].FConnector->Path()));
             Writer.WriteInteger(FReferences[I].FConnector->Offset());
         }
@@ -188,7 +188,7 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
     Reader.ReadListBegin();
     try {
         for (size_t Index = 0; !Reader.EndOfList(); ++Index) {
-            if (Index < FReferenceCount) {
+            if (Index < static_cast<size_t>(ConnectorCount())) {
                 FReferences[Index].FConnector->SetPath(static_cast<TStatePath>(Reader.ReadInteger() & 0xFF));
                 FReferences[Index].FConnector->SetOffset(Reader.ReadInteger());
             } else {
@@ -207,31 +207,41 @@ void TStateControl::ReadConnectors(platform::TReader& Reader) {
     Reader.ReadListEnd();
 }
 
+namespace {
+// The end of a reference's connector that shows the target: the far end from the owner.
+int32_t PeerEnd(const TStateReference& R) { return R.Connector()->PathOwner() == poOwnedBySource ? 2 : 1; }
+} // namespace
+
+int32_t TStateControl::ConnectorCount() const {
+    int32_t N = 0;
+    while (N < static_cast<int32_t>(std::size(FReferences)) && FReferences[N].FConnector) ++N;
+    return N;
+}
+
 TStateConnector* TStateControl::Connectors(int32_t Index) const {
-    if (Index < 0 || Index >= FReferenceCount) throw std::out_of_range("no connector " + std::to_string(Index));
+    if (Index < 0 || Index >= ConnectorCount()) throw std::out_of_range("no connector " + std::to_string(Index));
     return FReferences[Index].FConnector;
 }
 
 TStateReference* TStateControl::AddReference(TStatePathOwner PathOwner) {
-    if (FReferenceCount == std::size(FReferences))
+    int32_t Count = ConnectorCount();
+    if (Count == static_cast<int32_t>(std::size(FReferences)))
         throw Exception("A state control has at most two connectors");
-    TStateReference& R = FReferences[FReferenceCount];
+    TStateReference& R = FReferences[Count];
     R.FConnector = new TStateConnector(this, PathOwner);
-    R.FEnd = PathOwner == poOwnedBySource ? 2 : 1;
-    ++FReferenceCount;
     return &R;
 }
 
 void TStateControl::SetReference(TStateReference* Reference, TStateControl* Value, TStateControl* Shown) {
     Reference->FTarget = Value;
-    Reference->FConnector->SetPeer(Reference->FEnd, Shown);
+    Reference->FConnector->SetPeer(PeerEnd(*Reference), Shown);
     WatchReference(Value);
     InvalidateMachine();
 }
 
 void TStateControl::ClearReference(TStateReference* Reference) {
     Reference->FTarget = nullptr;
-    Reference->FConnector->SetPeer(Reference->FEnd, nullptr);
+    Reference->FConnector->SetPeer(PeerEnd(*Reference), nullptr);
 }
 
 void TStateControl::InvalidateMachine() {

@@ -39,8 +39,7 @@ public:
 private:
     friend class TStateControl;
     TStateControl* FTarget = nullptr;
-    TStateConnector* FConnector = nullptr;
-    int32_t FEnd = 2; // the connector's end that shows the target: 1 source, 2 target
+    TStateConnector* FConnector = nullptr;  // nil for a place not in use
 };
 
 class TStateControl : public platform::TGraphicControl {
@@ -65,7 +64,7 @@ public:
     std::string GetHint() const { return Hint(); }
     void SetHint(const std::string& Value) override;
 
-    int32_t ConnectorCount() const { return FReferenceCount; }
+    int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.
     TStateConnector* Connectors(int32_t Index) const;
 
@@ -126,9 +125,9 @@ private:
 
     TStateMachine* FStateMachine = nullptr;
     // The control's connectors, owned, in the order they were made, each with
-    // the reference it draws; this is also their order in the form file.
+    // the reference it draws; this is also their order in the form file. The
+    // places in use come first.
     TStateReference FReferences[2];
-    uint8_t FReferenceCount = 0;
 };
 
 class TStateNodeBase : public TStateControl {

@@ -19,7 +19,6 @@ bool IsLink(const TStateControl* C) { return dynamic_cast<const TStateLink*>(C) 
 TStateLink::TStateLink(platform::TComponent* AOwner) : TStateLinkBase(AOwner) {
     FDirection = ldOutgoing;
     FDestination = AddReference(poOwnedBySource);
-    FLinkConnector = FDestination->Connector();
     SetBounds(0, 0, 41, 41);
 }
 
@@ -30,7 +29,7 @@ void TStateLink::SetDestination(TStateControl* Value) {
     // A link leads to its partner without a line; a line is drawn to anything else.
     if (Value) FDirection = IsLink(Value) ? ldOutgoing : ldIncoming;
     SetReference(FDestination, Value, Value && !IsLink(Value) ? Value : nullptr);
-    if (Value) FLinkConnector->Paint();
+    if (Value) LinkConnector()->Paint();
 }
 
 void TStateLink::SetDirection(TLinkDirection Value) {
@@ -84,7 +83,7 @@ void TStateLink::PaintConnector() {
     platform::TPen* Pen = StateMachine()->Canvas()->Pen();
     Pen->SetWidth(1);
     Pen->SetColor(platform::clBlack);
-    FLinkConnector->Paint();
+    LinkConnector()->Paint();
 }
 
 void TStateLink::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

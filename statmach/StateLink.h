@@ -28,7 +28,7 @@ public:
     TLinkDirection Direction() const { return FDirection; }
     // A change of direction drops the destination.
     void SetDirection(TLinkDirection Value);
-    TStateConnector* LinkConnector() const { return FLinkConnector; }
+    TStateConnector* LinkConnector() const { return FDestination->Connector(); }
 
     bool DoDefault() override;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
@@ -40,7 +40,6 @@ public:
 
 private:
     TStateReference* FDestination = nullptr;
-    TStateConnector* FLinkConnector = nullptr;
     TLinkDirection FDirection = ldOutgoing;
 };
 

@@ -14,7 +14,6 @@ PLATFORM_IMPLEMENT_CLASS(TStateNode,
 
 TStateNode::TStateNode(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
     FDefaultTransition = AddReference(poOwnedBySource);
-    FDefaultConnector = FDefaultTransition->Connector();
 }
 
 void TStateNode::SetDefaultTransition(TStateControl* Value) { SetReference(FDefaultTransition, Value); }
@@ -51,7 +50,7 @@ void TStateNode::PaintConnector() {
     if (!StateMachine()) return;
     StateMachine()->Canvas()->Pen()->SetWidth(2);
     StateMachine()->Canvas()->Pen()->SetColor(platform::clBlack);
-    FDefaultConnector->Paint();
+    DefaultConnector()->Paint();
 }
 
 PLATFORM_IMPLEMENT_CLASS(TStateStart)

@@ -20,7 +20,7 @@ public:
     // never written; setting it elsewhere shows a message box.
     TStateControl* NextState() const { return DefaultTransition(); }
     void SetNextState(TStateControl* Value);
-    TStateConnector* DefaultConnector() const { return FDefaultConnector; }
+    TStateConnector* DefaultConnector() const { return FDefaultTransition->Connector(); }
 
     platform::TNotifyEvent OnEnterState;
     platform::TNotifyEvent OnExitState;
@@ -33,7 +33,6 @@ public:
 
 private:
     TStateReference* FDefaultTransition = nullptr;
-    TStateConnector* FDefaultConnector = nullptr;
 };
 
 // The start state: a plain state in its own colours.

@@ -16,8 +16,6 @@ TStateTransition::TStateTransition(platform::TComponent* AOwner) : TStateControl
     // The outgoing connector first: it is hit-tested and stored first.
     FToState = AddReference(poOwnedBySource);
     FFromState = AddReference(poOwnedByDestination);
-    FToConnector = FToState->Connector();
-    FFromConnector = FFromState->Connector();
     SetBounds(0, 0, 89, 41);
 }
 
@@ -83,8 +81,8 @@ void TStateTransition::PaintConnector() {
     platform::TPen* Pen = StateMachine()->Canvas()->Pen();
     Pen->SetWidth(1);
     Pen->SetColor(platform::clBlack);
-    FFromConnector->Paint();
-    FToConnector->Paint();
+    FromConnector()->Paint();
+    ToConnector()->Paint();
 }
 
 } // namespace statmach

@@ -19,8 +19,8 @@ public:
     void SetFromState(TStateControl* Value);
     TStateControl* ToState() const { return FToState->Target(); }
     void SetToState(TStateControl* Value);
-    TStateConnector* ToConnector() const { return FToConnector; }
-    TStateConnector* FromConnector() const { return FFromConnector; }
+    TStateConnector* ToConnector() const { return FToState->Connector(); }
+    TStateConnector* FromConnector() const { return FFromState->Connector(); }
 
     platform::TNotifyEvent OnTransition;
 
@@ -36,8 +36,6 @@ private:
 
     TStateReference* FToState = nullptr;
     TStateReference* FFromState = nullptr;
-    TStateConnector* FToConnector = nullptr;
-    TStateConnector* FFromConnector = nullptr;
 };
 
 } // namespace statmach

@@ -18,10 +18,7 @@ TCanvas::TCanvas(TSurface& Surface) : TCanvas() { Bind(&Surface, {0, 0}, Rect(0,
 
 TCanvas::TCanvas(TCanvasTarget& Target) : TCanvas() { Bind(&Target, {0, 0}, Target.Extent()); }
 
-void TCanvas::Bind(TSurface* Surface, TPoint Origin, TRect Clip) {
-    FRaster.SetSurface(Surface);
-    Bind(Surface ? &FRaster : nullptr, Origin, Clip);
-}
+void TCanvas::Bind(TSurface* Surface, TPoint Origin, TRect Clip) { Bind(Surface ? &Surface->Target() : nullptr, Origin, Clip); }
 
 void TCanvas::Bind(TCanvasTarget* Target, TPoint Origin, TRect Clip) {
     FTarget = Target;

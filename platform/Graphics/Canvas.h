@@ -10,7 +10,6 @@
 #include "platform/Component.h"
 #include "platform/Graphics/CanvasTarget.h"
 #include "platform/Graphics/Font.h"
-#include "platform/Graphics/RasterTarget.h"
 #include "platform/Graphics/Surface.h"
 #include "platform/Graphics/TextLayout.h"
 #include "platform/Types.h"
@@ -141,7 +140,6 @@ public:
 private:
     TDrawContext Context() const { return {FPen, FBrush, FFont, FOrigin, FClip}; }
 
-    TRasterTarget FRaster;  // the target of Bind(TSurface*)
     TCanvasTarget* FTarget = nullptr;
     TPoint FOrigin;
     TRect FClip;

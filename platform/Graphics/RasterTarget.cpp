@@ -1,4 +1,6 @@
-#include "platform/Graphics/RasterTarget.h"
+// The raster target (declared with the surface it draws on).
+
+#include "platform/Graphics/Surface.h"
 
 #include <algorithm>
 #include <cstdlib>

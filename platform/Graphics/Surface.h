@@ -1,17 +1,65 @@
 #pragma once
-// A 32-bit pixel surface: what a top-level window paints into and presents.
+// A 32-bit pixel surface: what a top-level window paints into and presents,
+// and the raster target that draws on it.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "platform/Graphics/CanvasTarget.h"
 #include "platform/Types.h"
 
 namespace platform {
+
+class TSurface;
+
+// The raster target: figures become pixels of a surface by the platform's
+// rules (right and bottom edges of rectangles and ellipse bounds outside the
+// figure, the last point of a line not drawn, inside-frame pens, XOR pens that
+// give the surface back when the same figure is drawn twice). Every surface
+// has one (TSurface::Target).
+class TRasterTarget : public TCanvasTarget {
+public:
+    explicit TRasterTarget(TSurface* Surface) : FSurface(Surface) {}
+    TSurface* Surface() const { return FSurface; }
+
+    TRect Extent() const override;
+    void Polyline(const TDrawContext& C, const TPoint* Points, size_t Count) override;
+    void Polygon(const TDrawContext& C, const TPoint* Points, size_t Count) override;
+    void Rectangle(const TDrawContext& C, const TRect& R) override;
+    void RoundRect(const TDrawContext& C, const TRect& R, int32_t CornerWidth, int32_t CornerHeight) override;
+    void FillRect(const TDrawContext& C, const TRect& R) override;
+    void TextLine(const TDrawContext& C, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
+                  int32_t UnderlineIndex) override;
+    uint32_t Pixel(int32_t X, int32_t Y) const override;
+
+private:
+    TSurface* FSurface;
+};
 
 class TSurface {
 public:
     TSurface() = default;
     TSurface(int32_t AWidth, int32_t AHeight, TColor Fill = clWhite) { Resize(AWidth, AHeight, Fill); }
+    // Pixels are copied and moved; each surface keeps its own target.
+    TSurface(const TSurface& Other) : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(Other.FPixels) {}
+    TSurface(TSurface&& Other) noexcept
+        : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(std::move(Other.FPixels)) {}
+    TSurface& operator=(const TSurface& Other) {
+        FWidth = Other.FWidth;
+        FHeight = Other.FHeight;
+        FPixels = Other.FPixels;
+        return *this;
+    }
+    TSurface& operator=(TSurface&& Other) noexcept {
+        FWidth = Other.FWidth;
+        FHeight = Other.FHeight;
+        FPixels = std::move(Other.FPixels);
+        return *this;
+    }
+
+    // What draws on this surface.
+    TRasterTarget& Target() { return FTarget; }
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -32,6 +80,7 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     std::vector<uint32_t> FPixels;
+    TRasterTarget FTarget{this};
 };
 
 } // namespace platform

@@ -20,8 +20,8 @@ bool StringOf(const TFormValue& V, std::string& Out) {
     switch (V.Type) {
     case vaUTF8String: Out = V.Bytes; return true;
     case vaString:
-    case vaLString: Out = CodePointsToUtf8(BytesAsCodePoints(V.Bytes)); return true;  // a single-byte code page, read as Latin-1
-    case vaWString: Out = CodePointsToUtf8(Utf16ToCodePoints(V.Bytes)); return true;
+    case vaLString: Out = Latin1ToUtf8(V.Bytes); return true;  // a single-byte code page, read as Latin-1
+    case vaWString: Out = Utf16ToUtf8(V.Bytes); return true;
     default: return false;
     }
 }
