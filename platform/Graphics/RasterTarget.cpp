@@ -269,18 +269,21 @@ void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t 
     if (Pen) R.Apply(Outline, C.Pen.Color(), C.Pen.Mode());
 }
 
-void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& R) {
+// The figure's box is taken by value: the masks' bytes could alias a reference.
+void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& Box) {
     if (!FSurface) return;
-    TRasterizer(*FSurface, C).Figure(R, [&](int32_t Grow, int32_t X, int32_t Y) {
+    const TRect R = Box;
+    TRasterizer(*FSurface, C).Figure(R, [R](int32_t Grow, int32_t X, int32_t Y) {
         TRect G = R;
         InflateRect(G, Grow, Grow);
         return PtInRect(G, {X, Y});
     });
 }
 
-void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& R, int32_t CW, int32_t CH) {
+void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t CW, int32_t CH) {
     if (!FSurface) return;
-    TRasterizer(*FSurface, C).Figure(R, [&](int32_t Grow, int32_t X, int32_t Y) {
+    const TRect R = Box;
+    TRasterizer(*FSurface, C).Figure(R, [R, CW, CH](int32_t Grow, int32_t X, int32_t Y) {
         TRect G = R;
         InflateRect(G, Grow, Grow);
         return InRounded(G, std::max(CW + 2 * Grow, 0), std::max(CH + 2 * Grow, 0), X, Y);
