@@ -10,31 +10,29 @@
 #   4 statmach   the components (statmach/): no backend
 #   5 backends   backend/Headless, backend/Sdl: neither includes the other
 
+# Each layer: its rank, its name and the patterns of the paths in it, by commas.
+set(Layers
+  "1,core,^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
+  "2,graphics,^platform/Graphics/"
+  "3,controls,^platform/(Application|Dialogs|Register|WindowSystem|Designer)\\.(h|cpp)$,^platform/Controls/"
+  "4,statmach,^statmach/"
+  "5,headless,^platform/backend/Headless"
+  "5,sdl,^platform/backend/Sdl")
+
 function(layer_of Path OutLayer OutName)
-  if(Path MATCHES "^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$"
-     OR Path MATCHES "^platform/Stream/")
-    set(${OutLayer} 1 PARENT_SCOPE)
-    set(${OutName} core PARENT_SCOPE)
-  elseif(Path MATCHES "^platform/Graphics/")
-    set(${OutLayer} 2 PARENT_SCOPE)
-    set(${OutName} graphics PARENT_SCOPE)
-  elseif(Path MATCHES "^platform/(Application|Dialogs|Register|WindowSystem|Designer)\\.(h|cpp)$"
-         OR Path MATCHES "^platform/Controls/")
-    set(${OutLayer} 3 PARENT_SCOPE)
-    set(${OutName} controls PARENT_SCOPE)
-  elseif(Path MATCHES "^statmach/")
-    set(${OutLayer} 4 PARENT_SCOPE)
-    set(${OutName} statmach PARENT_SCOPE)
-  elseif(Path MATCHES "^platform/backend/Headless")
-    set(${OutLayer} 5 PARENT_SCOPE)
-    set(${OutName} headless PARENT_SCOPE)
-  elseif(Path MATCHES "^platform/backend/Sdl")
-    set(${OutLayer} 5 PARENT_SCOPE)
-    set(${OutName} sdl PARENT_SCOPE)
-  else()
-    set(${OutLayer} 0 PARENT_SCOPE)
-    set(${OutName} "" PARENT_SCOPE)
-  endif()
+  foreach(Entry IN LISTS Layers)
+    string(REPLACE "," ";" Entry "${Entry}")
+    list(POP_FRONT Entry Rank Name)
+    foreach(Pattern IN LISTS Entry)
+      if(Path MATCHES "${Pattern}")
+        set(${OutLayer} ${Rank} PARENT_SCOPE)
+        set(${OutName} ${Name} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${OutLayer} 0 PARENT_SCOPE)
+  set(${OutName} "" PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE Files RELATIVE "${ROOT}" "${ROOT}/platform/*.h" "${ROOT}/platform/*.cpp"

@@ -32,8 +32,12 @@ TCodePoints BytesAsCodePoints(std::string_view S) {
     return R;
 }
 
-TCodePoints Utf16ToCodePoints(std::string_view Bytes) {
-    TCodePoints R;
+namespace {
+
+// Calls Put with each character of little-endian UTF-16; a surrogate without
+// its partner stands for itself, an odd last byte is dropped.
+template <class F>
+void ForEachUtf16(std::string_view Bytes, F&& Put) {
     auto Unit = [&](size_t I) {
         return static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | (static_cast<uint8_t>(Bytes[2 * I + 1]) << 8));
     };
@@ -41,12 +45,19 @@ TCodePoints Utf16ToCodePoints(std::string_view Bytes) {
     for (size_t I = 0; I < N; ++I) {
         char16_t U = Unit(I);
         if (U >= 0xD800 && U <= 0xDBFF && I + 1 < N && Unit(I + 1) >= 0xDC00 && Unit(I + 1) <= 0xDFFF) {
-            R += 0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Unit(I + 1) - 0xDC00);
+            Put(0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Unit(I + 1) - 0xDC00));
             ++I;
         } else {
-            R += U;
+            Put(static_cast<char32_t>(U));
         }
     }
+}
+
+} // namespace
+
+TCodePoints Utf16ToCodePoints(std::string_view Bytes) {
+    TCodePoints R;
+    ForEachUtf16(Bytes, [&](char32_t C) { R += C; });
     return R;
 }
 
@@ -83,19 +94,7 @@ std::string Latin1ToUtf8(std::string_view Bytes) {
 std::string Utf16ToUtf8(std::string_view Bytes) {
     std::string Out;
     Out.reserve(Bytes.size() / 2);
-    auto Unit = [&](size_t I) {
-        return static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * I]) | (static_cast<uint8_t>(Bytes[2 * I + 1]) << 8));
-    };
-    size_t N = Bytes.size() / 2;
-    for (size_t I = 0; I < N; ++I) {
-        char16_t U = Unit(I);
-        if (U >= 0xD800 && U <= 0xDBFF && I + 1 < N && Unit(I + 1) >= 0xDC00 && Unit(I + 1) <= 0xDFFF) {
-            AppendUtf8(Out, 0x10000 + ((static_cast<char32_t>(U) - 0xD800) << 10) + (Unit(I + 1) - 0xDC00));
-            ++I;
-        } else {
-            AppendUtf8(Out, U);
-        }
-    }
+    ForEachUtf16(Bytes, [&](char32_t C) { AppendUtf8(Out, C); });
     return Out;
 }
 
