@@ -43,8 +43,11 @@ void TScreen::SetCursor(TCursor Value) {
 }
 
 void ClipCursor(const TRect* Area) {
-    TCustomForm* Main = Application->MainForm();
-    if (Application->HasWindowSystem()) Application->WindowSystem().ClipCursor(Main ? Main->Handle() : 0, Area);
+    if (!Application->HasWindowSystem()) return;
+    // The window of the control that holds the mouse, else the main form's.
+    TControl* Holder = Application->CaptureControl();
+    TCustomForm* Form = Holder ? Holder->TopLevelForm() : Application->MainForm();
+    Application->WindowSystem().ClipCursor(Form ? Form->Handle() : 0, Area);
 }
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FClock(std::make_unique<TRealClock>()) {
@@ -192,6 +195,7 @@ void TApplication::Deliver(const TQueued& Q) {
             TShiftState Shift;
             if (Q.LParam & MK_SHIFT) Shift.Include(ssShift);
             if (Q.LParam & MK_CONTROL) Shift.Include(ssCtrl);
+            if (Q.LParam & MK_ALT) Shift.Include(ssAlt);
             Form->RouteKey(Q.Msg, Q.WParam, Shift);
         } else {
             Form->RouteMouse(Q.Msg, Q.WParam, Q.LParam);

@@ -187,8 +187,9 @@ private:
 
 extern TScreen* Screen;
 
-// Confines the pointer to Area, in the client coordinates of the main form;
-// nil frees it. Without a window system there is no pointer to confine.
+// Confines the pointer to Area, in screen coordinates (those of the form that
+// holds the mouse capture, else of the main form); nil frees it. Without a
+// window system there is no pointer to confine.
 void ClipCursor(const TRect* Area);
 
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);

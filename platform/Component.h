@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,7 +74,8 @@ public:
                   }});
     }
 
-    // Registers Handler (a member `void C::H(TMessage&)`) for message number Msg,
+    // Registers Handler (a member `void C::H(TMessage&)`, or taking a record
+    // such as TWMMouse) for message number Msg,
     // replacing an inherited handler of the same number.
     template <auto Handler>
     void Message(uint32_t Msg) {
@@ -90,14 +92,24 @@ public:
 private:
     template <class C>
     struct MemberClass;
-    template <class C>
-    struct MemberClass<void (C::*)(TMessage&)> {
+    template <class C, class R>
+    struct MemberClass<void (C::*)(R&)> {
         using Type = C;
+        using Record = R;
     };
+    // A handler takes the message itself, or a record read from it (TWMMouse)
+    // whose Result goes back into the message.
     template <auto Handler>
     static void CallHandler(TObject* Object, TMessage& M) {
         using C = typename MemberClass<decltype(Handler)>::Type;
-        (static_cast<C*>(Object)->*Handler)(M);
+        using R = typename MemberClass<decltype(Handler)>::Record;
+        if constexpr (std::is_same_v<R, TMessage>) {
+            (static_cast<C*>(Object)->*Handler)(M);
+        } else {
+            R Record = R::FromMessage(M);
+            (static_cast<C*>(Object)->*Handler)(Record);
+            M.Result = Record.Result;
+        }
     }
 
     void AddHandler(uint32_t Msg, TMessageHandler Handler);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/Types.h"
+
 namespace platform {
 
 // A window handle. Handles are never reused, so a message addressed to a
@@ -60,6 +62,7 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr WPARAM MK_ALT = 0x0020;  // the platform's own: Alt held with a mouse message
 
 // Mouse messages carry the position in the LParam as two signed 16-bit values.
 constexpr LPARAM MakeLParam(int32_t X, int32_t Y) {
@@ -68,5 +71,17 @@ constexpr LPARAM MakeLParam(int32_t X, int32_t Y) {
 }
 constexpr int32_t LParamX(LPARAM L) { return static_cast<int16_t>(static_cast<uint32_t>(L) & 0xFFFF); }
 constexpr int32_t LParamY(LPARAM L) { return static_cast<int16_t>((static_cast<uint32_t>(L) >> 16) & 0xFFFF); }
+
+// A mouse message as its handlers read it: the key flags and the pointer's
+// position (client coordinates of the control it is for). Also the record of
+// the design hit-test question CM_DESIGNHITTEST, whose Result 1 means "I take it".
+struct TWMMouse {
+    uint32_t Msg = 0;
+    WPARAM Keys = 0;
+    TPoint Pos;
+    LRESULT Result = 0;
+
+    static TWMMouse FromMessage(const TMessage& M) { return {M.Msg, M.WParam, {LParamX(M.LParam), LParamY(M.LParam)}, M.Result}; }
+};
 
 } // namespace platform

@@ -162,4 +162,21 @@ void TStateConnector::Paint() {
 
 bool TStateConnector::HitTest(const TPoint& P) const { return platform::PtInRect(FHitRect, P); }
 
+void TStateConnector::PaintFlipLine() {
+    if (!FSource || !FTarget || !FSource->StateMachine()) return;
+    platform::TCanvas& C = *FSource->StateMachine()->Canvas();
+    platform::TPen& Pen = *C.Pen();
+    Pen.SetWidth(1);
+    Pen.SetMode(platform::pmXor);
+    Pen.SetStyle(platform::psDot);
+    Pen.SetColor(platform::clWhite);
+    const TPoint A = RectCenter(FSource->BoundsRect()), B = RectCenter(FTarget->BoundsRect());
+    C.MoveTo(A.X, A.Y);
+    C.LineTo(B.X, B.Y);
+    Pen.SetWidth(1);
+    Pen.SetMode(platform::pmCopy);
+    Pen.SetStyle(platform::psSolid);
+    Pen.SetColor(platform::clBlack);
+}
+
 } // namespace statmach

@@ -62,6 +62,9 @@ public:
     void Paint();
     // Whether P (machine client coordinates) lies in the hit rectangle.
     bool HitTest(const TPoint& P) const;
+    // The dotted line between the centres of the two controls, drawn with an
+    // XOR pen on the source's machine, so drawing it twice takes it away.
+    void PaintFlipLine();
 
 private:
     bool FSelected = false;

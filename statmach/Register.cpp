@@ -1,5 +1,6 @@
 #include "statmach/Register.h"
 
+#include "platform/Designer.h"
 #include "platform/Reflection.h"
 #include "platform/Register.h"
 #include "statmach/Statmach.h"
@@ -13,6 +14,13 @@ void RegisterStatmachClasses() {
           &TStateStop::StaticClass(), &TStateBoolean::StaticClass(), &TStateTransition::StaticClass(),
           &TStateLink::StaticClass()})
         platform::RegisterClass(*C);
+}
+
+void Register() {
+    platform::RegisterComponents("Logic", {&TStateMachine::StaticClass(), &TStateNode::StaticClass(),
+                                           &TStateTransition::StaticClass(), &TStateBoolean::StaticClass(),
+                                           &TStateLink::StaticClass(), &TStateStart::StaticClass(),
+                                           &TStateStop::StaticClass()});
 }
 
 } // namespace statmach

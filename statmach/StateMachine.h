@@ -82,9 +82,22 @@ public:
     void AddObserver(TRunObserver* Observer);
     void RemoveObserver(TRunObserver* Observer);
 
+    // Design time: the selected connector (nil when none) and the drag under way.
+    TStateConnector* DragConnector() const { return FDragConnector; }
+    TDesignMove DesignMove() const { return FDesignMove; }
+
 protected:
-    // Nothing of its own unless interactive or designed: then the panel.
+    // Nothing of its own unless interactive or designed: then the panel (and,
+    // during a flip drag, the flip line again over it).
     void Paint() override;
+    // The form designer's question before a mouse message: Result 1 when the
+    // machine takes it (a press on a connector's line, anything during a drag).
+    void CMDesignHitTest(platform::TWMMouse& Message);
+    // At design time: a press on a handle of the selected connector starts a
+    // drag, moving drags it, the release ends it. Every release repaints.
+    void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
     virtual void DoSetState(TStateControl* Value);
     virtual void PostStateChange(TStateControl* Target);
     void SMStateTransition(platform::TMessage& Message);
@@ -100,8 +113,17 @@ private:
     friend class TStateConnector;
 
     bool AtRunTime() const;
+    bool Designing() const { return ComponentState().Contains(platform::csDesigning); }
     void RouteException(TStateControl* Node, Exception& Error);
     void EndRun(TRunEndReason Reason);
+    // Whether P lies on a segment of Connector's route (computed into FDragLines).
+    bool OnConnectorLine(TStateConnector* Connector, const TPoint& P);
+    // Draws the selected connector's route again with the inverting 3-pixel pen.
+    void PaintRubberBand();
+    // Ends a drag without a release: capture, cursor and confinement given back.
+    void AbandonDrag();
+    // Drops the selection (and any drag) when its connector goes with Control.
+    void DropSelectionOf(TStateControl* Control);
 
     TStateControl* FState = nullptr;
     bool FActive = false;

@@ -16,6 +16,7 @@ TShiftState KeysToShift(WPARAM Keys) {
     TShiftState S;
     if (Keys & MK_SHIFT) S.Include(ssShift);
     if (Keys & MK_CONTROL) S.Include(ssCtrl);
+    if (Keys & MK_ALT) S.Include(ssAlt);
     if (Keys & MK_LBUTTON) S.Include(ssLeft);
     if (Keys & MK_RBUTTON) S.Include(ssRight);
     if (Keys & MK_MBUTTON) S.Include(ssMiddle);
@@ -180,8 +181,8 @@ void TControl::SetVisible(bool Value) {
 }
 
 bool TControl::IsVisibleOnScreen() const {
-    if (!FVisible) return false;
-    if (!FParent) return AsForm() != nullptr;
+    if (!FParent) return FVisible && AsForm() != nullptr;
+    if (!Shown()) return false;
     return FParent->Showing();
 }
 
@@ -249,19 +250,19 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
-    if (OnClick) OnClick(this);
+    if (OnClick && !ComponentState().Contains(csDesigning)) OnClick(this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+    if (OnMouseDown && !ComponentState().Contains(csDesigning)) OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+    if (OnMouseMove && !ComponentState().Contains(csDesigning)) OnMouseMove(this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+    if (OnMouseUp && !ComponentState().Contains(csDesigning)) OnMouseUp(this, Button, Shift, X, Y);
 }
 
 void TControl::KeyDown(WPARAM, TShiftState) {}
@@ -348,7 +349,7 @@ bool TWinControl::ContainsControl(const TControl* AControl) const {
 
 TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled, bool AllowWinControls) const {
     auto Hit = [&](TControl* C) {
-        return C->Visible() && (AllowDisabled || C->Enabled()) && PtInRect(C->BoundsRect(), P);
+        return C->Shown() && (AllowDisabled || C->Enabled()) && PtInRect(C->BoundsRect(), P);
     };
     if (AllowWinControls)
         for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
@@ -369,7 +370,7 @@ void TWinControl::DestroyHandle() {
     FHandle = 0;
 }
 
-bool TWinControl::Showing() const { return Visible() && Parent() && Parent()->Showing(); }
+bool TWinControl::Showing() const { return Shown() && Parent() && Parent()->Showing(); }
 
 TRect TWinControl::ClientRect() const {
     int32_t E = EdgeWidth();
@@ -481,7 +482,7 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     Paint();
     for (size_t I = 0; I < FControls.size(); ++I) {
         TControl* C = FControls[I];
-        if (C->IsWindowed() || !C->Visible()) continue;
+        if (C->IsWindowed() || !C->Shown()) continue;
         auto* G = static_cast<TGraphicControl*>(C);
         TRect ChildClip;
         IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
@@ -492,7 +493,7 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     }
     for (size_t I = 0; I < FControls.size(); ++I) {
         TControl* C = FControls[I];
-        if (C->IsWindowed() && C->Visible()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
+        if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
     }
 }
 

@@ -81,6 +81,9 @@ public:
     TPoint ClientOrigin() const;
     TPoint ClientToForm(const TPoint& P) const;
     TPoint FormToClient(const TPoint& P) const;
+    // Screen coordinates are those of the top-level form's client area: the
+    // window system places the window (ClipCursor takes them).
+    TPoint ClientToScreen(const TPoint& P) const { return ClientToForm(P); }
     // The top-level form this control sits on, or nil.
     TCustomForm* TopLevelForm() const;
     // This control as a form, when it is one; cheaper than a dynamic_cast.
@@ -97,6 +100,9 @@ public:
     void Hide() { SetVisible(false); }
     // Visible itself and on a parent chain that is shown on screen.
     bool IsVisibleOnScreen() const;
+    // Whether the control shows on its parent: visible, or a control being
+    // designed (a form designer shows every control, visible or not).
+    bool Shown() const { return FVisible || (FParent && ComponentState().Contains(csDesigning)); }
     bool Enabled() const { return FEnabled; }
     virtual void SetEnabled(bool Value);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Application.h"
+#include "platform/Designer.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "platform/WindowSystem.h"
@@ -58,22 +59,23 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     if (FWindow) FWindow->SetClientSize(Width(), Height());
 }
 
+// A designed form runs none of its handlers.
 void TCustomForm::DoShow() {
-    if (OnShow) OnShow(this);
+    if (OnShow && !Designing()) OnShow(this);
 }
 
 void TCustomForm::DoHide() {
-    if (OnHide) OnHide(this);
+    if (OnHide && !Designing()) OnHide(this);
 }
 
 bool TCustomForm::CloseQuery() {
     bool CanClose = true;
-    if (OnCloseQuery) OnCloseQuery(this, CanClose);
+    if (OnCloseQuery && !Designing()) OnCloseQuery(this, CanClose);
     return CanClose;
 }
 
 void TCustomForm::DoClose(TCloseAction& Action) {
-    if (OnClose) OnClose(this, Action);
+    if (OnClose && !Designing()) OnClose(this, Action);
 }
 
 void TCustomForm::Close() {
@@ -99,8 +101,12 @@ void TCustomForm::WMClose(TMessage&) { Close(); }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+    if (Operation != opRemove) return;
+    if (AComponent == FActiveControl) FActiveControl = nullptr;
+    if (FDesigner && AComponent != this) FDesigner->ComponentRemoving(AComponent);
 }
+
+void TCustomForm::SetDesigner(TDesigner* Value) { FDesigner = Value; }
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (Control == FActiveControl) return;
@@ -138,6 +144,11 @@ void TCustomForm::SelectNext(bool Forward) {
 }
 
 void TCustomForm::RouteKey(uint32_t Msg, WPARAM Key, TShiftState Shift) {
+    if (Designing()) {
+        // The designed controls take no keys: the designer does.
+        if (FDesigner) FDesigner->KeyMessage(Msg, Key, Shift);
+        return;
+    }
     if (Key == VK_TAB) {
         if (Msg == WM_KEYDOWN) SelectNext(!Shift.Contains(ssShift));
         return;
@@ -204,6 +215,11 @@ void TCustomForm::PaintNow() {
     ++FPaintCount;
     try {
         PaintTree(FWindow->Surface(), Area);
+        if (FDesigner) {
+            TCanvas Over;
+            Over.Bind(&FWindow->Surface(), {0, 0}, Area);
+            FDesigner->PaintOver(Over, Area);
+        }
     } catch (const Exception&) {
         // A control that fails to paint is reported like any failing handler;
         // the rest of the form is still presented.
@@ -214,21 +230,33 @@ void TCustomForm::PaintNow() {
     FWindow->Present(Area);
 }
 
+TControl* TCustomForm::ControlAtFormPos(const TPoint& P, bool AllowDisabled) {
+    TControl* Target = this;
+    // Down through the windowed controls to the deepest control under P.
+    for (;;) {
+        if (!Target->IsWindowed()) break;
+        auto* Window = static_cast<TWinControl*>(Target);
+        TControl* Child = Window->ControlAtPos(Window->FormToClient(P), AllowDisabled);
+        if (!Child) break;
+        Target = Child;
+    }
+    return Target;
+}
+
+// A designed form asks the control under the pointer first; what it leaves
+// goes to the designer. A control with the capture gets every message.
 void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
     TPoint P{LParamX(Pos), LParamY(Pos)};
     TControl* Target = Application->CaptureControl();
-    if (!Target) {
-        Target = this;
-        // Down through the windowed controls to the deepest control under P.
-        for (;;) {
-            if (!Target->IsWindowed()) break;
-            auto* Window = static_cast<TWinControl*>(Target);
-            TControl* Child = Window->ControlAtPos(Window->FormToClient(P));
-            if (!Child) break;
-            Target = Child;
+    const bool Captured = Target != nullptr;
+    if (!Target) Target = ControlAtFormPos(P, Designing());
+    TPoint Local = Target->FormToClient(P);
+    if (Designing() && !Captured) {
+        if (Target->Perform(CM_DESIGNHITTEST, Keys, MakeLParam(Local.X, Local.Y)) != 1) {
+            if (FDesigner) FDesigner->MouseMessage(Target, Msg, Keys, P);
+            return;
         }
     }
-    TPoint Local = Target->FormToClient(P);
     Target->Perform(Msg, Keys, MakeLParam(Local.X, Local.Y));
 }
 

@@ -10,6 +10,7 @@ namespace platform {
 
 class TNativeWindow;
 class TSurface;
+class TDesigner;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
@@ -67,8 +68,17 @@ public:
     TSurface* Surface() const;
 
     // Delivers a mouse message that arrived at form coordinates to the control
-    // under the pointer, or to the control that has captured the mouse.
+    // under the pointer, or to the control that has captured the mouse. While
+    // the form is designed the control is asked first (CM_DESIGNHITTEST) and
+    // what it leaves goes to the designer.
     void RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos);
+    // The deepest control at P (form coordinates): the form itself when none.
+    TControl* ControlAtFormPos(const TPoint& P, bool AllowDisabled = false);
+
+    // The form designer of a designed form, or nil; the form does not own it.
+    TDesigner* Designer() const { return FDesigner; }
+    void SetDesigner(TDesigner* Value);
+    bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Delivers a key: Tab moves the focus in tab order (Shift+Tab back),
     // Enter and Escape press the default and the cancel button, anything else
     // goes to the focused control.
@@ -97,6 +107,7 @@ protected:
 
 private:
     std::unique_ptr<TNativeWindow> FWindow;
+    TDesigner* FDesigner = nullptr;
     TRect FDirty;
     int32_t FPaintCount = 0;
     TPosition FPosition = poDesigned;

@@ -25,6 +25,7 @@ WPARAM KeysOf(TShiftState Shift, TMouseButton Pressed, bool Down) {
     WPARAM Keys = 0;
     if (Shift.Contains(ssShift)) Keys |= MK_SHIFT;
     if (Shift.Contains(ssCtrl)) Keys |= MK_CONTROL;
+    if (Shift.Contains(ssAlt)) Keys |= MK_ALT;
     if (Shift.Contains(ssLeft) || (Down && Pressed == mbLeft)) Keys |= MK_LBUTTON;
     if (Shift.Contains(ssRight) || (Down && Pressed == mbRight)) Keys |= MK_RBUTTON;
     if (Shift.Contains(ssMiddle) || (Down && Pressed == mbMiddle)) Keys |= MK_MBUTTON;

@@ -118,6 +118,7 @@ private:
         SDL_Keymod Mod = SDL_GetModState();
         if (Mod & KMOD_SHIFT) Keys |= MK_SHIFT;
         if (Mod & KMOD_CTRL) Keys |= MK_CONTROL;
+        if (Mod & KMOD_ALT) Keys |= MK_ALT;
         return Keys;
     }
     static WPARAM VirtualKey(SDL_Keycode K) {
@@ -157,7 +158,8 @@ private:
         case SDL_KEYUP: {
             TSdlWindow* W = Find(E.key.windowID);
             if (!W) return;
-            WPARAM Mods = ((E.key.keysym.mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((E.key.keysym.mod & KMOD_CTRL) ? MK_CONTROL : 0);
+            WPARAM Mods = ((E.key.keysym.mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((E.key.keysym.mod & KMOD_CTRL) ? MK_CONTROL : 0) |
+                          ((E.key.keysym.mod & KMOD_ALT) ? MK_ALT : 0);
             Deliver(W, E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, VirtualKey(E.key.keysym.sym),
                     static_cast<LPARAM>(Mods));
             break;
