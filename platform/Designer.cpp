@@ -1,9 +1,19 @@
 #include "platform/Designer.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <unordered_map>
+
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Panel.h"
 #include "platform/Controls/StdCtrls.h"
+#include "platform/Encoding.h"
+#include "platform/Graphics/Canvas.h"
 #include "platform/Reflection.h"
+#include "platform/Scope.h"
+#include "platform/Stream/Filer.h"
 
 namespace platform {
 
@@ -28,6 +38,497 @@ void RegisterComponents(const std::string& Page, const std::vector<const TClassI
 
 void RegisterStandardComponents() {
     RegisterComponents("Standard", {&TButton::StaticClass(), &TCheckBox::StaticClass(), &TPanel::StaticClass()});
+}
+
+} // namespace platform
+
+// ---------------------------------------------------------------- TFormDesigner
+
+namespace platform {
+
+namespace {
+
+constexpr int32_t DragThreshold = 3;  // pixels the pointer moves before a press becomes a drag
+constexpr int32_t HandleSize = 5;
+
+int64_t FloorDiv(int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
+
+// Every component name in Record and what it holds, in order.
+void CollectNames(const TFormObject& Record, std::vector<std::string>& Names) {
+    if (!Record.Name.empty()) Names.push_back(Record.Name);
+    for (const TFormObject& Child : Record.Children) CollectNames(Child, Names);
+}
+
+} // namespace
+
+TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form) {
+    FForm->SetDesigning(true);
+    FForm->SetDesigner(this);
+    FSteps.push_back(Snapshot());
+}
+
+TFormDesigner::~TFormDesigner() {
+    if (FForm->Designer() == this) FForm->SetDesigner(nullptr);
+}
+
+// ---- selection
+
+bool TFormDesigner::IsSelected(const TComponent* C) const {
+    return std::find(FSelection.begin(), FSelection.end(), C) != FSelection.end();
+}
+
+void TFormDesigner::SelectionChanged() {
+    FForm->Invalidate();
+    if (OnSelectionChanged) OnSelectionChanged();
+}
+
+void TFormDesigner::Select(TComponent* C, bool Toggle) {
+    if (!C) return;
+    if (Toggle) {
+        auto It = std::find(FSelection.begin(), FSelection.end(), C);
+        if (It != FSelection.end())
+            FSelection.erase(It);
+        else
+            FSelection.push_back(C);
+    } else {
+        if (FSelection.size() == 1 && FSelection[0] == C) return;
+        FSelection = {C};
+    }
+    SelectionChanged();
+}
+
+void TFormDesigner::SelectAll(const std::vector<TComponent*>& Components) {
+    FSelection = Components;
+    SelectionChanged();
+}
+
+void TFormDesigner::ClearSelection() {
+    if (FSelection.empty()) return;
+    FSelection.clear();
+    SelectionChanged();
+}
+
+std::vector<TControl*> TFormDesigner::TopSelectedControls() const {
+    std::vector<TControl*> Top;
+    for (TComponent* C : FSelection) {
+        TControl* Control = ControlOf(C);
+        if (!Control || Control == FForm) continue;
+        bool Inside = false;
+        for (TWinControl* P = Control->Parent(); P && !Inside; P = P->Parent()) Inside = IsSelected(P);
+        if (!Inside) Top.push_back(Control);
+    }
+    return Top;
+}
+
+// ---- steps
+
+std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FForm); }
+
+void TFormDesigner::Changed() {
+    if (FRestoring) return;
+    FSteps.resize(FStep + 1);
+    FSteps.push_back(Snapshot());
+    if (FSteps.size() > UndoDepth + 1) FSteps.erase(FSteps.begin());
+    FStep = FSteps.size() - 1;
+    FForm->Invalidate();
+    if (OnModified) OnModified();
+}
+
+void TFormDesigner::Modified() { Changed(); }
+
+void TFormDesigner::Restore(const std::string& Stream) {
+    std::vector<std::string> Names;
+    for (TComponent* C : FSelection) Names.push_back(C->Name());
+    FSelection.clear();
+    FDrag = dkNone;
+    FPressed = nullptr;
+    FOrigin.clear();
+    TScopedValue Restoring(FRestoring, true);
+    while (FForm->ComponentCount() > 0) TObject::Free(FForm->Components(FForm->ComponentCount() - 1));
+    ReadComponentFromData(FForm, Stream);
+    for (const std::string& N : Names)
+        if (TComponent* C = N == FForm->Name() ? FForm : FForm->FindComponent(N)) FSelection.push_back(C);
+    FForm->Invalidate();
+    SelectionChanged();
+}
+
+bool TFormDesigner::Undo() {
+    if (!CanUndo()) return false;
+    --FStep;
+    Restore(FSteps[FStep]);
+    if (OnModified) OnModified();
+    return true;
+}
+
+bool TFormDesigner::Redo() {
+    if (!CanRedo()) return false;
+    ++FStep;
+    Restore(FSteps[FStep]);
+    if (OnModified) OnModified();
+    return true;
+}
+
+// ---- editing
+
+std::string TFormDesigner::UniqueName(TComponent* Owner, const std::string& ClassName) {
+    std::string Base = ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+    for (int32_t N = 1;; ++N) {
+        std::string Name = Base + std::to_string(N);
+        if (!Owner->FindComponent(Name) && !SameText(Name, Owner->Name())) return Name;
+    }
+}
+
+int32_t TFormDesigner::Snap(int32_t V, bool Free) const {
+    if (Free || GridSize <= 1) return V;
+    return static_cast<int32_t>(FloorDiv(int64_t{V} + GridSize / 2, GridSize) * GridSize);
+}
+
+bool TFormDesigner::IsContainer(const TControl* C) {
+    return C && (C->AsForm() || (C->IsWindowed() && C->ControlStyle().Contains(csAcceptsControls)));
+}
+
+TWinControl* TFormDesigner::ContainerAt(TPoint FormPos) const {
+    TControl* C = FForm->ControlAtFormPos(FormPos, true);
+    while (C && !IsContainer(C)) C = C->Parent();
+    return C ? static_cast<TWinControl*>(C) : FForm;
+}
+
+TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos) {
+    const TClassInfo* Class = FindClass(ClassName);
+    if (!Class || !Class->Factory()) {
+        if (OnError) OnError("Class " + ClassName + " not found");
+        return nullptr;
+    }
+    TComponent* C = nullptr;
+    try {
+        C = Class->Factory()(FForm);
+        C->SetName(UniqueName(FForm, Class->Name()));
+        if (TControl* Control = ControlOf(C)) {
+            Control->SetParent(Parent ? Parent : FForm);
+            Control->SetBounds(Snap(Pos.X, false), Snap(Pos.Y, false), Control->Width(), Control->Height());
+        }
+    } catch (const Exception& E) {
+        TObject::Free(C);  // what refused to go there leaves nothing behind
+        if (OnError) OnError(E.Message());
+        return nullptr;
+    }
+    FSelection = {C};
+    SelectionChanged();
+    Changed();
+    return C;
+}
+
+TComponent* TFormDesigner::DropComponent(const std::string& ClassName, TPoint FormPos) {
+    TWinControl* Parent = ContainerAt(FormPos);
+    return AddComponent(ClassName, Parent, Parent->FormToClient(FormPos));
+}
+
+void TFormDesigner::DeleteSelection() {
+    std::vector<std::string> Names;
+    for (TComponent* C : FSelection)
+        if (C != FForm) Names.push_back(C->Name());
+    if (Names.empty()) return;
+    FSelection.clear();
+    for (const std::string& N : Names)
+        if (TComponent* C = FForm->FindComponent(N)) TObject::Free(C);  // a window may have taken it along
+    SelectionChanged();
+    Changed();
+}
+
+void TFormDesigner::MoveSelection(int32_t DX, int32_t DY) {
+    std::vector<TControl*> Top = TopSelectedControls();
+    if (Top.empty() || (DX == 0 && DY == 0)) return;
+    for (TControl* C : Top) C->SetBounds(C->Left() + DX, C->Top() + DY, C->Width(), C->Height());
+    Changed();
+}
+
+void TFormDesigner::ResizeSelection(int32_t DW, int32_t DH) {
+    std::vector<TControl*> Top = TopSelectedControls();
+    if (Top.empty() || (DW == 0 && DH == 0)) return;
+    for (TControl* C : Top) C->SetBounds(C->Left(), C->Top(), std::max(C->Width() + DW, 1), std::max(C->Height() + DH, 1));
+    Changed();
+}
+
+std::string TFormDesigner::CopySelection() {
+    std::string Text;
+    for (TControl* C : TopSelectedControls()) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
+    for (TComponent* C : FSelection)
+        if (!ControlOf(C)) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
+    Clipboard = Text;
+    return Text;
+}
+
+void TFormDesigner::CutSelection() {
+    CopySelection();
+    DeleteSelection();
+}
+
+std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinControl* Parent) {
+    if (!Parent) {
+        TControl* Single = FSelection.size() == 1 ? ControlOf(FSelection[0]) : nullptr;
+        Parent = IsContainer(Single) ? static_cast<TWinControl*>(Single) : Single && Single->Parent() ? Single->Parent() : FForm;
+    }
+    std::vector<TComponent*> Made;
+    try {
+        TFormObject Clip = ReadTextForm("object Clipboard: " + std::string(FForm->ClassName()) + "\n" + Text + "end\n");
+        // Names that clash are renamed, and the references among the pasted follow.
+        std::vector<std::string> Names;
+        for (const TFormObject& R : Clip.Children) CollectNames(R, Names);
+        std::unordered_map<std::string, std::string> Renamed;  // lower-cased old name -> new name
+        std::vector<std::string> Taken;
+        auto Free = [&](const std::string& N) {
+            if (FForm->FindComponent(N) || SameText(N, FForm->Name())) return false;
+            for (const std::string& T : Taken)
+                if (SameText(T, N)) return false;
+            return true;
+        };
+        for (const std::string& N : Names) {
+            std::string New = N;
+            if (!Free(N)) {
+                std::string Base = N;
+                while (!Base.empty() && std::isdigit(static_cast<unsigned char>(Base.back()))) Base.pop_back();
+                for (int32_t K = 1; !Free(New = Base + std::to_string(K)); ++K) {
+                }
+            }
+            Taken.push_back(New);
+            Renamed[LowerKey(N)] = New;
+        }
+        std::function<void(TFormObject&)> Fix = [&](TFormObject& R) {
+            if (auto It = Renamed.find(LowerKey(R.Name)); It != Renamed.end()) R.Name = It->second;
+            const TClassInfo* Class = FindClass(R.ClassName);
+            for (auto P = R.Properties.begin(); P != R.Properties.end();) {
+                const TPropInfo* Info = Class ? Class->FindProperty(P->Name) : nullptr;
+                if (Info && Info->Kind == pkComponent && P->Value.Type == vaIdent) {
+                    if (auto It = Renamed.find(LowerKey(P->Value.Bytes)); It != Renamed.end()) {
+                        P->Value.Bytes = It->second;
+                    } else if (!FForm->FindComponent(P->Value.Bytes)) {
+                        P = R.Properties.erase(P);  // a reference to nothing here is dropped
+                        continue;
+                    }
+                }
+                ++P;
+            }
+            for (TFormObject& Child : R.Children) Fix(Child);
+        };
+        for (TFormObject& R : Clip.Children) Fix(R);
+        Made = TReader(Clip, true).ReadChildren(FForm, Parent);
+    } catch (const Exception& E) {
+        if (OnError) OnError(E.Message());
+        return {};
+    }
+    if (Made.empty()) return Made;
+    FSelection = Made;
+    SelectionChanged();
+    Changed();
+    return Made;
+}
+
+// ---- the mouse
+
+TRect TFormDesigner::FormBounds(const TControl* C) const {
+    if (C == FForm || !C->Parent()) return FForm->ClientRect();
+    TPoint O = C->Parent()->ClientToForm({C->Left(), C->Top()});
+    return Bounds(O.X, O.Y, C->Width(), C->Height());
+}
+
+namespace {
+// The eight grab handles around R: corners and edge middles, clockwise from the top-left.
+std::array<TPoint, 8> HandlePoints(const TRect& R) {
+    const int32_t L = R.Left, T = R.Top, Rt = R.Right - 1, B = R.Bottom - 1;
+    const int32_t MX = (L + Rt) / 2, MY = (T + B) / 2;
+    return {TPoint{L, T}, {MX, T}, {Rt, T}, {Rt, MY}, {Rt, B}, {MX, B}, {L, B}, {L, MY}};
+}
+TRect HandleRect(TPoint P) { return {P.X - HandleSize / 2, P.Y - HandleSize / 2, P.X + HandleSize / 2 + 1, P.Y + HandleSize / 2 + 1}; }
+} // namespace
+
+int32_t TFormDesigner::HandleAt(TPoint P) const {
+    if (FSelection.size() != 1) return -1;
+    TControl* C = ControlOf(FSelection[0]);
+    if (!C || C == FForm) return -1;
+    auto Points = HandlePoints(FormBounds(C));
+    for (int32_t I = 0; I < 8; ++I)
+        if (PtInRect(HandleRect(Points[I]), P)) return I;
+    return -1;
+}
+
+void TFormDesigner::DrawBand() {
+    TCanvas* C = FForm->Canvas();
+    TCanvasSaver Saved(*C);
+    C->Pen()->SetMode(pmXor);
+    C->Pen()->SetStyle(psDot);
+    C->Pen()->SetColor(clWhite);
+    C->Pen()->SetWidth(1);
+    TRect R{std::min(FStart.X, FLast.X), std::min(FStart.Y, FLast.Y), std::max(FStart.X, FLast.X), std::max(FStart.Y, FLast.Y)};
+    TPoint Outline[4] = {{R.Left, R.Top}, {R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left, R.Bottom}};
+    TPoint Closed[5] = {Outline[0], Outline[1], Outline[2], Outline[3], Outline[0]};
+    C->Polyline(Closed, 5);
+    FBandShown = !FBandShown;
+}
+
+void TFormDesigner::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) {
+    const bool Free = Keys & MK_ALT;
+    switch (Msg) {
+    case WM_LBUTTONDOWN: {
+        if (!PendingClass.empty()) {
+            std::string Class = std::move(PendingClass);
+            PendingClass.clear();
+            DropComponent(Class, Pos);
+            return;
+        }
+        FStart = FLast = Pos;
+        FOrigin.clear();
+        FHandle = HandleAt(Pos);
+        if (FHandle >= 0) {
+            TControl* C = ControlOf(FSelection[0]);
+            FOrigin.emplace_back(C, C->BoundsRect());
+            FDrag = dkResize;
+            return;
+        }
+        FPressed = Sender ? Sender : FForm;
+        FToggle = Keys & MK_SHIFT;
+        const bool WasSelected = IsSelected(FPressed);
+        if (FToggle)
+            Select(FPressed, true);
+        else if (!WasSelected)
+            Select(FPressed);
+        // A press on a container that was not selected yet may become a band.
+        FDrag = dkPending;
+        FBandShown = false;
+        FBandAllowed = FPressed == FForm || (IsContainer(FPressed) && !WasSelected);
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        if (FDrag == dkNone || !(Keys & MK_LBUTTON)) return;
+        if (FDrag == dkPending) {
+            if (std::abs(Pos.X - FStart.X) < DragThreshold && std::abs(Pos.Y - FStart.Y) < DragThreshold) return;
+            if (FBandAllowed) {
+                FDrag = dkBand;
+            } else {
+                if (FToggle || !FPressed) return;
+                FDrag = dkMove;
+                for (TControl* C : TopSelectedControls()) FOrigin.emplace_back(C, C->BoundsRect());
+            }
+        }
+        if (FDrag == dkBand) {
+            if (FBandShown) DrawBand();
+            FLast = Pos;
+            DrawBand();
+            return;
+        }
+        FLast = Pos;
+        const int32_t DX = Pos.X - FStart.X, DY = Pos.Y - FStart.Y;
+        if (FDrag == dkMove) {
+            for (auto& [C, R] : FOrigin)
+                C->SetBounds(Snap(R.Left + DX, Free), Snap(R.Top + DY, Free), R.Width(), R.Height());
+        } else if (FDrag == dkResize && !FOrigin.empty()) {
+            auto& [C, R] = FOrigin[0];
+            TRect N = R;
+            if (FHandle == 0 || FHandle == 6 || FHandle == 7) N.Left = std::min(Snap(R.Left + DX, Free), R.Right - 1);
+            if (FHandle == 2 || FHandle == 3 || FHandle == 4) N.Right = std::max(Snap(R.Right + DX, Free), R.Left + 1);
+            if (FHandle == 0 || FHandle == 1 || FHandle == 2) N.Top = std::min(Snap(R.Top + DY, Free), R.Bottom - 1);
+            if (FHandle == 4 || FHandle == 5 || FHandle == 6) N.Bottom = std::max(Snap(R.Bottom + DY, Free), R.Top + 1);
+            C->SetBoundsRect(N);
+        }
+        FForm->Invalidate();
+        return;
+    }
+    case WM_LBUTTONUP: {
+        TDragKind Was = FDrag;
+        FDrag = dkNone;
+        if (Was == dkBand) {
+            if (FBandShown) DrawBand();
+            auto* Container = dynamic_cast<TWinControl*>(FPressed);
+            TRect Band{std::min(FStart.X, FLast.X), std::min(FStart.Y, FLast.Y), std::max(FStart.X, FLast.X) + 1,
+                       std::max(FStart.Y, FLast.Y) + 1};
+            std::vector<TComponent*> Touched;
+            for (int32_t I = 0; Container && I < Container->ControlCount(); ++I) {
+                TControl* C = Container->Controls(I);
+                TRect Overlap;
+                if (C->Owner() == FForm && IntersectRect(Overlap, Band, FormBounds(C))) Touched.push_back(C);
+            }
+            if (!Touched.empty()) SelectAll(Touched);
+        } else if (Was == dkMove || Was == dkResize) {
+            bool Moved = false;
+            for (auto& [C, R] : FOrigin) Moved = Moved || C->BoundsRect() != R;
+            FOrigin.clear();
+            if (Moved) Changed();
+        }
+        FPressed = nullptr;
+        return;
+    }
+    default: return;
+    }
+}
+
+// ---- keys
+
+bool TFormDesigner::KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) {
+    if (Msg != WM_KEYDOWN) return false;
+    const bool Ctrl = Shift.Contains(ssCtrl), ShiftHeld = Shift.Contains(ssShift);
+    if (Ctrl) {
+        switch (Key) {
+        case 'C': CopySelection(); return true;
+        case 'X': CutSelection(); return true;
+        case 'V': Paste(Clipboard); return true;
+        case 'Z': Undo(); return true;
+        case 'Y': Redo(); return true;
+        default: return false;
+        }
+    }
+    int32_t DX = Key == VK_LEFT ? -1 : Key == VK_RIGHT ? 1 : 0;
+    int32_t DY = Key == VK_UP ? -1 : Key == VK_DOWN ? 1 : 0;
+    if (DX || DY) {
+        if (ShiftHeld)
+            ResizeSelection(DX, DY);
+        else
+            MoveSelection(DX, DY);
+        return true;
+    }
+    if (Key == VK_DELETE) {
+        DeleteSelection();
+        return true;
+    }
+    if (Key == VK_ESCAPE && FSelection.size() == 1) {
+        // Up to what holds the selected control.
+        if (TControl* C = ControlOf(FSelection[0]); C && C->Parent()) Select(C->Parent());
+        return true;
+    }
+    return false;
+}
+
+// ---- painting and lifetimes
+
+void TFormDesigner::PaintOver(TCanvas& Canvas, const TRect& Area) {
+    TCanvasSaver Saved(Canvas);
+    Canvas.Brush()->SetStyle(bsSolid);
+    const bool Single = FSelection.size() == 1;
+    Canvas.Brush()->SetColor(Single ? clBlack : clGray);
+    for (TComponent* Component : FSelection) {
+        TControl* C = ControlOf(Component);
+        if (!C || C == FForm) continue;
+        TRect R = FormBounds(C), Touch;
+        TRect Grown = R;
+        InflateRect(Grown, HandleSize, HandleSize);
+        if (!IntersectRect(Touch, Grown, Area)) continue;
+        auto Points = HandlePoints(R);
+        for (int32_t I = 0; I < 8; ++I)
+            if (Single || I % 2 == 0) Canvas.FillRect(HandleRect(Points[I]));
+    }
+}
+
+void TFormDesigner::ComponentRemoving(TComponent* Component) {
+    auto It = std::find(FSelection.begin(), FSelection.end(), Component);
+    if (It != FSelection.end()) {
+        FSelection.erase(It);
+        if (!FRestoring && OnSelectionChanged) OnSelectionChanged();
+    }
+    FOrigin.erase(std::remove_if(FOrigin.begin(), FOrigin.end(), [&](const auto& E) { return E.first == Component; }),
+                  FOrigin.end());
+    if (FPressed == Component) {
+        if (FBandShown) DrawBand();
+        FPressed = nullptr;
+        FDrag = dkNone;
+    }
 }
 
 } // namespace platform

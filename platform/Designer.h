@@ -36,6 +36,9 @@ public:
     virtual void PaintOver(TCanvas&, const TRect&) {}
     // A component of the designed form is being removed, still whole.
     virtual void ComponentRemoving(TComponent*) {}
+    // True while the designer follows a drag of its own: then every mouse
+    // message goes to it, whatever control is under the pointer.
+    virtual bool Dragging() const { return false; }
 };
 
 // The form a control sits on (the top-level one), or nil.
@@ -57,5 +60,115 @@ void SetRegisterComponentsProc(TRegisterComponentsProc Proc);
 void RegisterComponents(const std::string& Page, const std::vector<const TClassInfo*>& Classes);
 // The platform's own palette page "Standard": TButton, TCheckBox, TPanel.
 void RegisterStandardComponents();
+
+// The platform's form designer: put over a form, it designs it. It selects,
+// moves, resizes, adds, deletes, copies and pastes components through their
+// own setters, keeps every step for undo and redo, and tells Modified once per
+// user action. It runs the same headless and in a window: it only sees the
+// mouse messages and keys the form routes to it.
+class TFormDesigner : public TDesigner {
+public:
+    // Puts Form in design mode (it and everything it owns, now and later) and
+    // attaches itself as the form's designer. The form must outlive it.
+    explicit TFormDesigner(TCustomForm* Form);
+    ~TFormDesigner() override;
+    TFormDesigner(const TFormDesigner&) = delete;
+    TFormDesigner& operator=(const TFormDesigner&) = delete;
+
+    TCustomForm* Form() const { return FForm; }
+    // Snap distance for moves and resizes; 1 turns snapping off.
+    int32_t GridSize = 8;
+
+    // Told once per user action that changed the form, after the change.
+    std::function<void()> OnModified;
+    // Told whenever the selection changes.
+    std::function<void()> OnSelectionChanged;
+    // Told the text of a refusal (a component that would not go where it was
+    // dropped, a paste that could not be read): what the user should see.
+    std::function<void(const std::string&)> OnError;
+
+    // ---- selection
+    const std::vector<TComponent*>& Selection() const { return FSelection; }
+    bool IsSelected(const TComponent* C) const;
+    // Selects C alone, or with Toggle adds it to or takes it from the selection.
+    void Select(TComponent* C, bool Toggle = false);
+    void SelectAll(const std::vector<TComponent*>& Components);
+    void ClearSelection();
+
+    // ---- editing: each call is one user action (one Modified, one undo step)
+    // Creates a registered class by name, named as the platform names new
+    // components (StateNode1, StateNode2, ...), inside Parent (nil: the form)
+    // at Pos (Parent's client coordinates, snapped). A refusal goes to OnError
+    // and leaves nothing behind; returns the component or nil.
+    TComponent* AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos);
+    // The same at a point of the form: inside the deepest control there that accepts controls.
+    TComponent* DropComponent(const std::string& ClassName, TPoint FormPos);
+    void DeleteSelection();
+    void MoveSelection(int32_t DX, int32_t DY);
+    void ResizeSelection(int32_t DW, int32_t DH);
+    // The selection as text form (each selected component with what sits in it).
+    std::string CopySelection();
+    void CutSelection();
+    // Reads components from text form into Parent (nil: the single selected
+    // container, else the form); names that clash are renamed (StateNode1 ->
+    // the lowest free StateNodeN) and references among the pasted follow them.
+    std::vector<TComponent*> Paste(const std::string& Text, TWinControl* Parent = nullptr);
+    // The text the designer's own Copy and Cut put aside; Ctrl+V pastes it.
+    std::string Clipboard;
+
+    // ---- undo
+    bool CanUndo() const { return FStep > 0; }
+    bool CanRedo() const { return FStep + 1 < FSteps.size(); }
+    bool Undo();
+    bool Redo();
+    // How many steps back are kept.
+    size_t UndoDepth = 1000;
+
+    // The class a click on the form will drop (a palette's pick); empty for none.
+    std::string PendingClass;
+    // The name the platform gives a new component of ClassName in Form.
+    static std::string UniqueName(TComponent* Owner, const std::string& ClassName);
+
+    // ---- TDesigner
+    void Modified() override;
+    void MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) override;
+    bool KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) override;
+    void PaintOver(TCanvas& Canvas, const TRect& Area) override;
+    void ComponentRemoving(TComponent* Component) override;
+    bool Dragging() const override { return FDrag != dkNone; }
+
+private:
+    enum TDragKind { dkNone, dkPending, dkMove, dkResize, dkBand };
+
+    std::string Snapshot() const;
+    void Restore(const std::string& Stream);
+    void Changed();  // a user action is complete: one step and one Modified
+    TControl* ControlOf(TComponent* C) const { return dynamic_cast<TControl*>(C); }
+    TWinControl* ContainerAt(TPoint FormPos) const;
+    static bool IsContainer(const TControl* C);
+    TRect FormBounds(const TControl* C) const;
+    // The grab handle of the single selection under P (form coordinates): 0..7, or -1.
+    int32_t HandleAt(TPoint P) const;
+    int32_t Snap(int32_t V, bool Free) const;
+    void DrawBand();
+    void SelectionChanged();
+    std::vector<TControl*> TopSelectedControls() const;
+
+    TCustomForm* FForm;
+    std::vector<TComponent*> FSelection;
+    std::vector<std::string> FSteps;  // form streams, one per step
+    size_t FStep = 0;
+    bool FRestoring = false;
+
+    TDragKind FDrag = dkNone;
+    TControl* FPressed = nullptr;  // what the press was on
+    TPoint FStart;                 // where the drag began, form coordinates
+    TPoint FLast;                  // where it is now
+    int32_t FHandle = -1;          // the grab handle of a resize
+    std::vector<std::pair<TControl*, TRect>> FOrigin;  // bounds when the drag began
+    bool FBandShown = false;
+    bool FBandAllowed = false;  // the press was on a container's empty area
+    bool FToggle = false;
+};
 
 } // namespace platform

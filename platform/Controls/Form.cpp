@@ -252,7 +252,8 @@ void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
     if (!Target) Target = ControlAtFormPos(P, Designing());
     TPoint Local = Target->FormToClient(P);
     if (Designing() && !Captured) {
-        if (Target->Perform(CM_DESIGNHITTEST, Keys, MakeLParam(Local.X, Local.Y)) != 1) {
+        if ((FDesigner && FDesigner->Dragging()) ||
+            Target->Perform(CM_DESIGNHITTEST, Keys, MakeLParam(Local.X, Local.Y)) != 1) {
             if (FDesigner) FDesigner->MouseMessage(Target, Msg, Keys, P);
             return;
         }

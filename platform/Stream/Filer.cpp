@@ -277,6 +277,26 @@ void TReader::ReadRootComponent(TComponent* Root) {
     for (TComponent* C : FLoading) C->Loaded();
 }
 
+std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Parent) {
+    FRoot = Root;
+    std::vector<TComponent*> Made;
+    Root->ReserveComponents(FData.Children.size());
+    try {
+        for (const TFormObject& Child : FData.Children) {
+            size_t Before = FCreated.size();
+            ReadComponent(Parent, Child);
+            if (FCreated.size() > Before) Made.push_back(FCreated[Before]);
+        }
+        ResolveFixups();
+    } catch (...) {
+        FreeCreated();
+        throw;
+    }
+    for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
+    for (TComponent* C : FLoading) C->Loaded();
+    return Made;
+}
+
 void TReader::FreeCreated() {
     // The newest first, so a control goes before the window it sits on.
     while (!FCreated.empty()) {
@@ -499,6 +519,11 @@ void TReader::SkipValue() { Take(); }
 TFormObject TWriter::WriteRootComponent(TComponent* Root) {
     FRoot = Root;
     return WriteComponent(Root);
+}
+
+TFormObject TWriter::WriteComponentOf(TComponent* Root, TComponent* Component) {
+    FRoot = Root;
+    return WriteComponent(Component);
 }
 
 TFormObject TWriter::WriteComponent(TComponent* Instance) {

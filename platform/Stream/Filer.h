@@ -43,6 +43,11 @@ public:
     // read; then every component's Loaded runs. On any fault the components
     // created so far are freed and an EReadError says what and where.
     void ReadRootComponent(TComponent* Root);
+    // Reads only the components of the data (its children, not its own
+    // properties) into Root, each top-level one inside Parent, as pasting
+    // does; references among them and to Root's components are bound. Returns
+    // the top-level components made; on a fault nothing made is left.
+    std::vector<TComponent*> ReadChildren(TComponent* Root, TComponent* Parent);
 
     // The value of the property being read, for DefineProperties readers.
     TValueType NextValue() const;
@@ -105,6 +110,8 @@ public:
     // The form of Root and everything it owns, as data: published properties
     // that differ from their defaults, then the defined ones.
     TFormObject WriteRootComponent(TComponent* Root);
+    // One component of Root (and what sits in it), as Root's form holds it.
+    TFormObject WriteComponentOf(TComponent* Root, TComponent* Component);
 
     void WriteListBegin();
     void WriteListEnd();

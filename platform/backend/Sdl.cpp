@@ -127,6 +127,11 @@ private:
         case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
         case SDLK_ESCAPE: return VK_ESCAPE;
         case SDLK_SPACE: return VK_SPACE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_DELETE: return VK_DELETE;
         case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
         default: return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K & 0xFFFF);
         }
