@@ -6,6 +6,7 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
 
 namespace platform {
 
@@ -285,6 +286,8 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::SetStoredForm(std::unique_ptr<TStoredForm> Value) { FStoredForm = std::move(Value); }
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
     if (Root != this) return;

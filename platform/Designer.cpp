@@ -42,9 +42,74 @@ void RegisterStandardComponents() {
 
 } // namespace platform
 
-// ---------------------------------------------------------------- TFormDesigner
+// ---------------------------------------------------------------- placeholders
 
 namespace platform {
+
+namespace {
+
+// Stands for a component whose class is not registered: a labelled grey box
+// at its bounds that can be moved and deleted, and is written back as the
+// record it was read from, what it holds included.
+class TPlaceholder : public TGraphicControl, public TRecordHolder {
+    PLATFORM_CLASS(TPlaceholder, TGraphicControl)
+
+public:
+    TPlaceholder(TComponent* AOwner, const TFormObject& Record) : TGraphicControl(AOwner), FRecord(Record) {
+        int32_t Box[4] = {0, 0, 28, 28};
+        const char* Names[4] = {"Left", "Top", "Width", "Height"};
+        for (const TFormProperty& P : FRecord.Properties)
+            for (int I = 0; I < 4; ++I)
+                if (SameText(P.Name, Names[I]) && P.Value.Type >= vaInt8 && P.Value.Type <= vaInt32)
+                    Box[I] = static_cast<int32_t>(P.Value.Int);
+        SetBounds(Box[0], Box[1], Box[2], Box[3]);
+        FRead = BoundsRect();
+    }
+
+    TFormObject HeldRecord() const override {
+        TFormObject Out = FRecord;
+        Out.Name = Name();
+        if (BoundsRect() == FRead) return Out;
+        // Moved or resized in the designer: the bounds follow, in their places.
+        const char* Names[4] = {"Left", "Top", "Width", "Height"};
+        const int32_t Now[4] = {Left(), Top(), Width(), Height()};
+        for (int I = 0; I < 4; ++I) {
+            auto It = std::find_if(Out.Properties.begin(), Out.Properties.end(),
+                                   [&](const TFormProperty& P) { return SameText(P.Name, Names[I]); });
+            if (It == Out.Properties.end()) It = Out.Properties.insert(Out.Properties.end(), TFormProperty{Names[I], {}, 0});
+            It->Value.Type = IntegerType(Now[I]);
+            It->Value.Int = Now[I];
+        }
+        return Out;
+    }
+
+protected:
+    void Paint() override {
+        TCanvas* C = Canvas();
+        C->Brush()->SetColor(clSilver);
+        C->Brush()->SetStyle(bsSolid);
+        C->Pen()->SetColor(clGray);
+        C->Pen()->SetWidth(1);
+        C->Pen()->SetStyle(psSolid);
+        C->Pen()->SetMode(pmCopy);
+        C->Rectangle(0, 0, Width(), Height());
+        C->Font()->SetColor(clBlack);
+        TRect R{2, 2, Width() - 2, Height() - 2};
+        DrawText(C, Name() + ": " + FRecord.ClassName, R, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    }
+
+private:
+    TFormObject FRecord;
+    TRect FRead;
+};
+
+PLATFORM_IMPLEMENT_CLASS(TPlaceholder)
+
+TComponent* MakePlaceholder(TComponent* Owner, const TFormObject& Record) { return new TPlaceholder(Owner, Record); }
+
+} // namespace
+
+// ---------------------------------------------------------------- TFormDesigner
 
 namespace {
 
@@ -62,6 +127,7 @@ void CollectNames(const TFormObject& Record, std::vector<std::string>& Names) {
 } // namespace
 
 TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form) {
+    SetPlaceholderFactory(&MakePlaceholder);
     FForm->SetDesigning(true);
     FForm->SetDesigner(this);
     FSteps.push_back(Snapshot());
@@ -149,6 +215,20 @@ void TFormDesigner::Restore(const std::string& Stream) {
     for (const std::string& N : Names)
         if (TComponent* C = N == FForm->Name() ? FForm : FForm->FindComponent(N)) FSelection.push_back(C);
     FForm->Invalidate();
+    SelectionChanged();
+}
+
+void TFormDesigner::Open(std::string_view Data) {
+    const std::string Before = Snapshot();
+    try {
+        Restore(std::string(Data));
+    } catch (...) {
+        Restore(Before);
+        throw;
+    }
+    FSelection.clear();
+    FSteps = {Snapshot()};
+    FStep = 0;
     SelectionChanged();
 }
 

@@ -116,6 +116,10 @@ public:
     // The text the designer's own Copy and Cut put aside; Ctrl+V pastes it.
     std::string Clipboard;
 
+    // Reads a form file (text or binary) into the form in place of what it
+    // held; the history starts again from it. On a fault the form is as before.
+    void Open(std::string_view Data);
+
     // ---- undo
     bool CanUndo() const { return FStep > 0; }
     bool CanRedo() const { return FStep + 1 < FSteps.size(); }

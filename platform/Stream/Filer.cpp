@@ -64,12 +64,28 @@ std::string Printable(const std::string& S) {
     return Out;
 }
 
+// Two values are the same when they are stored the same.
+bool SameValue(const TFormValue& A, const TFormValue& B) {
+    if (A.Type != B.Type) return false;
+    std::string X, Y;
+    WriteBinaryValue(X, A);
+    WriteBinaryValue(Y, B);
+    return X == Y;
+}
+
+TPlaceholderFactory& Placeholders() {
+    static TPlaceholderFactory Factory = nullptr;
+    return Factory;
+}
+
 std::unordered_map<std::string, std::string_view>& Resources() {
     static std::unordered_map<std::string, std::string_view> Map;
     return Map;
 }
 
 } // namespace
+
+void SetPlaceholderFactory(TPlaceholderFactory Factory) { Placeholders() = Factory; }
 
 // ---------------------------------------------------------------- property kinds
 
@@ -195,6 +211,11 @@ struct TPropertyKinds {
 
     // An event names a method the form publishes.
     static bool ReadMethod(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+        if (R.Designing()) {
+            // A designed form runs no code: the event keeps the name the file gives.
+            if (R.FEntry) R.FEntry->Known = false;
+            return V.Type == vaNil || V.Type == vaIdent;
+        }
         if (V.Type == vaNil) return true;
         if (V.Type != vaIdent) return false;
         const TPublishedMethod* M = R.Root()->ClassType().FindMethod(V.Bytes);
@@ -242,7 +263,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     FRoot = Root;
     const TClassInfo* Stored = FindClass(FData.ClassName);
     bool Fits = SameText(FData.ClassName, Root->ClassName()) ||
-                (Stored && Root->InheritsFrom(*Stored));
+                (Stored && Root->InheritsFrom(*Stored)) || Root->ComponentState().Contains(csDesigning);
     if (!Fits)
         Fail("the form file holds a " + Printable(FData.ClassName) + ", not a " + std::string(Root->ClassName()),
              FData.Where);
@@ -264,7 +285,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
         if (!FData.Name.empty() && Root->Name().empty() &&
             !(Root->Owner() && Root->Owner()->FindComponent(FData.Name)))
             Root->SetName(FData.Name);
-        ReadProperties(Root, FData.Properties);
+        ReadProperties(Root, FData);
         for (const TFormObject& Child : FData.Children) ReadComponent(Root, Child);
         ResolveFixups();
     } catch (...) {
@@ -275,6 +296,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
+    if (Designing()) TakeBaselines();
 }
 
 std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Parent) {
@@ -294,6 +316,7 @@ std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Par
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
+    if (Designing()) TakeBaselines();
     return Made;
 }
 
@@ -310,11 +333,26 @@ void TReader::FreeCreated() {
 void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
     std::string Label = Record.Name.empty() ? Printable(Record.ClassName) : Printable(Record.Name);
     TComponent* Instance = nullptr;
-    if (Record.Flags & (ffInherited | ffInline)) {
-        Instance = FRoot->FindComponent(Record.Name);
+    const bool Inherited = Record.Flags & (ffInherited | ffInline);
+    const TClassInfo* Class = Inherited ? nullptr : FindClass(Record.ClassName);
+    if (Inherited) Instance = FRoot->FindComponent(Record.Name);
+    // At design time what cannot be built is kept as it is, in its place.
+    const bool Buildable = Inherited ? Instance != nullptr : Class && Class->Factory();
+    if (!Buildable && Designing() && Placeholders()) {
+        TComponent* Holder = nullptr;
+        try {
+            Holder = Placeholders()(FRoot, Record);
+            FCreated.push_back(Holder);
+            Holder->SetName(Record.Name);
+            Holder->SetParentComponent(Parent);
+        } catch (const Exception& E) {
+            Fail("Error reading " + Label + ": " + E.Message(), Record.Where);
+        }
+        return;
+    }
+    if (Inherited) {
         if (!Instance) Fail("the inherited component " + Label + " is not in the form", Record.Where);
     } else {
-        const TClassInfo* Class = FindClass(Record.ClassName);
         if (!Class || !Class->Factory()) Fail("Class " + Printable(Record.ClassName) + " not found", Record.Where);
         try {
             Instance = Class->Factory()(FRoot);
@@ -328,7 +366,7 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
         try {
             Instance->SetName(Record.Name);
             if (const TPublishedField* Field = FRoot->ClassType().FindField(Record.Name))
-                if (!Field->Set(FRoot, Instance))
+                if (!Field->Set(FRoot, Instance) && !Designing())
                     throw Exception("the field " + Record.Name + " of " + std::string(FRoot->ClassName()) +
                                     " cannot hold a " + Record.ClassName);
             Instance->SetParentComponent(Parent);
@@ -338,21 +376,44 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
             Fail("Error reading " + Label + ": " + E.Message(), Record.Where);
         }
     }
-    ReadProperties(Instance, Record.Properties);
+    ReadProperties(Instance, Record);
     for (const TFormObject& Child : Record.Children) ReadComponent(Instance, Child);
 }
 
-void TReader::ReadProperties(TComponent* Instance, const std::vector<TFormProperty>& Properties) {
+void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
+    const std::vector<TFormProperty>& Properties = Record.Properties;
+    TStoredForm* Stored = nullptr;
+    if (Designing()) {
+        // Everything the file says is kept, in its order, whether it can be set or not.
+        auto Made = std::make_unique<TStoredForm>();
+        Made->ClassName = Record.ClassName;
+        Made->Flags = Record.Flags;
+        Made->HasPrefix = Record.HasPrefix;
+        Made->Position = Record.Position;
+        Made->Entries.reserve(Properties.size());  // fixups point into it
+        Stored = Made.get();
+        Instance->SetStoredForm(std::move(Made));
+    }
     for (const TFormProperty& P : Properties) {
+        if (Stored) {
+            Stored->Entries.push_back({P.Name, P.Value, true, false, {}});
+            FEntry = &Stored->Entries.back();
+        }
         try {
             ReadProperty(Instance, P);
         } catch (const EReadError&) {
+            FEntry = nullptr;
             throw;
         } catch (const Exception& E) {
+            if (Stored) {
+                Stored->Entries.back().Known = false;  // kept as the file gave it
+                continue;
+            }
             std::string Owner = Instance->Name().empty() ? std::string(Instance->ClassName()) : Instance->Name();
             Fail("Error reading " + Owner + "." + Printable(P.Name) + ": " + E.Message(), P.Where);
         }
     }
+    FEntry = nullptr;
 }
 
 void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
@@ -401,7 +462,33 @@ void TReader::SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue&
 
 void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const std::string& Where,
                        uint32_t Place) {
-    FFixups.push_back({Instance, &Property, Name, Where, Place});
+    FFixups.push_back({Instance, &Property, Name, Where, Place, FEntry});
+}
+
+bool TReader::Designing() const { return FRoot && FRoot->ComponentState().Contains(csDesigning); }
+
+void TReader::TakeBaselines() {
+    auto Take = [&](TComponent* C) {
+        TStoredForm* Stored = C->StoredForm();
+        if (!Stored) return;
+        std::vector<TFormProperty> Current = TWriter().CurrentProperties(FRoot, C);
+        std::vector<bool> InFile(Current.size(), false);
+        for (TStoredForm::TEntry& E : Stored->Entries) {
+            for (size_t I = 0; I < Current.size(); ++I)
+                if (SameText(Current[I].Name, E.Name)) {
+                    InFile[I] = true;
+                    if (!E.Known) break;
+                    E.Baseline = true;
+                    E.BaselineValue = Current[I].Value;
+                    break;
+                }
+        }
+        // What the writer writes that the file did not say (the class's own
+        // defaults differ from the writer of the file) is written once it changes.
+        for (size_t I = 0; I < Current.size(); ++I)
+            if (!InFile[I]) Stored->Entries.push_back({Current[I].Name, {}, true, true, Current[I].Value, true});
+    };
+    for (TComponent* C : FLoading) Take(C);
 }
 
 void TReader::ResolveFixups() {
@@ -417,6 +504,10 @@ void TReader::ResolveFixups() {
             if (TComponent* Form = Owner->FindComponent(std::string_view(F.Name).substr(0, Dot)))
                 Found = Form->FindComponent(std::string_view(F.Name).substr(Dot + 1));
         }
+        if (F.Entry && (!Found || !Found->InheritsFrom(*F.Property->RefClass))) {
+            F.Entry->Known = false;  // at design time a reference to nothing here is kept as written
+            continue;
+        }
         if (!Found) Fail("Error reading " + F.Where + ": the component " + Printable(F.Name) + " is not in the form", F.Place);
         if (!Found->InheritsFrom(*F.Property->RefClass))
             Fail("Error reading " + F.Where + ": " + F.Name + " is a " + std::string(Found->ClassName()) + ", not a " +
@@ -425,6 +516,10 @@ void TReader::ResolveFixups() {
         try {
             F.Property->SetRef(F.Instance, Found);
         } catch (const Exception& E) {
+            if (F.Entry) {
+                F.Entry->Known = false;
+                continue;
+            }
             Fail("Error reading " + F.Where + ": " + E.Message(), F.Place);
         }
     }
@@ -526,22 +621,74 @@ TFormObject TWriter::WriteComponentOf(TComponent* Root, TComponent* Component) {
     return WriteComponent(Component);
 }
 
-TFormObject TWriter::WriteComponent(TComponent* Instance) {
-    TFormObject O;
-    O.ClassName = std::string(Instance->ClassName());
-    O.Name = Instance->Name();
+std::vector<TFormProperty> TWriter::CurrentProperties(TComponent* Root, TComponent* Instance) {
+    if (!FRoot) FRoot = Root;
+    std::vector<TFormProperty> Out;
     Instance->SetComponentStateFlag(csWriting, true);
     try {
-        WriteProperties(Instance, "", O.Properties);
-        FOut = &O.Properties;
+        WriteProperties(Instance, "", Out);
+        FOut = &Out;
         Instance->DefineProperties(*this);
         FOut = nullptr;
     } catch (...) {
+        FOut = nullptr;
         Instance->SetComponentStateFlag(csWriting, false);
         throw;
     }
     Instance->SetComponentStateFlag(csWriting, false);
+    return Out;
+}
 
+namespace {
+
+// A designed component's properties: the stored ones in their order (as the
+// file gave them while unchanged), then what is new.
+std::vector<TFormProperty> Merge(const TStoredForm& Stored, std::vector<TFormProperty> Current) {
+    std::vector<TFormProperty> Out;
+    std::vector<bool> Used(Current.size(), false);
+    for (const TStoredForm::TEntry& E : Stored.Entries) {
+        TFormProperty P;
+        P.Name = E.Name;
+        size_t I = 0;
+        while (I < Current.size() && !(!Used[I] && SameText(Current[I].Name, E.Name))) ++I;
+        if (!E.Known) {
+            // As the file gave it; what the component now holds under that name does not count.
+            if (I < Current.size()) Used[I] = true;
+            P.Value = E.Read;
+            Out.push_back(std::move(P));
+            continue;
+        }
+        if (I < Current.size()) {
+            Used[I] = true;
+            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, E.BaselineValue);
+            if (Unchanged && E.Implicit) continue;
+            P.Value = Unchanged ? E.Read : std::move(Current[I].Value);
+            Out.push_back(std::move(P));
+        } else if (!E.Baseline) {
+            P.Value = E.Read;  // the file stated what is still the default
+            Out.push_back(std::move(P));
+        }
+    }
+    for (size_t I = 0; I < Current.size(); ++I)
+        if (!Used[I]) Out.push_back(std::move(Current[I]));
+    return Out;
+}
+
+} // namespace
+
+TFormObject TWriter::WriteComponent(TComponent* Instance) {
+    if (auto* Holder = dynamic_cast<const TRecordHolder*>(Instance)) return Holder->HeldRecord();
+    TFormObject O;
+    O.ClassName = std::string(Instance->ClassName());
+    O.Name = Instance->Name();
+    O.Properties = CurrentProperties(FRoot, Instance);
+    if (const TStoredForm* Stored = Instance->StoredForm()) {
+        O.Properties = Merge(*Stored, std::move(O.Properties));
+        if (SameText(Stored->ClassName, O.ClassName) || Instance == FRoot) O.ClassName = Stored->ClassName;
+        O.Flags = Stored->Flags;
+        O.HasPrefix = Stored->HasPrefix;
+        O.Position = Stored->Position;
+    }
     // What sits in this component: for the root, first what it owns outside
     // any parent; then, for a window, the controls on it that the root owns.
     Instance->GetChildren([&](TComponent* C) { O.Children.push_back(WriteComponent(C)); }, FRoot);

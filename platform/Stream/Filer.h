@@ -18,6 +18,39 @@ class TWriter;
 class TPropInfo;
 struct TPropertyKinds;
 
+// What a component read into a designed form came from, so that writing it
+// back loses nothing: every property in the order the file gave it, whether
+// the component took it, and what the writer wrote for it right after reading.
+struct TStoredForm {
+    struct TEntry {
+        std::string Name;
+        TFormValue Read;             // as the file gave it
+        bool Known = false;          // the component took it (and the writer may write it)
+        bool Baseline = false;       // the writer wrote it right after reading...
+        TFormValue BaselineValue;    // ...as this
+        bool Implicit = false;       // not in the file: written only once it changes
+    };
+    std::vector<TEntry> Entries;
+    std::string ClassName;  // as the file spelled it
+    uint8_t Flags = 0;
+    bool HasPrefix = false;
+    int64_t Position = 0;
+};
+
+// A component that stands for a record the program cannot build (a class that
+// is not registered): it keeps the record, what it holds included, and is
+// written back as that record.
+class TRecordHolder {
+public:
+    virtual ~TRecordHolder() = default;
+    virtual TFormObject HeldRecord() const = 0;
+};
+
+// Makes the stand-in for a record whose class is not registered, in a designed
+// form; the controls layer installs one. Without one such a record is an error.
+using TPlaceholderFactory = TComponent* (*)(TComponent* Owner, const TFormObject& Record);
+void SetPlaceholderFactory(TPlaceholderFactory Factory);
+
 class TFiler {
 public:
     virtual ~TFiler() = default;
@@ -72,6 +105,7 @@ private:
         std::string Name;
         std::string Where;  // "StateNode1.DefaultTransition"
         uint32_t Place;
+        TStoredForm::TEntry* Entry;  // at design time: the stored property it came from
     };
     struct TCursor {
         const TFormValue* List;
@@ -79,7 +113,10 @@ private:
     };
 
     void ReadComponent(TComponent* Parent, const TFormObject& Record);
-    void ReadProperties(TComponent* Instance, const std::vector<TFormProperty>& Properties);
+    bool Designing() const;
+    // At design time: what the writer writes for each component, right after reading.
+    void TakeBaselines();
+    void ReadProperties(TComponent* Instance, const TFormObject& Record);
     void ReadProperty(TComponent* Instance, const TFormProperty& P);
     void SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
                   uint32_t Place);
@@ -96,6 +133,7 @@ private:
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoading;
     std::vector<TFixup> FFixups;
+    TStoredForm::TEntry* FEntry = nullptr;  // the stored property being read, at design time
     // The property being read by a component's own reader.
     const TFormValue* FValue = nullptr;
     bool FValueTaken = false;
@@ -123,6 +161,9 @@ public:
 
     void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
                         const std::function<void(TWriter&)>& WriteData, bool HasData) override;
+
+    // The properties Instance would be written with, in the writer's order.
+    std::vector<TFormProperty> CurrentProperties(TComponent* Root, TComponent* Instance);
 
 private:
     TFormObject WriteComponent(TComponent* Instance);

@@ -25,10 +25,10 @@ protected:
         B->SetBounds(160, 96, 64, 32);
         A->SetDefaultTransition(B);
         Form->SetBounds(0, 0, 320, 240);
+        Form->Show();
         Designer = std::make_unique<TFormDesigner>(Form);
         Designer->OnModified = [this] { ++Modified; };
         Designer->OnError = [this](const std::string& E) { Errors.push_back(E); };
-        Form->Show();
         Settle();
     }
     void TearDown() override {
