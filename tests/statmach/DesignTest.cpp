@@ -261,3 +261,105 @@ TEST(Palette, WithoutADesignerRegistrationIsRefused) {
         EXPECT_NE(std::string(E.Message()).find("no form designer"), std::string::npos) << E.Message();
     }
 }
+
+// ---------------------------------------------------------------- routes made here
+
+namespace {
+
+class ConnectorDragTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        RegisterStatmachClasses();
+        Machine->SetBounds(0, 0, 300, 200);
+        From = Add<TStateNode>("From");
+        From->SetBounds(200, 10, 60, 30);
+        To = Add<TStateNode>("To");
+        To->SetBounds(20, 120, 60, 30);
+        From->SetDefaultTransition(To);
+        Form->SetBounds(0, 0, 320, 240);
+        Form->Show();
+        Designer = std::make_unique<TFormDesigner>(Form);
+        Settle();
+    }
+    void TearDown() override {
+        Designer.reset();
+        MachineTest::TearDown();
+    }
+    void Mouse(uint32_t Msg, TPoint P) {
+        TPoint F = Machine->ClientToForm(P);
+        if (Msg == WM_LBUTTONDOWN) Headless().MouseDown(Form, F.X, F.Y);
+        if (Msg == WM_MOUSEMOVE) Headless().MouseMove(Form, F.X, F.Y, {ssLeft});
+        if (Msg == WM_LBUTTONUP) Headless().MouseUp(Form, F.X, F.Y);
+        Settle();
+    }
+    TLines Lines() { return Route(From->DefaultConnector()); }
+
+    std::unique_ptr<TFormDesigner> Designer;
+    TStateNode* From = nullptr;
+    TStateNode* To = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConnectorDragTest, AFlipHandleOfARouteEndingLowerLeftShowsTheOtherDiagonal) {
+    From->DefaultConnector()->SetPath(spLeftRight);
+    Form->Invalidate();
+    Settle();
+    TLines L = Lines();
+    ASSERT_GT(L[4].Y, L[0].Y);
+    ASSERT_LT(L[4].X, L[0].X);
+    Mouse(WM_LBUTTONDOWN, L[1]);
+    EXPECT_EQ(Machine->DesignMove(), dmFirstHandle);
+    EXPECT_EQ(Headless().Cursor(), crSizeNWSE);
+    Mouse(WM_LBUTTONUP, L[1]);
+    EXPECT_EQ(Headless().Cursor(), crDefault);
+}
+
+TEST_F(ConnectorDragTest, ADirectRoutesMiddleHandleConfinesTheCursorAndChangesNothing) {
+    TStateConnector* C = From->DefaultConnector();
+    C->SetPath(spDirect);
+    Form->Invalidate();
+    Settle();
+    TLines L = Lines();
+    ASSERT_EQ(C->ActualPath(), spDirect);
+    Mouse(WM_LBUTTONDOWN, L[2]);
+    EXPECT_EQ(Machine->DesignMove(), dmOffset);
+    EXPECT_EQ(Headless().Cursor(), crDefault) << "no splitter shape for a direct route";
+    EXPECT_TRUE(Headless().CursorClipped());
+    Mouse(WM_MOUSEMOVE, {L[2].X + 9, L[2].Y + 4});
+    EXPECT_EQ(C->Offset(), 0);
+    EXPECT_EQ(C->Path(), spDirect);
+    Mouse(WM_LBUTTONUP, {L[2].X + 9, L[2].Y + 4});
+    EXPECT_FALSE(Headless().CursorClipped());
+}
+
+TEST_F(ConnectorDragTest, ADirectRoutesEndHandlesFlipNothing) {
+    TStateConnector* C = From->DefaultConnector();
+    C->SetPath(spDirect);
+    Form->Invalidate();
+    Settle();
+    TLines L = Lines();
+    Mouse(WM_LBUTTONDOWN, L[1]);
+    ASSERT_EQ(Machine->DesignMove(), dmFirstHandle);
+    Mouse(WM_MOUSEMOVE, {L[1].X - 40, L[1].Y + 60});  // well across the centre line
+    Mouse(WM_LBUTTONUP, {L[1].X - 40, L[1].Y + 60});
+    EXPECT_EQ(C->Path(), spDirect);
+}
+
+TEST_F(ConnectorDragTest, UndoDuringASelectionLeavesNoReferenceToTheOldMachine) {
+    TLines L = Lines();
+    Mouse(WM_LBUTTONDOWN, {(L[1].X + L[2].X) / 2, (L[1].Y + L[2].Y) / 2});
+    Mouse(WM_LBUTTONUP, {(L[1].X + L[2].X) / 2, (L[1].Y + L[2].Y) / 2});
+    Designer->MoveSelection(0, 0);
+    Designer->Select(To);
+    Designer->MoveSelection(8, 0);
+    ASSERT_TRUE(Designer->Undo());
+    auto* Machine2 = dynamic_cast<TStateMachine*>(Form->FindComponent("StateMachine1"));
+    ASSERT_NE(Machine2, nullptr);
+    EXPECT_EQ(Machine2->DragConnector(), nullptr) << "the machine read back has no selection";
+    EXPECT_EQ(Designer->Selection().size(), 1u) << "the selection follows by name";
+    Machine = Machine2;
+    Mouse(WM_LBUTTONDOWN, {5, 5});
+    Mouse(WM_LBUTTONUP, {5, 5});
+}
