@@ -1,22 +1,37 @@
-// Reading components from any input: refused with an exception or read, and
-// nothing leaks either way.
+// Reading components from any input, at run time and at design time: refused
+// with an exception or read, and nothing leaks either way. At design time
+// what was read is written back as well (nothing in it may crash the writer).
 #include <cstdint>
 #include <string_view>
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
+#include "platform/Designer.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static bool Registered = (statmach::RegisterStatmachClasses(), true);
     (void)Registered;
+    std::string_view Input(reinterpret_cast<const char*>(Data), Size);
     auto* Form = new platform::TForm(nullptr);
     try {
-        platform::ReadComponentFromData(Form, std::string_view(reinterpret_cast<const char*>(Data), Size));
+        platform::ReadComponentFromData(Form, Input);
     } catch (const platform::Exception&) {
     }
     platform::TObject::Free(Form);
+
+    auto* Designed = new platform::TForm(nullptr);
+    {
+        platform::TFormDesigner Designer(Designed);
+        try {
+            Designer.Open(Input);
+            std::string Text = platform::WriteComponentToText(Designed);
+            (void)Text;
+        } catch (const platform::Exception&) {
+        }
+    }
+    platform::TObject::Free(Designed);
     platform::Application->Reset();
     return 0;
 }
