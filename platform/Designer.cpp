@@ -134,7 +134,15 @@ TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form) {
 }
 
 TFormDesigner::~TFormDesigner() {
-    if (FForm->Designer() == this) FForm->SetDesigner(nullptr);
+    if (FForm && FForm->Designer() == this) FForm->SetDesigner(nullptr);
+}
+
+void TFormDesigner::FormDestroying() {
+    FSelection.clear();
+    FOrigin.clear();
+    FPressed = nullptr;
+    FDrag = dkNone;
+    FForm = nullptr;
 }
 
 // ---- selection
@@ -144,6 +152,8 @@ bool TFormDesigner::IsSelected(const TComponent* C) const {
 }
 
 void TFormDesigner::SelectionChanged() {
+    if (!FForm) return;
+
     FForm->Invalidate();
     if (OnSelectionChanged) OnSelectionChanged();
 }
@@ -191,6 +201,8 @@ std::vector<TControl*> TFormDesigner::TopSelectedControls() const {
 std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FForm); }
 
 void TFormDesigner::Changed() {
+    if (!FForm) return;
+
     if (FRestoring) return;
     FSteps.resize(FStep + 1);
     FSteps.push_back(Snapshot());
@@ -219,6 +231,8 @@ void TFormDesigner::Restore(const std::string& Stream) {
 }
 
 void TFormDesigner::Open(std::string_view Data) {
+    if (!FForm) return;
+
     const std::string Before = Snapshot();
     try {
         Restore(std::string(Data));
@@ -233,6 +247,8 @@ void TFormDesigner::Open(std::string_view Data) {
 }
 
 bool TFormDesigner::Undo() {
+    if (!FForm) return false;
+
     if (!CanUndo()) return false;
     --FStep;
     Restore(FSteps[FStep]);
@@ -241,6 +257,8 @@ bool TFormDesigner::Undo() {
 }
 
 bool TFormDesigner::Redo() {
+    if (!FForm) return false;
+
     if (!CanRedo()) return false;
     ++FStep;
     Restore(FSteps[FStep]);
@@ -274,6 +292,8 @@ TWinControl* TFormDesigner::ContainerAt(TPoint FormPos) const {
 }
 
 TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos) {
+    if (!FForm) return nullptr;
+
     const TClassInfo* Class = FindClass(ClassName);
     if (!Class || !Class->Factory()) {
         if (OnError) OnError("Class " + ClassName + " not found");
@@ -299,11 +319,15 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
 }
 
 TComponent* TFormDesigner::DropComponent(const std::string& ClassName, TPoint FormPos) {
+    if (!FForm) return nullptr;
+
     TWinControl* Parent = ContainerAt(FormPos);
     return AddComponent(ClassName, Parent, Parent->FormToClient(FormPos));
 }
 
 void TFormDesigner::DeleteSelection() {
+    if (!FForm) return;
+
     std::vector<std::string> Names;
     for (TComponent* C : FSelection)
         if (C != FForm) Names.push_back(C->Name());
@@ -330,6 +354,8 @@ void TFormDesigner::ResizeSelection(int32_t DW, int32_t DH) {
 }
 
 std::string TFormDesigner::CopySelection() {
+    if (!FForm) return {};
+
     std::string Text;
     for (TControl* C : TopSelectedControls()) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
     for (TComponent* C : FSelection)
@@ -344,6 +370,8 @@ void TFormDesigner::CutSelection() {
 }
 
 std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinControl* Parent) {
+    if (!FForm) return {};
+
     if (!Parent) {
         TControl* Single = FSelection.size() == 1 ? ControlOf(FSelection[0]) : nullptr;
         Parent = IsContainer(Single) ? static_cast<TWinControl*>(Single) : Single && Single->Parent() ? Single->Parent() : FForm;

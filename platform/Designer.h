@@ -39,6 +39,8 @@ public:
     // True while the designer follows a drag of its own: then every mouse
     // message goes to it, whatever control is under the pointer.
     virtual bool Dragging() const { return false; }
+    // The designed form is going: the designer lets go of it.
+    virtual void FormDestroying() {}
 };
 
 // The form a control sits on (the top-level one), or nil.
@@ -69,7 +71,8 @@ void RegisterStandardComponents();
 class TFormDesigner : public TDesigner {
 public:
     // Puts Form in design mode (it and everything it owns, now and later) and
-    // attaches itself as the form's designer. The form must outlive it.
+    // attaches itself as the form's designer. A form freed first lets go of
+    // it; the designer then designs nothing.
     explicit TFormDesigner(TCustomForm* Form);
     ~TFormDesigner() override;
     TFormDesigner(const TFormDesigner&) = delete;
@@ -140,6 +143,7 @@ public:
     void PaintOver(TCanvas& Canvas, const TRect& Area) override;
     void ComponentRemoving(TComponent* Component) override;
     bool Dragging() const override { return FDrag != dkNone; }
+    void FormDestroying() override;
 
 private:
     enum TDragKind { dkNone, dkPending, dkMove, dkResize, dkBand };

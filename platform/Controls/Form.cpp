@@ -1,6 +1,7 @@
 #include "platform/Controls/Form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Designer.h"
@@ -107,6 +108,11 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TCustomForm::SetDesigner(TDesigner* Value) { FDesigner = Value; }
+
+void TCustomForm::BeforeDestruction() {
+    if (TDesigner* Designer = std::exchange(FDesigner, nullptr)) Designer->FormDestroying();
+    TWinControl::BeforeDestruction();
+}
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (Control == FActiveControl) return;

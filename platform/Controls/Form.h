@@ -22,6 +22,8 @@ class TCustomForm : public TWinControl {
 
 public:
     explicit TCustomForm(TComponent* AOwner);
+    // Tells its designer first, which lets go of the form.
+    void BeforeDestruction() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void SetVisible(bool Value) override;

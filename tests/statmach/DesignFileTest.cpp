@@ -135,7 +135,7 @@ TEST_F(DesignFileTest, EveryCorpusFormOpensAndIsWrittenBackAsTheConverterWritesI
             if (!E.is_regular_file()) continue;
             std::string Data = ReadFile(E.path());
             TForm* Fresh = new TForm(Application);
-            TFormDesigner Designing(Fresh);
+            TFormDesigner Designing(Fresh);  // the form goes first: the designer lets go of it
             try {
                 ReadComponentFromData(Fresh, Data);
                 EXPECT_EQ(WriteComponentToText(Fresh), Converted(Data)) << E.path().filename();

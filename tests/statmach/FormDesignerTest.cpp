@@ -256,3 +256,15 @@ TEST_F(FormDesignerTest, KeysNeverReachTheDesignedControls) {
     Settle();
     EXPECT_FALSE(Clicked);
 }
+
+TEST(FormDesignerLifetime, AFormFreedBeforeItsDesignerLetsGoOfIt) {
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    auto* Form = new TForm(Application);
+    auto Designer = std::make_unique<TFormDesigner>(Form);
+    TObject::Free(Form);
+    EXPECT_EQ(Designer->Form(), nullptr);
+    EXPECT_FALSE(Designer->Undo());
+    EXPECT_EQ(Designer->DropComponent("TStateNode", {1, 1}), nullptr);
+    Designer->DeleteSelection();
+    Designer.reset();
+}
