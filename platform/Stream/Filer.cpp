@@ -465,6 +465,41 @@ void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::
     FFixups.push_back({Instance, &Property, Name, Where, Place, FEntry});
 }
 
+void TReader::SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property) {
+    static const TFormObject Nothing;
+    TReader R(Nothing, true);
+    R.FRoot = Root;
+    const TPropInfo* Info = Instance->ClassType().FindProperty(Property.Name);
+    if (Info && Info->Kind == pkMethod && R.Designing()) {
+        // A designed form binds no code: the stored name is what changes.
+        if (Property.Value.Type != vaIdent && Property.Value.Type != vaNil) throw Exception(InvalidValue);
+        if (Property.Value.Type == vaIdent && !IsValidIdent(Property.Value.Bytes))
+            throw Exception("'" + Printable(Property.Value.Bytes) + "' is not a valid method name");
+        if (!Instance->StoredForm()) Instance->SetStoredForm(std::make_unique<TStoredForm>());
+        auto& Entries = Instance->StoredForm()->Entries;
+        auto It = std::find_if(Entries.begin(), Entries.end(), [&](const auto& E) { return SameText(E.Name, Property.Name); });
+        if (Property.Value.Type == vaNil) {
+            if (It != Entries.end()) Entries.erase(It);
+            return;
+        }
+        if (It == Entries.end()) It = Entries.insert(Entries.end(), {Info->Name, {}, false, false, {}});
+        It->Read = Property.Value;
+        It->Known = false;
+        return;
+    }
+    R.ReadProperty(Instance, Property);
+    R.ResolveFixups();
+    // What the file said under that name gives way to what was set now.
+    if (TStoredForm* Stored = Instance->StoredForm())
+        for (TStoredForm::TEntry& E : Stored->Entries)
+            if (SameText(E.Name, Property.Name)) {
+                E.Read = Property.Value;
+                E.Known = true;
+                E.Baseline = false;
+                E.Implicit = false;
+            }
+}
+
 bool TReader::Designing() const { return FRoot && FRoot->ComponentState().Contains(csDesigning); }
 
 void TReader::TakeBaselines() {

@@ -81,6 +81,11 @@ public:
     // does; references among them and to Root's components are bound. Returns
     // the top-level components made; on a fault nothing made is left.
     std::vector<TComponent*> ReadChildren(TComponent* Root, TComponent* Parent);
+    // Sets one property of Instance (a component of Root) from a form-file
+    // value, as an object inspector does: through the property's setter, a
+    // reference bound by name at once, an event of a designed form kept as
+    // the method name it gives. Raises, changing nothing, when it is refused.
+    static void SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property);
 
     // The value of the property being read, for DefineProperties readers.
     TValueType NextValue() const;
