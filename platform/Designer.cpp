@@ -153,7 +153,6 @@ bool TFormDesigner::IsSelected(const TComponent* C) const {
 
 void TFormDesigner::SelectionChanged() {
     if (!FForm) return;
-
     FForm->Invalidate();
     if (OnSelectionChanged) OnSelectionChanged();
 }
@@ -202,7 +201,6 @@ std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FFor
 
 void TFormDesigner::Changed() {
     if (!FForm) return;
-
     if (FRestoring) return;
     FSteps.resize(FStep + 1);
     FSteps.push_back(Snapshot());
@@ -232,11 +230,13 @@ void TFormDesigner::Restore(const std::string& Stream) {
 
 void TFormDesigner::Open(std::string_view Data) {
     if (!FForm) return;
-
     const std::string Before = Snapshot();
+    const std::string Name = FForm->Name();
     try {
+        FForm->SetName("");  // the file names the form
         Restore(std::string(Data));
     } catch (...) {
+        FForm->SetName(Name);
         Restore(Before);
         throw;
     }
@@ -248,7 +248,6 @@ void TFormDesigner::Open(std::string_view Data) {
 
 bool TFormDesigner::Undo() {
     if (!FForm) return false;
-
     if (!CanUndo()) return false;
     --FStep;
     Restore(FSteps[FStep]);
@@ -258,7 +257,6 @@ bool TFormDesigner::Undo() {
 
 bool TFormDesigner::Redo() {
     if (!FForm) return false;
-
     if (!CanRedo()) return false;
     ++FStep;
     Restore(FSteps[FStep]);
@@ -293,7 +291,6 @@ TWinControl* TFormDesigner::ContainerAt(TPoint FormPos) const {
 
 TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos) {
     if (!FForm) return nullptr;
-
     const TClassInfo* Class = FindClass(ClassName);
     if (!Class || !Class->Factory()) {
         if (OnError) OnError("Class " + ClassName + " not found");
@@ -320,14 +317,12 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
 
 TComponent* TFormDesigner::DropComponent(const std::string& ClassName, TPoint FormPos) {
     if (!FForm) return nullptr;
-
     TWinControl* Parent = ContainerAt(FormPos);
     return AddComponent(ClassName, Parent, Parent->FormToClient(FormPos));
 }
 
 void TFormDesigner::DeleteSelection() {
     if (!FForm) return;
-
     std::vector<std::string> Names;
     for (TComponent* C : FSelection)
         if (C != FForm) Names.push_back(C->Name());
@@ -355,7 +350,6 @@ void TFormDesigner::ResizeSelection(int32_t DW, int32_t DH) {
 
 std::string TFormDesigner::CopySelection() {
     if (!FForm) return {};
-
     std::string Text;
     for (TControl* C : TopSelectedControls()) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
     for (TComponent* C : FSelection)
@@ -371,7 +365,6 @@ void TFormDesigner::CutSelection() {
 
 std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinControl* Parent) {
     if (!FForm) return {};
-
     if (!Parent) {
         TControl* Single = FSelection.size() == 1 ? ControlOf(FSelection[0]) : nullptr;
         Parent = IsContainer(Single) ? static_cast<TWinControl*>(Single) : Single && Single->Parent() ? Single->Parent() : FForm;

@@ -1,0 +1,26 @@
+#pragma once
+// Headless play: a script of actions done through the same input path as a
+// person's mouse and keys.
+
+#include <string>
+#include <vector>
+
+#include "Session.h"
+
+namespace designer {
+
+struct TAction {
+    std::string Verb;                // press, move, release, click, shiftclick, key, select, drop, set, ...
+    std::vector<std::string> Args;   // what follows the verb, split at ':' (set: the whole assignment)
+    std::string Text;                // as written, for messages
+};
+
+// Splits a script at commas that are not inside quotes, brackets or
+// parentheses, and checks every action; false with a message naming the bad one.
+bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error);
+
+// Does the actions in order. Returns 0, or 1 when a save or an open failed
+// (the message on Errors), or 2 for an action that names what is not there.
+int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors);
+
+} // namespace designer

@@ -1,0 +1,240 @@
+#include "Session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/Application.h"
+#include "platform/Encoding.h"
+#include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
+#include "statmach/Statmach.h"
+
+namespace designer {
+
+using namespace platform;
+
+namespace {
+
+std::vector<TPalettePage>& Pages() {
+    static std::vector<TPalettePage> P;
+    return P;
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In) throw Exception("cannot open " + Path + ": " + std::strerror(errno));
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+bool EndsWith(const std::string& S, const std::string& Tail) {
+    return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+const char* CursorName(TCursor C) {
+    switch (C) {
+    case crSizeNESW: return "crSizeNESW";
+    case crSizeNWSE: return "crSizeNWSE";
+    case crHSplit: return "crHSplit";
+    case crVSplit: return "crVSplit";
+    case crDefault: return "crDefault";
+    default: return "crOther";
+    }
+}
+
+const char* const MoveNames[] = {"dmSource", "dmFirstHandle", "dmOffset", "dmLastHandle", "dmDestination", "dmNone"};
+const char* const PathNames[] = {"spAuto", "spDirect", "spLeftRight", "spTopBottom", "spTopLeft", "spRightBottom"};
+
+} // namespace
+
+const std::vector<TPalettePage>& Palette() { return Pages(); }
+
+void RegisterPalette() {
+    static bool Done = false;
+    if (Done) return;
+    Done = true;
+    statmach::RegisterStatmachClasses();
+    SetRegisterComponentsProc([](const std::string& Page, const std::vector<const TClassInfo*>& Classes) {
+        auto It = std::find_if(Pages().begin(), Pages().end(), [&](const TPalettePage& P) { return P.Name == Page; });
+        if (It == Pages().end()) It = Pages().insert(Pages().end(), {Page, {}});
+        for (const TClassInfo* C : Classes) It->Classes.emplace_back(C->Name());
+    });
+    statmach::Register();
+    RegisterStandardComponents();
+}
+
+TSession::TSession(bool Binary) : FBinary(Binary) {
+    RegisterPalette();
+    New();
+}
+
+TSession::~TSession() {
+    FDesigner.reset();
+    TObject::Free(FForm);
+}
+
+void TSession::Attach() {
+    FDesigner = std::make_unique<TFormDesigner>(FForm);
+    FDesigner->OnModified = [this] {
+        FDirty = true;
+        Trace("modified");
+    };
+    FDesigner->OnError = [this](const std::string& E) { Error(E); };
+    FDesigner->OnSelectionChanged = [this] {
+        std::string Line = "select";
+        for (TComponent* C : FDesigner->Selection()) Line += "\t" + C->Name();
+        Trace(Line);
+    };
+}
+
+void TSession::New() {
+    FDesigner.reset();
+    TObject::Free(FForm);
+    FForm = new TForm(Application);
+    FForm->SetName("Form1");
+    FForm->SetBounds(0, 0, 640, 480);
+    FForm->Show();  // designed forms are shown: that is not a change of the file
+    Attach();
+    FFileName.clear();
+    FDirty = false;
+    Prime();
+}
+
+void TSession::Open(const std::string& Path) {
+    std::string Data = ReadWholeFile(Path);
+    FDesigner->Open(Data);  // raises with the reader's message, the form as it was
+    FFileName = Path;
+    FDirty = false;
+    Prime();
+    if (FForm->Visible()) FForm->Invalidate();
+}
+
+void TSession::Save(const std::string& Path) {
+    const bool Binary = FBinary || EndsWith(Path, ".bin");
+    std::string Data = Binary ? WriteComponentToBinary(FForm) : WriteComponentToText(FForm);
+    std::string Temp = Path + ".saving";
+    {
+        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+        if (!Out) throw Exception("cannot write " + Temp + ": " + std::strerror(errno));
+        Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
+        Out.flush();
+        if (!Out) {
+            int Why = errno;
+            Out.close();
+            std::remove(Temp.c_str());
+            throw Exception("cannot write " + Temp + ": " + std::strerror(Why));
+        }
+    }
+    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
+        int Why = errno;
+        std::remove(Temp.c_str());
+        throw Exception("cannot replace " + Path + ": " + std::strerror(Why));
+    }
+    FFileName = Path;
+    FDirty = false;
+}
+
+std::string TSession::Title() const {
+    std::string Name = FFileName.empty() ? "(new form)" : FFileName.substr(FFileName.find_last_of('/') + 1);
+    return Name + (FDirty ? " *" : "") + " - statmach-designer";
+}
+
+TComponent* TSession::Find(const std::string& Name) const {
+    if (SameText(Name, FForm->Name())) return FForm;
+    return FForm->FindComponent(Name);
+}
+
+void TSession::SetProperty(const std::string& Assignment) {
+    size_t Eq = Assignment.find('=');
+    size_t Dot = Assignment.find('.');
+    if (Eq == std::string::npos || Dot == std::string::npos || Dot > Eq)
+        throw Exception("'" + Assignment + "' is not NAME.PROPERTY=VALUE");
+    std::string Name = Assignment.substr(0, Dot), Property = Assignment.substr(Dot + 1, Eq - Dot - 1);
+    TComponent* C = Find(Name);
+    if (!C) throw Exception("there is no component " + Name);
+    // The value in the text form's own syntax, read as the form reader reads it.
+    TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
+    if (Parsed.Properties.size() != 1) throw Exception("'" + Assignment + "' is not one property");
+    TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+    FDesigner->Modified();
+}
+
+void TSession::SetTrace(std::ostream* Out) { FTrace = Out; }
+
+void TSession::Trace(const std::string& Line) {
+    if (FTrace && !FQuiet) *FTrace << Line << '\n' << std::flush;
+}
+
+void TSession::Prime() {
+    FSaidPaths.clear();
+    std::ostream* Keep = FTrace;
+    FTrace = &FNowhere;
+    FQuiet = true;
+    Poll();
+    FQuiet = false;
+    FTrace = Keep;
+}
+
+void TSession::Error(const std::string& Text) {
+    FLastError = Text;
+    Trace("error\t" + Text);
+}
+
+void TSession::Poll() {
+    if (!FTrace) return;
+    auto* Machine = [&]() -> statmach::TStateMachine* {
+        for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
+            if (auto* M = dynamic_cast<statmach::TStateMachine*>(FForm->Components(I)); M && M->DragConnector()) return M;
+        return nullptr;
+    }();
+    std::string Connector = "-", Drag;
+    if (Machine) {
+        statmach::TStateConnector* C = Machine->DragConnector();
+        statmach::TStateControl* Owner = C->PathOwner() == statmach::poOwnedBySource ? C->Source() : C->Target();
+        if (Owner)
+            for (int32_t I = 0; I < Owner->ConnectorCount(); ++I)
+                if (Owner->Connectors(I) == C) Connector = Owner->Name() + "\t" + std::to_string(I);
+        if (Machine->DesignMove() != statmach::dmNone) Drag = MoveNames[Machine->DesignMove()];
+    }
+    if (Connector != FSaidConnector) Trace("connector\t" + Connector);
+    FSaidConnector = Connector;
+    if (Drag != FSaidDrag && !Drag.empty()) Trace("drag\t" + Drag);
+    FSaidDrag = Drag;
+    if (auto* Headless = dynamic_cast<THeadlessWindowSystem*>(&Application->WindowSystem())) {
+        std::string Cursor = CursorName(Headless->Cursor());
+        if (Cursor != FSaidCursor) Trace("cursor\t" + Cursor);
+        FSaidCursor = Cursor;
+        std::string Clip = "-";
+        if (Headless->CursorClipped()) {
+            const TRect& R = Headless->CursorClip();
+            Clip = std::to_string(R.Left) + "\t" + std::to_string(R.Top) + "\t" + std::to_string(R.Right) + "\t" +
+                   std::to_string(R.Bottom);
+        }
+        if (Clip != FSaidClip) Trace("clip\t" + Clip);
+        FSaidClip = Clip;
+    }
+    // Every connector whose route settings changed.
+    for (int32_t I = 0; I < FForm->ComponentCount(); ++I) {
+        auto* S = dynamic_cast<statmach::TStateControl*>(FForm->Components(I));
+        if (!S) continue;
+        for (int32_t K = 0; K < S->ConnectorCount(); ++K) {
+            statmach::TStateConnector* C = S->Connectors(K);
+            std::string Key = S->Name() + "\t" + std::to_string(K);
+            std::string Now = std::string(C->Path() <= statmach::spRightBottom ? PathNames[C->Path()] : "spAuto") + "\t" +
+                              std::to_string(C->Offset());
+            auto It = std::find_if(FSaidPaths.begin(), FSaidPaths.end(), [&](const auto& E) { return E.first == Key; });
+            if (It == FSaidPaths.end()) {
+                FSaidPaths.emplace_back(Key, Now);
+            } else if (It->second != Now) {
+                It->second = Now;
+                Trace("path\t" + Key + "\t" + Now);
+            }
+        }
+    }
+}
+
+} // namespace designer

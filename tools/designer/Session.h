@@ -1,0 +1,86 @@
+#pragma once
+// One designing session of statmach-designer: the designed form, its form
+// designer, the file it came from, and what a script or the window asks of
+// it. The window and the headless player both drive a session; neither
+// reaches into a component but through the designer and the properties.
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Controls/Form.h"
+#include "platform/Designer.h"
+#include "platform/backend/Headless.h"
+
+namespace designer {
+
+// The palette: every page and its classes, in registration order.
+struct TPalettePage {
+    std::string Name;
+    std::vector<std::string> Classes;
+};
+const std::vector<TPalettePage>& Palette();
+// Registers the component classes on their pages (once).
+void RegisterPalette();
+
+class TSession {
+public:
+    // Binary: save in the binary form whatever the file's name.
+    explicit TSession(bool Binary = false);
+    ~TSession();
+
+    platform::TForm* Form() const { return FForm; }
+    platform::TFormDesigner& Designer() const { return *FDesigner; }
+    const std::string& FileName() const { return FFileName; }
+    bool Dirty() const { return FDirty; }
+    // "Unit1.dfm *" while there are unsaved changes.
+    std::string Title() const;
+
+    // An empty form (a TForm named Form1).
+    void New();
+    // Reads a form file, text or binary; on a fault raises with the reader's
+    // message and leaves the session as it was.
+    void Open(const std::string& Path);
+    // Writes the form beside the file and renames it over, so a failed write
+    // leaves the old file whole; raises saying why. Binary when the name ends
+    // in ".bin" or the session was made binary.
+    void Save(const std::string& Path);
+
+    // The component named Name, the form itself for its own name; nil when none.
+    platform::TComponent* Find(const std::string& Name) const;
+    // Name.Property = Value in the text form's syntax, through the property's
+    // setter; one undo step. Raises (changing nothing) when refused.
+    void SetProperty(const std::string& Assignment);
+
+    // Writes one line per event to Out (nil: nothing).
+    void SetTrace(std::ostream* Out);
+    // Looks at what changed since the last look and traces it.
+    void Poll();
+    // Reports a refusal: traced and kept as the last error.
+    void Error(const std::string& Text);
+    const std::string& LastError() const { return FLastError; }
+
+private:
+    void Attach();
+    void Trace(const std::string& Line);
+    // Takes in the connectors' route settings without tracing them.
+    void Prime();
+
+    platform::TForm* FForm = nullptr;
+    std::unique_ptr<platform::TFormDesigner> FDesigner;
+    std::string FFileName;
+    bool FBinary;
+    bool FDirty = false;
+    std::string FLastError;
+    std::ostream* FTrace = nullptr;
+    std::ostringstream FNowhere;
+    bool FQuiet = false;
+    // What the trace last said.
+    std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
+    std::vector<std::pair<std::string, std::string>> FSaidPaths;  // connector -> "Path Offset"
+};
+
+} // namespace designer

@@ -1,0 +1,92 @@
+// statmach-designer: lays out, wires, routes and saves state diagrams.
+//   statmach-designer [--binary] [FILE]                  (a window: not built yet; see --headless)
+//   statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]
+//   statmach-designer --palette
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Play.h"
+#include "Session.h"
+#include "platform/Application.h"
+#include "platform/backend/Headless.h"
+
+using namespace platform;
+
+namespace {
+
+const char* const Usage =
+    "usage: statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]\n"
+    "       statmach-designer --palette\n"
+    "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
+    "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
+    "  open:FILE, save:FILE, snapshot:FILE.png, close\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool Headless = false, Trace = false, Palette = false, Binary = false;
+    std::string Script, File;
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        if (A == "--headless") {
+            Headless = true;
+        } else if (A == "--trace") {
+            Trace = true;
+        } else if (A == "--palette") {
+            Palette = true;
+        } else if (A == "--binary") {
+            Binary = true;
+        } else if (A == "--play" && I + 1 < argc) {
+            Script = argv[++I];
+        } else if (A == "--help" || A == "-h") {
+            std::cout << Usage;
+            return 0;
+        } else if (!A.empty() && A[0] == '-') {
+            std::cerr << "statmach-designer: unknown argument '" << A << "'\n" << Usage;
+            return 2;
+        } else if (File.empty()) {
+            File = A;
+        } else {
+            std::cerr << "statmach-designer: one file at a time ('" << A << "')\n" << Usage;
+            return 2;
+        }
+    }
+    if (Palette) {
+        designer::RegisterPalette();
+        for (const designer::TPalettePage& P : designer::Palette())
+            for (const std::string& C : P.Classes) std::cout << P.Name << '\t' << C << '\n';
+        return 0;
+    }
+    if (!Headless) {
+        std::cerr << "statmach-designer: the window is not here yet; use --headless\n";
+        return 2;
+    }
+    std::vector<designer::TAction> Actions;
+    std::string Error;
+    if (!Script.empty() && !designer::ParseActions(Script, Actions, Error)) {
+        std::cerr << "statmach-designer: " << Error << "\n" << Usage;
+        return 2;
+    }
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    int Status = 0;
+    {
+        designer::TSession Session(Binary);
+        if (Trace) Session.SetTrace(&std::cout);
+        if (!File.empty()) {
+            try {
+                Session.Open(File);
+            } catch (const Exception& E) {
+                std::cerr << "statmach-designer: " << File << ": " << E.Message() << "\n";
+                return 1;
+            }
+        }
+        Application->ProcessMessages();
+        Status = designer::Play(Session, Actions, std::cerr);
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    return Status;
+}
