@@ -106,7 +106,11 @@ void TSession::New() {
 
 void TSession::Open(const std::string& Path) {
     std::string Data = ReadWholeFile(Path);
-    FDesigner->Open(Data);  // raises with the reader's message, the form as it was
+    try {
+        FDesigner->Open(Data);  // the form as it was when this raises
+    } catch (const EReadError& E) {
+        throw Exception((E.IsLine() ? "line " : "byte offset ") + std::to_string(E.Where()) + ": " + E.Message());
+    }
     FFileName = Path;
     FDirty = false;
     Prime();

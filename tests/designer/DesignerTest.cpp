@@ -1,0 +1,232 @@
+// statmach-designer run headless, as scripts and users' build steps run it:
+// building a diagram from nothing, the connector drag editing of the demo's
+// form with its trace, undo of every kind of change, cut and paste, a form
+// with unknown classes, failed saves and bad actions.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Stream/Filer.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    Strings Lines;  // standard output, line by line
+    std::string Err;
+};
+
+TRun Designer(const std::string& Arguments) {
+    static int Runs = 0;
+    std::string Err = ::testing::TempDir() + "designer-stderr-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(++Runs) + ".txt";
+    std::string Command = std::string(STATMACH_DESIGNER_PATH) + " " + Arguments + " 2>" + Err;
+    TRun R;
+    FILE* P = popen(Command.c_str(), "r");
+    if (!P) return R;
+    std::string Out;
+    std::array<char, 4096> Buf;
+    size_t N;
+    while ((N = fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
+    int Status = pclose(P);
+    R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    std::stringstream S(Out);
+    for (std::string Line; std::getline(S, Line);) R.Lines.push_back(Line);
+    std::ifstream E(Err);
+    R.Err.assign(std::istreambuf_iterator<char>(E), std::istreambuf_iterator<char>());
+    std::remove(Err.c_str());
+    return R;
+}
+
+TRun Play(const std::string& Actions, const std::string& File = "") {
+    return Designer("--headless --trace --play \"" + Actions + "\" " + File);
+}
+
+std::string ReadFile(const std::string& P) {
+    std::ifstream In(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+bool Has(const Strings& Lines, const std::string& Line) {
+    return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
+class DesignerProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) / ("designer-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+    fs::path Dir;
+};
+
+const std::string Demo = STATMACH_DEMO_DFM;
+
+} // namespace
+
+TEST_F(DesignerProgram, APaletteLineForEachClassInRegistrationOrder) {
+    TRun R = Designer("--palette");
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Lines, (Strings{"Logic\tTStateMachine", "Logic\tTStateNode", "Logic\tTStateTransition",
+                                "Logic\tTStateBoolean", "Logic\tTStateLink", "Logic\tTStateStart", "Logic\tTStateStop",
+                                "Standard\tTButton", "Standard\tTCheckBox", "Standard\tTPanel"}));
+}
+
+TEST_F(DesignerProgram, AThreeStateDiagramBuiltFromNothingRunsToItsStop) {
+    std::string Out = Path("three.dfm");
+    TRun R = Play("drop:TStateMachine:Form1:0:0,set:StateMachine1.Width=300,set:StateMachine1.Height=200,"
+                  "drop:TStateStart:StateMachine1:16:16,drop:TStateNode:StateMachine1:16:80,"
+                  "drop:TStateStop:StateMachine1:16:144,set:StateNode1.Hint='Read page',"
+                  "set:StateStart1.DefaultTransition=StateNode1,set:StateNode1.DefaultTransition=StateStop1,"
+                  "save:" + Out);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_FALSE(Has(R.Lines, "error")) << R.Err;
+    // The ordinary reader loads it outside design mode, and it runs.
+    platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+    platform::Application->Reset();
+    statmach::RegisterStatmachClasses();
+    auto* Form = new platform::TForm(platform::Application);
+    platform::ReadComponentFromData(Form, ReadFile(Out));
+    auto* M = dynamic_cast<statmach::TStateMachine*>(Form->FindComponent("StateMachine1"));
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(M->State(), Form->FindComponent("StateStart1")) << "the first node placed is the state";
+    M->Execute();
+    platform::Application->ProcessMessages();
+    EXPECT_EQ(M->State(), Form->FindComponent("StateStop1"));
+    EXPECT_FALSE(M->Active());
+    platform::TObject::Free(Form);
+    platform::Application->Reset();
+}
+
+TEST_F(DesignerProgram, TheFalseBranchFlipsAndTheSavedConnectorsSayIt) {
+    std::string Out = Path("flip.dfm");
+    TRun R = Play("press:StateMachine1:54:215,move:StateMachine1:100:150,release:StateMachine1:100:150,save:" + Out, Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(Has(R.Lines, "connector\tStateBoolean1\t1"));
+    EXPECT_TRUE(Has(R.Lines, "drag\tdmFirstHandle"));
+    EXPECT_TRUE(Has(R.Lines, "cursor\tcrSizeNESW"));
+    EXPECT_TRUE(Has(R.Lines, "path\tStateBoolean1\t1\tspLeftRight\t0"));
+    EXPECT_TRUE(Has(R.Lines, "modified"));
+    EXPECT_NE(ReadFile(Out).find("FalseState = StateLink1\n      Connectors = (\n        4\n        0\n        2\n        0)"),
+              std::string::npos);
+}
+
+TEST_F(DesignerProgram, TheMiddleHandleMovesTheSegmentAndTheSavedOffsetSaysIt) {
+    std::string Out = Path("offset.dfm");
+    TRun R = Play("press:StateMachine1:106:93,move:StateMachine1:113:93,release:StateMachine1:113:93,save:" + Out, Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    Strings Want{"connector\tStateNode2\t0", "drag\tdmOffset", "cursor\tcrHSplit", "clip\t93\t78\t125\t111",
+                 "path\tStateNode2\t0\tspAuto\t7", "modified", "cursor\tcrDefault", "clip\t-"};
+    Strings Got;
+    for (const std::string& L : R.Lines)
+        if (L != "select") Got.push_back(L);
+    EXPECT_EQ(Got, Want);
+    std::string Saved = ReadFile(Out), Original = ReadFile(Demo);
+    const std::string Was = "Turn page'\n      OnEnterState = StateNode2EnterState\n      DefaultTransition = StateNode1\n"
+                            "      Connectors = (\n        0\n        0)";
+    size_t At = Original.find(Was);
+    ASSERT_NE(At, std::string::npos);
+    Original.replace(At, Was.size(), Was.substr(0, Was.size() - 2) + "7)");
+    EXPECT_EQ(Saved, Original) << "one value changed, nothing else";
+}
+
+TEST_F(DesignerProgram, EveryKindOfChangeIsUndone) {
+    const std::string Original = ReadFile(Demo);
+    const char* Changes[] = {
+        "drop:TStateNode:StateMachine1:300:200",
+        "set:StateNode1.Hint='Read a page'",
+        "select:StateNode1,key:Right",
+        "select:StateNode1,key:Shift+Down",
+        "select:StateLink1,key:Delete",
+        "press:StateMachine1:106:93,move:StateMachine1:113:93,release:StateMachine1:113:93",
+        "select:StateNode3,key:Ctrl+C,select:StateMachine1,key:Ctrl+V",
+    };
+    for (const char* Change : Changes) {
+        std::string Out = Path("undone.dfm");
+        TRun R = Play(std::string(Change) + ",undo,save:" + Out, Demo);
+        ASSERT_EQ(R.Status, 0) << Change << ": " << R.Err;
+        EXPECT_TRUE(Has(R.Lines, "modified")) << Change;
+        EXPECT_EQ(ReadFile(Out), Original) << Change;
+    }
+}
+
+TEST_F(DesignerProgram, CutAndPasteKeepTheReferencesAmongThePasted) {
+    std::string Out = Path("pasted.dfm");
+    TRun R = Play("select:StateNode1,shiftclick:StateTransitionLoop:5:5,key:Ctrl+X,select:StateMachine1,key:Ctrl+V,save:" + Out,
+                  Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::string Saved = ReadFile(Out);
+    EXPECT_NE(Saved.find("object StateNode1: TStateNode"), std::string::npos);
+    EXPECT_NE(Saved.find("DefaultTransition = StateTransitionLoop"), std::string::npos);
+    EXPECT_NE(Saved.find("FromState = StateNode1"), std::string::npos);
+}
+
+TEST_F(DesignerProgram, AFormWithUnknownClassesKeepsThemThroughAnEdit) {
+    fs::path File = fs::path(STATMACH_CORPUS_DIR) / "text" / "project-jedi__jvcl__JvTranslatorMainFormU.xfm";
+    if (!fs::exists(File)) GTEST_SKIP() << "the form corpus is not beside the repository";
+    std::string Out = Path("edited.xfm");
+    TRun R = Play("select:Button3,key:Right,save:" + Out, File.string());
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::string Want = platform::WriteTextForm(platform::ReadTextForm(ReadFile(File.string())));
+    const std::string Was = "object Button3: TButton\n    Left = 140\n";
+    size_t At = Want.find(Was);
+    ASSERT_NE(At, std::string::npos);
+    Want.replace(At, Was.size(), "object Button3: TButton\n    Left = 141\n");
+    EXPECT_EQ(ReadFile(Out), Want);
+}
+
+TEST_F(DesignerProgram, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
+    std::string Out = Path("kept.dfm");
+    { std::ofstream(Out) << "old contents\n"; }
+    fs::create_directory(Out + ".saving");  // the file beside cannot be written
+    TRun R = Play("select:StateNode1,key:Right,save:" + Out, Demo);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("kept.dfm"), std::string::npos) << R.Err;
+    EXPECT_EQ(ReadFile(Out), "old contents\n");
+    TRun Missing = Designer("--headless " + Path("no-such.dfm"));
+    EXPECT_EQ(Missing.Status, 1);
+    EXPECT_NE(Missing.Err.find("no-such.dfm"), std::string::npos);
+    std::string Broken = Path("broken.dfm");
+    { std::ofstream(Broken) << "object A: TForm\n  Caption = 'open\nend\n"; }
+    TRun Bad = Designer("--headless --play \"open:" + Broken + "\"");
+    EXPECT_EQ(Bad.Status, 1);
+    EXPECT_NE(Bad.Err.find("line 2"), std::string::npos) << Bad.Err;
+}
+
+TEST_F(DesignerProgram, BadArgumentsAndActionsAreNamed) {
+    struct TCase {
+        std::string Arguments, Named;
+    } Cases[] = {
+        {"--headless --play \"jump:1\"", "jump:1"},
+        {"--headless --play \"press:StateMachine1:x:5\"", "press:StateMachine1:x:5"},
+        {"--headless --play \"key:Hyper+Q\"", "key:Hyper+Q"},
+        {"--headless --play \"undo:3\"", "undo"},
+        {"--frobnicate", "--frobnicate"},
+        {"--headless --play \"click:NoSuch:1:1\"", "NoSuch"},
+    };
+    for (const TCase& C : Cases) {
+        TRun R = Designer(C.Arguments);
+        EXPECT_EQ(R.Status, 2) << C.Arguments;
+        EXPECT_NE(R.Err.find(C.Named), std::string::npos) << C.Arguments << ": " << R.Err;
+    }
+}
