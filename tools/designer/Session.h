@@ -59,6 +59,8 @@ public:
     void SetTrace(std::ostream* Out);
     // Looks at what changed since the last look and traces it.
     void Poll();
+    // A line for the trace that no designer event makes (the window's own).
+    void Note(const std::string& Line) { Trace(Line); }
     // Reports a refusal: traced and kept as the last error.
     void Error(const std::string& Text);
     const std::string& LastError() const { return FLastError; }

@@ -1,5 +1,5 @@
 // statmach-designer: lays out, wires, routes and saves state diagrams.
-//   statmach-designer [--binary] [FILE]                  (a window: not built yet; see --headless)
+//   statmach-designer [--binary] [FILE]                  (a window)
 //   statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]
 //   statmach-designer --palette
 
@@ -10,6 +10,7 @@
 
 #include "Play.h"
 #include "Session.h"
+#include "Window.h"
 #include "platform/Application.h"
 #include "platform/backend/Headless.h"
 
@@ -18,7 +19,8 @@ using namespace platform;
 namespace {
 
 const char* const Usage =
-    "usage: statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]\n"
+    "usage: statmach-designer [--binary] [FILE]\n"
+    "       statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --palette\n"
     "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
     "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
@@ -60,16 +62,14 @@ int main(int argc, char** argv) {
             for (const std::string& C : P.Classes) std::cout << P.Name << '\t' << C << '\n';
         return 0;
     }
-    if (!Headless) {
-        std::cerr << "statmach-designer: the window is not here yet; use --headless\n";
-        return 2;
-    }
     std::vector<designer::TAction> Actions;
     std::string Error;
     if (!Script.empty() && !designer::ParseActions(Script, Actions, Error)) {
         std::cerr << "statmach-designer: " << Error << "\n" << Usage;
         return 2;
     }
+    // The designed form always lives on the headless window system: in a window
+    // its surface is shown inside the designer's own window.
     Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     int Status = 0;
     {
@@ -84,7 +84,13 @@ int main(int argc, char** argv) {
             }
         }
         Application->ProcessMessages();
-        Status = designer::Play(Session, Actions, std::cerr);
+        if (Headless) {
+            Status = designer::Play(Session, Actions, std::cerr);
+        } else {
+            std::string Why;
+            Status = designer::RunWindow(Session, Why);
+            if (!Why.empty()) std::cerr << "statmach-designer: no window could be opened (" << Why << "); use --headless\n";
+        }
     }
     TObject::Free(Application);
     Application = nullptr;
