@@ -617,6 +617,19 @@ void TFormDesigner::PaintOver(TCanvas& Canvas, const TRect& Area) {
     }
 }
 
+void TFormDesigner::PaintBackground(TWinControl* Window, TCanvas& Canvas) {
+    if (!ShowGrid || GridSize <= 1 || !IsContainer(Window)) return;
+    TRect Clip = Canvas.ClipRect();
+    TRect Client = Window->ClientRect();
+    if (!IntersectRect(Clip, Clip, Client)) return;
+    TCanvasSaver Saved(Canvas);
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(clGray);
+    const int32_t G = GridSize;
+    for (int32_t Y = (Clip.Top + G - 1) / G * G; Y < Clip.Bottom; Y += G)
+        for (int32_t X = (Clip.Left + G - 1) / G * G; X < Clip.Right; X += G) Canvas.FillRect({X, Y, X + 1, Y + 1});
+}
+
 void TFormDesigner::ComponentRemoving(TComponent* Component) {
     auto It = std::find(FSelection.begin(), FSelection.end(), Component);
     if (It != FSelection.end()) {

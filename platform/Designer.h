@@ -31,9 +31,12 @@ public:
     virtual void MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) = 0;
     // A key of the designed form; true when the designer used it.
     virtual bool KeyMessage(uint32_t, WPARAM, TShiftState) { return false; }
-    // Draws the designer's marks (grid, selection) over the painted Area of
-    // the form; Canvas is over the whole form.
+    // Draws the designer's marks (selection, handles) over the painted Area
+    // of the form; Canvas is over the whole form.
     virtual void PaintOver(TCanvas&, const TRect&) {}
+    // Draws on a window's own background before the controls on it (the
+    // design grid); Canvas is the window's, clipped to what is being painted.
+    virtual void PaintBackground(TWinControl*, TCanvas&) {}
     // A component of the designed form is being removed, still whole.
     virtual void ComponentRemoving(TComponent*) {}
     // True while the designer follows a drag of its own: then every mouse
@@ -141,6 +144,9 @@ public:
     void MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) override;
     bool KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) override;
     void PaintOver(TCanvas& Canvas, const TRect& Area) override;
+    // The grid's dots on every window that takes controls.
+    void PaintBackground(TWinControl* Window, TCanvas& Canvas) override;
+    bool ShowGrid = true;
     void ComponentRemoving(TComponent* Component) override;
     bool Dragging() const override { return FDrag != dkNone; }
     void FormDestroying() override;

@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
+#include "platform/Designer.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
@@ -480,6 +481,9 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     TScopedValue Painting(FPainting, true);
     FPaintClip = ClientClip;
     Paint();
+    // At design time the designer draws on the background (its grid) before the controls.
+    if (TCustomForm* Form = ComponentState().Contains(csDesigning) ? TopLevelForm() : nullptr)
+        if (TDesigner* Designer = Form->Designer()) Designer->PaintBackground(this, *Canvas());
     for (size_t I = 0; I < FControls.size(); ++I) {
         TControl* C = FControls[I];
         if (C->IsWindowed() || !C->Shown()) continue;

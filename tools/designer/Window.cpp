@@ -10,6 +10,7 @@
 
 #include "platform/Application.h"
 #include "platform/Encoding.h"
+#include "platform/Graphics/Png.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
@@ -83,7 +84,15 @@ std::string Quote(const std::string& S) {
 
 class TWindow {
 public:
-    TWindow(TSession& S, SDL_Window* W, SDL_Renderer* R) : FSession(S), FWindow(W), FRenderer(R) {}
+    TWindow(TSession& S, SDL_Window* W, SDL_Renderer* R, std::string Shot)
+        : FSession(S), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
+        // A component's message box (an obsolete property set, say) shows in the window.
+        Application->OnShowMessage = [this](TObject*, const std::string& Text) {
+            FMessage = Text;
+            FSession.Note("message\t" + Text);
+        };
+    }
+    ~TWindow() { Application->OnShowMessage = nullptr; }
     int Run();
 
 private:
@@ -107,14 +116,27 @@ private:
     SDL_Texture* FFormTexture = nullptr;
     int32_t FTextureW = 0, FTextureH = 0;
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
-    bool FFormHovered = false, FFormFocused = false, FPressedOnForm = false;
+    bool FFormHovered = false, FFormFocused = false, FPressedOnForm = false, FFormVisible = true;
     bool FQuit = false;
     std::string FPathInput;
     enum { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit } FDialog = dlgNone;
     bool FDialogOpened = false;
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
     TCursor FShownCursor = crDefault;
+    std::string FShotPath;
+    bool FShotWanted = false;
+    std::string FMessage;
 };
+
+// The window's picture as it was just rendered.
+void SaveWindowPicture(SDL_Renderer* Renderer, const std::string& Path) {
+    int W = 0, H = 0;
+    SDL_GetRendererOutputSize(Renderer, &W, &H);
+    TSurface S(W, H);
+    if (SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, S.Pixels(), W * 4) != 0)
+        throw Exception(std::string("cannot read the window's pixels: ") + SDL_GetError());
+    SavePng(S, Path);
+}
 
 void TWindow::Guarded(const std::function<void()>& Action) {
     try {
@@ -359,6 +381,7 @@ void TWindow::FormArea() {
     if (FFormTexture)
         ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW), static_cast<float>(FTextureH)));
     FFormHovered = ImGui::IsItemHovered();
+    FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
     ImGui::End();
 }
@@ -376,6 +399,18 @@ void TWindow::StatusLine() {
 }
 
 void TWindow::Dialogs() {
+    if (!FMessage.empty()) {
+        ImGui::OpenPopup("Message");
+        if (ImGui::BeginPopupModal("Message", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::TextUnformatted(FMessage.c_str());
+            if (ImGui::Button("OK") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+                FMessage.clear();
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::EndPopup();
+        }
+        return;
+    }
     auto Ask = [&](const char* Title, const std::function<void()>& Then) {
         if (!FDialogOpened) ImGui::OpenPopup(Title);
         FDialogOpened = true;
@@ -432,6 +467,10 @@ void TWindow::Dialogs() {
 
 bool TWindow::HandleShortcut(const SDL_Event& E) {
     if (E.type != SDL_KEYDOWN || FDialog != dlgNone) return false;
+    if (E.key.keysym.sym == SDLK_F12) {
+        FShotWanted = true;
+        return true;
+    }
     const bool Ctrl = E.key.keysym.mod & KMOD_CTRL, Shift = E.key.keysym.mod & KMOD_SHIFT;
     if (!Ctrl) return false;
     switch (E.key.keysym.sym) {
@@ -467,14 +506,17 @@ int TWindow::Run() {
                 X = E.motion.x - static_cast<int32_t>(FFormOrigin.x);
                 Y = E.motion.y - static_cast<int32_t>(FFormOrigin.y);
             }
+            // Over the form's picture: judged from the event itself, not the last frame.
+            const bool OverForm = X >= 0 && Y >= 0 && X < FTextureW && Y < FTextureH && FFormVisible;
             TShiftState Mods;
             if (SDL_GetModState() & KMOD_SHIFT) Mods.Include(ssShift);
             if (SDL_GetModState() & KMOD_CTRL) Mods.Include(ssCtrl);
             if (SDL_GetModState() & KMOD_ALT) Mods.Include(ssAlt);
-            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && FFormHovered && FDialog == dlgNone) {
+            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && OverForm && FDialog == dlgNone &&
+                FMessage.empty()) {
                 FPressedOnForm = true;
                 Headless().MouseDown(Form, X, Y, mbLeft, Mods);
-            } else if (E.type == SDL_MOUSEMOTION && (FPressedOnForm || FFormHovered)) {
+            } else if (E.type == SDL_MOUSEMOTION && (FPressedOnForm || OverForm)) {
                 if (FPressedOnForm) Mods.Include(ssLeft);
                 Headless().MouseMove(Form, X, Y, Mods);
             } else if (E.type == SDL_MOUSEBUTTONUP && E.button.button == SDL_BUTTON_LEFT && FPressedOnForm) {
@@ -528,6 +570,13 @@ int TWindow::Run() {
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
         RenderDrawData(FRenderer, ImGui::GetDrawData());
+        if (FShotWanted) {
+            FShotWanted = false;
+            Guarded([&] {
+                SaveWindowPicture(FRenderer, FShotPath);
+                FSession.Note("screenshot\t" + FShotPath);
+            });
+        }
         SDL_RenderPresent(FRenderer);
         if (!Any) SDL_WaitEventTimeout(nullptr, 50);
     }
@@ -539,7 +588,7 @@ int TWindow::Run() {
 
 } // namespace
 
-int RunWindow(TSession& Session, std::string& Why) {
+int RunWindow(TSession& Session, std::string& Why, const std::string& ScreenshotPath) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();
         return 1;
@@ -572,7 +621,7 @@ int RunWindow(TSession& Session, std::string& Why) {
     }
     ImGui_ImplSDL2_InitForSDLRenderer(Window);
     SDL_Texture* Font = FontTexture(Renderer);
-    int Status = TWindow(Session, Window, Renderer).Run();
+    int Status = TWindow(Session, Window, Renderer, ScreenshotPath).Run();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_DestroyTexture(Font);

@@ -12,6 +12,7 @@ namespace designer {
 
 // Runs the window until the user quits; returns the program's exit status.
 // Why is set when no window can be opened (then nothing ran).
-int RunWindow(TSession& Session, std::string& Why);
+// F12 writes a picture of the window to ScreenshotPath.
+int RunWindow(TSession& Session, std::string& Why, const std::string& ScreenshotPath);
 
 } // namespace designer

@@ -19,7 +19,7 @@ using namespace platform;
 namespace {
 
 const char* const Usage =
-    "usage: statmach-designer [--binary] [FILE]\n"
+    "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
     "       statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --palette\n"
     "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
@@ -30,7 +30,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     bool Headless = false, Trace = false, Palette = false, Binary = false;
-    std::string Script, File;
+    std::string Script, File, Screenshot = "statmach-designer.png";
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
         if (A == "--headless") {
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             Binary = true;
         } else if (A == "--play" && I + 1 < argc) {
             Script = argv[++I];
+        } else if (A == "--screenshot" && I + 1 < argc) {
+            Screenshot = argv[++I];
         } else if (A == "--help" || A == "-h") {
             std::cout << Usage;
             return 0;
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
             Status = designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
-            Status = designer::RunWindow(Session, Why);
+            Status = designer::RunWindow(Session, Why, Screenshot);
             if (!Why.empty()) std::cerr << "statmach-designer: no window could be opened (" << Why << "); use --headless\n";
         }
     }
