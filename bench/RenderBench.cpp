@@ -6,7 +6,9 @@
 #include "AllocationCounter.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
 using namespace platform;
@@ -79,6 +81,32 @@ void RepaintLargeDiagram(benchmark::State& State) {
     TObject::Free(F);
 }
 BENCHMARK(RepaintLargeDiagram)->Unit(benchmark::kMillisecond);
+
+// One frame of dragging a control in the form designer on the 1,000-control
+// diagram: the pointer moves, the control follows through its setter, the
+// form repaints what that dirtied. Frames per second = 1 / this.
+void DesignerDragFrame(benchmark::State& State) {
+    RegisterStatmachClasses();
+    TForm* F = MakeLargeDiagram();
+    auto* Designer = new TFormDesigner(F);
+    auto& Headless = dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem());
+    auto* Dragged = static_cast<TControl*>(F->FindComponent("S420"));
+    TPoint P = Dragged->ClientToForm({10, 10});
+    Headless.MouseDown(F, P.X, P.Y);
+    Application->ProcessMessages();
+    int32_t Step = 0;
+    for (auto _ : State) {
+        ++Step;
+        Headless.MouseMove(F, P.X + 8 * (Step % 20), P.Y + 4 * (Step % 10), {ssLeft});
+        Application->ProcessMessages();  // delivers the move and paints what it dirtied
+    }
+    Headless.MouseUp(F, P.X, P.Y);
+    Application->ProcessMessages();
+    State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+    delete Designer;
+    TObject::Free(F);
+}
+BENCHMARK(DesignerDragFrame)->Unit(benchmark::kMillisecond);
 
 void FillSurface(benchmark::State& State) {
     TSurface S(static_cast<int32_t>(State.range(0)), static_cast<int32_t>(State.range(1)));
