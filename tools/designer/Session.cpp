@@ -167,6 +167,22 @@ void TSession::SetProperty(const std::string& Assignment) {
     FDesigner->Modified();
 }
 
+void TSession::SetProperty(const std::vector<TComponent*>& Components, const std::string& Property,
+                           const std::string& Value) {
+    TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Value + "\nend\n");
+    if (Parsed.Properties.size() != 1) throw Exception("'" + Property + " = " + Value + "' is not one property");
+    // Each through its own setter; a refusal stops there, and what was set
+    // before it is taken back with the step.
+    try {
+        for (TComponent* C : Components) TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+    } catch (...) {
+        FDesigner->Modified();
+        FDesigner->Undo();
+        throw;
+    }
+    FDesigner->Modified();
+}
+
 void TSession::SetTrace(std::ostream* Out) { FTrace = Out; }
 
 void TSession::Trace(const std::string& Line) {

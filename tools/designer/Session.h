@@ -54,6 +54,9 @@ public:
     // Name.Property = Value in the text form's syntax, through the property's
     // setter; one undo step. Raises (changing nothing) when refused.
     void SetProperty(const std::string& Assignment);
+    // The same property of several components to one value; one undo step.
+    void SetProperty(const std::vector<platform::TComponent*>& Components, const std::string& Property,
+                     const std::string& Value);
 
     // Writes one line per event to Out (nil: nothing).
     void SetTrace(std::ostream* Out);

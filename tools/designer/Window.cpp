@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/Application.h"
+#include "platform/Controls/Panel.h"
 #include "platform/Encoding.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Reflection.h"
@@ -105,9 +106,10 @@ private:
     void FormArea();
     void StatusLine();
     void Dialogs();
-    void Apply(TComponent* C, const std::string& Property, const std::string& Value);
+    void Apply(const std::vector<TComponent*>& Targets, const std::string& Property, const std::string& Value);
     void Guarded(const std::function<void()>& Action);
     void UpdateFormTexture();
+    SDL_Texture* Icon(const std::string& ClassName);
     bool HandleShortcut(const SDL_Event& E);
 
     TSession& FSession;
@@ -126,7 +128,46 @@ private:
     std::string FShotPath;
     bool FShotWanted = false;
     std::string FMessage;
+    std::vector<std::pair<std::string, SDL_Texture*>> FIcons;
 };
+
+constexpr int32_t IconW = 40, IconH = 24;
+
+// What a class looks like, drawn by a component of it on a small designed form.
+TSurface DrawIcon(const std::string& ClassName) {
+    const TClassInfo* Class = FindClass(ClassName);
+    TSurface Out(IconW, IconH, clBtnFace);
+    if (!Class || !Class->Factory()) return Out;
+    auto* Form = new TForm(Application);
+    Form->SetDesigning(true);
+    Form->SetBounds(0, 0, IconW, IconH);
+    try {
+        TComponent* Made = Class->Factory()(Form);
+        auto* Control = dynamic_cast<TControl*>(Made);
+        auto* Machine = dynamic_cast<statmach::TStateMachine*>(Made);
+        if (Control && !Machine && dynamic_cast<statmach::TStateControl*>(Control)) {
+            auto* Host = new statmach::TStateMachine(Form);
+            Host->SetParent(Form);
+            Host->SetBorderStyle(bsNone);
+            Host->SetBevelInner(bvNone);
+            Host->SetBevelOuter(bvNone);
+            Host->SetBounds(0, 0, IconW, IconH);
+            Control->SetParent(Host);
+            const bool Round = dynamic_cast<statmach::TStateLink*>(Control) != nullptr;
+            Control->SetBounds(Round ? 8 : 2, 0, Round ? 24 : IconW - 4, IconH);
+            Host->SetState(nullptr);  // drawn as a state, not as the current one
+        } else if (Control) {
+            Control->SetParent(Form);
+            Control->SetBounds(2, 2, IconW - 4, IconH - 4);
+        }
+        Form->Show();
+        Application->ProcessMessages();
+        if (Form->Surface()) Out = *Form->Surface();
+    } catch (const Exception&) {
+    }
+    TObject::Free(Form);
+    return Out;
+}
 
 // The window's picture as it was just rendered.
 void SaveWindowPicture(SDL_Renderer* Renderer, const std::string& Path) {
@@ -146,8 +187,18 @@ void TWindow::Guarded(const std::function<void()>& Action) {
     }
 }
 
-void TWindow::Apply(TComponent* C, const std::string& Property, const std::string& Value) {
-    Guarded([&] { FSession.SetProperty(C->Name() + "." + Property + "=" + Value); });
+void TWindow::Apply(const std::vector<TComponent*>& Targets, const std::string& Property, const std::string& Value) {
+    Guarded([&] { FSession.SetProperty(Targets, Property, Value); });
+}
+
+SDL_Texture* TWindow::Icon(const std::string& ClassName) {
+    for (auto& [Name, T] : FIcons)
+        if (Name == ClassName) return T;
+    TSurface S = DrawIcon(ClassName);
+    SDL_Texture* T = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STATIC, S.Width(), S.Height());
+    if (T) SDL_UpdateTexture(T, nullptr, S.Pixels(), S.Width() * 4);
+    FIcons.emplace_back(ClassName, T);
+    return T;
 }
 
 void TWindow::UpdateFormTexture() {
@@ -211,7 +262,13 @@ void TWindow::Palette() {
             if (!ImGui::BeginTabItem(Page.Name.c_str())) continue;
             for (const std::string& C : Page.Classes) {
                 bool Picked = D.PendingClass == C;
-                if (ImGui::Selectable(C.c_str(), Picked)) D.PendingClass = Picked ? "" : C;
+                if (SDL_Texture* T = Icon(C)) {
+                    ImGui::Image(T, ImVec2(IconW, IconH));
+                    ImGui::SameLine();
+                }
+                ImGui::PushID(C.c_str());
+                if (ImGui::Selectable(C.c_str(), Picked, 0, ImVec2(0, IconH))) D.PendingClass = Picked ? "" : C;
+                ImGui::PopID();
             }
             ImGui::EndTabItem();
         }
@@ -256,20 +313,34 @@ void TWindow::Inspector() {
     FirstPlace(900, 20, 380, 756);
     ImGui::Begin("Object Inspector");
     TFormDesigner& D = FSession.Designer();
-    if (D.Selection().size() != 1) {
-        ImGui::TextDisabled(D.Selection().empty() ? "Nothing selected" : "Several components selected");
+    if (D.Selection().empty()) {
+        ImGui::TextDisabled("Nothing selected");
         ImGui::End();
         return;
     }
-    TComponent* C = D.Selection()[0];
-    ImGui::Text("%s: %s", C->Name().c_str(), std::string(C->ClassName()).c_str());
+    // With several selected: the properties they share, shown as the first has them.
+    const std::vector<TComponent*> Targets = D.Selection();
+    TComponent* C = Targets[0];
+    if (Targets.size() == 1)
+        ImGui::Text("%s: %s", C->Name().c_str(), std::string(C->ClassName()).c_str());
+    else
+        ImGui::Text("%zu components: what they share", Targets.size());
+    auto Shared = [&](const TPropInfo& P) {
+        for (TComponent* Other : Targets) {
+            const TPropInfo* Theirs = Other->ClassType().FindProperty(P.Name);
+            if (!Theirs || Theirs->Kind != P.Kind) return false;
+        }
+        return true;
+    };
     if (!ImGui::BeginTable("Properties", 2, ImGuiTableFlags_Borders | ImGuiTableFlags_Resizable)) {
         ImGui::End();
         return;
     }
     std::function<void(TObject*, const std::string&)> Rows = [&](TObject* Target, const std::string& Prefix) {
-        for (const auto& Shared : Target->ClassType().Properties()) {
-            const TPropInfo& P = *Shared;
+        for (const auto& Info : Target->ClassType().Properties()) {
+            const TPropInfo& P = *Info;
+            if (Prefix.empty() && !Shared(P)) continue;
+            if (Targets.size() > 1 && P.Kind == pkMethod) continue;  // each keeps its own handler
             std::string Name = Prefix + P.Name;
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
@@ -281,7 +352,7 @@ void TWindow::Inspector() {
             case pkString: {
                 char Buf[512];
                 std::snprintf(Buf, sizeof Buf, "%s", P.GetStr(Target).c_str());
-                if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(C, Name, Quote(Buf));
+                if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(Targets, Name, Quote(Buf));
                 break;
             }
             case pkInteger: {
@@ -290,15 +361,15 @@ void TWindow::Inspector() {
                 if (!Ident.empty()) {
                     char Buf[128];
                     std::snprintf(Buf, sizeof Buf, "%s", Ident.c_str());
-                    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(C, Name, Buf);
+                    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(Targets, Name, Buf);
                 } else if (ImGui::InputInt("##v", &V, 1, 8, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                    Apply(C, Name, std::to_string(V));
+                    Apply(Targets, Name, std::to_string(V));
                 }
                 break;
             }
             case pkBool: {
                 bool V = P.GetOrd(Target) != 0;
-                if (ImGui::Checkbox("##v", &V)) Apply(C, Name, V ? "True" : "False");
+                if (ImGui::Checkbox("##v", &V)) Apply(Targets, Name, V ? "True" : "False");
                 break;
             }
             case pkEnum: {
@@ -306,7 +377,7 @@ void TWindow::Inspector() {
                 const char* Now = V >= 0 && V < static_cast<int64_t>(P.Enum->Names.size()) ? P.Enum->Names[V].c_str() : "?";
                 if (ImGui::BeginCombo("##v", Now)) {
                     for (const std::string& E : P.Enum->Names)
-                        if (ImGui::Selectable(E.c_str(), E == Now)) Apply(C, Name, E);
+                        if (ImGui::Selectable(E.c_str(), E == Now)) Apply(Targets, Name, E);
                     ImGui::EndCombo();
                 }
                 break;
@@ -320,7 +391,7 @@ void TWindow::Inspector() {
                         std::string Text = "[";
                         for (size_t K = 0; K < P.Enum->Names.size() && K < 64; ++K)
                             if (New & (uint64_t{1} << K)) Text += (Text.size() > 1 ? ", " : "") + P.Enum->Names[K];
-                        Apply(C, Name, Text + "]");
+                        Apply(Targets, Name, Text + "]");
                     }
                 }
                 break;
@@ -328,12 +399,12 @@ void TWindow::Inspector() {
             case pkComponent: {
                 TComponent* Now = P.GetRef(Target);
                 if (ImGui::BeginCombo("##v", Now ? Now->Name().c_str() : "(none)")) {
-                    if (ImGui::Selectable("(none)", !Now)) Apply(C, Name, "nil");
+                    if (ImGui::Selectable("(none)", !Now)) Apply(Targets, Name, "nil");
                     TCustomForm* Form = FSession.Form();
                     for (int32_t K = 0; K < Form->ComponentCount(); ++K) {
                         TComponent* Candidate = Form->Components(K);
                         if (!Candidate->InheritsFrom(*P.RefClass) || Candidate == C) continue;
-                        if (ImGui::Selectable(Candidate->Name().c_str(), Candidate == Now)) Apply(C, Name, Candidate->Name());
+                        if (ImGui::Selectable(Candidate->Name().c_str(), Candidate == Now)) Apply(Targets, Name, Candidate->Name());
                     }
                     ImGui::EndCombo();
                 }
@@ -347,7 +418,7 @@ void TWindow::Inspector() {
                 char Buf[256];
                 std::snprintf(Buf, sizeof Buf, "%s", Method.c_str());
                 if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue))
-                    Apply(C, Name, Buf[0] ? Buf : "nil");
+                    Apply(Targets, Name, Buf[0] ? Buf : "nil");
                 break;
             }
             case pkClass:
@@ -582,6 +653,8 @@ int TWindow::Run() {
     }
     for (SDL_Cursor* C : FCursors)
         if (C) SDL_FreeCursor(C);
+    for (auto& [Name, T] : FIcons)
+        if (T) SDL_DestroyTexture(T);
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);
     return 0;
 }
