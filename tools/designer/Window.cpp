@@ -554,6 +554,17 @@ bool TWindow::HandleShortcut(const SDL_Event& E) {
             Guarded([&] { FSession.Save(FSession.FileName()); });
         return true;
     case SDLK_q: FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone); return true;
+    default: break;
+    }
+    // The edit shortcuts work wherever the focus is, but in a text field.
+    if (ImGui::GetIO().WantTextInput) return false;
+    TFormDesigner& D = FSession.Designer();
+    switch (E.key.keysym.sym) {
+    case SDLK_z: D.Undo(); return true;
+    case SDLK_y: D.Redo(); return true;
+    case SDLK_x: D.CutSelection(); return true;
+    case SDLK_c: D.CopySelection(); return true;
+    case SDLK_v: D.Paste(D.Clipboard); return true;
     default: return false;
     }
 }
