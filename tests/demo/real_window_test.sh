@@ -6,7 +6,6 @@ set -euo pipefail
 DEMO="$1"
 CHECK="$2"
 WORK="$(mktemp -d)"
-DISPLAY_NUMBER=$((90 + RANDOM % 900))
 XVFB_PID=""
 DEMO_PID=""
 cleanup() {
@@ -16,9 +15,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number, so tests running
+# side by side never share one.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$WORK/display")"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$DEMO" --headless --play "snapshot:$WORK/headless.png,close" 2>/dev/null
