@@ -77,8 +77,9 @@ private:
         if (Depth > MaxFormNesting) Fail("components or values nested too deeply");
     }
 
-    int64_t Integer() {
+    int64_t Integer(TValueType* Stored = nullptr) {
         uint8_t Tag = Byte();
+        if (Stored) *Stored = static_cast<TValueType>(Tag);
         switch (Tag) {
         case vaInt8: return SignedOf(1);
         case vaInt16: return SignedOf(2);
@@ -97,7 +98,7 @@ private:
             O.Flags = First & 0x0F;
             O.HasPrefix = true;
             ++FPos;
-            if (O.Flags & ffChildPos) O.Position = Integer();
+            if (O.Flags & ffChildPos) O.Position = Integer(&O.PositionType);
         }
         O.ClassName = ShortString();
         if (O.ClassName.empty()) FailAt("a component without a class name", O.Where);
@@ -166,7 +167,7 @@ private:
                 uint8_t Next = PeekByte();
                 if (Next == vaInt8 || Next == vaInt16 || Next == vaInt32) {
                     Item.HasOrder = true;
-                    Item.Order = Integer();
+                    Item.Order = Integer(&Item.OrderType);
                 }
                 if (Byte() != vaList) FailAt("a collection item must begin with a list marker", static_cast<uint32_t>(FPos - 1));
                 while (PeekByte() != 0) Item.Properties.push_back(ReadProperty(Depth + 1));
@@ -213,15 +214,23 @@ void WriteProperties(std::string& Out, const std::vector<TFormProperty>& Propert
     Out += '\0';
 }
 
+// An integer in the width it was stored with, when it was read from a binary
+// form and still fits; the smallest width otherwise. Writing back what was
+// read gives the same bytes.
+TFormValue StoredInteger(int64_t V, TValueType Stored) {
+    TFormValue Out;
+    Out.Int = V;
+    Out.Type = IntegerType(V);
+    const int Need = Out.Type == vaInt8 ? 1 : Out.Type == vaInt16 ? 2 : Out.Type == vaInt32 ? 4 : 8;
+    const int Have = Stored == vaInt8 ? 1 : Stored == vaInt16 ? 2 : Stored == vaInt32 ? 4 : Stored == vaInt64 ? 8 : 0;
+    if (Have >= Need) Out.Type = Stored;
+    return Out;
+}
+
 void WriteObject(std::string& Out, const TFormObject& O) {
     if (O.Flags || O.HasPrefix) {
         Out += static_cast<char>(0xF0 | O.Flags);
-        if (O.Flags & ffChildPos) {
-            TFormValue Pos;
-            Pos.Type = IntegerType(O.Position);
-            Pos.Int = O.Position;
-            WriteBinaryValue(Out, Pos);
-        }
+        if (O.Flags & ffChildPos) WriteBinaryValue(Out, StoredInteger(O.Position, O.PositionType));
     }
     PutShort(Out, O.ClassName);
     PutShort(Out, O.Name);
@@ -273,12 +282,7 @@ void WriteBinaryValue(std::string& Out, const TFormValue& V) {
         break;
     case vaCollection:
         for (const auto& Item : V.Collection) {
-            if (Item.HasOrder) {
-                TFormValue Order;
-                Order.Type = IntegerType(Item.Order);
-                Order.Int = Item.Order;
-                WriteBinaryValue(Out, Order);
-            }
+            if (Item.HasOrder) WriteBinaryValue(Out, StoredInteger(Item.Order, Item.OrderType));
             Out += static_cast<char>(vaList);
             WriteProperties(Out, Item.Properties);
         }

@@ -390,6 +390,7 @@ void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
         Made->Flags = Record.Flags;
         Made->HasPrefix = Record.HasPrefix;
         Made->Position = Record.Position;
+        Made->PositionType = Record.PositionType;
         Made->Entries.reserve(Properties.size());  // fixups point into it
         Stored = Made.get();
         Instance->SetStoredForm(std::move(Made));
@@ -723,6 +724,7 @@ TFormObject TWriter::WriteComponent(TComponent* Instance) {
         O.Flags = Stored->Flags;
         O.HasPrefix = Stored->HasPrefix;
         O.Position = Stored->Position;
+        O.PositionType = Stored->PositionType;
     }
     // What sits in this component: for the root, first what it owns outside
     // any parent; then, for a window, the controls on it that the root owns.

@@ -35,6 +35,7 @@ struct TStoredForm {
     uint8_t Flags = 0;
     bool HasPrefix = false;
     int64_t Position = 0;
+    TValueType PositionType = vaNull;
 };
 
 // A component that stands for a record the program cannot build (a class that

@@ -59,6 +59,7 @@ struct TFormValue {
     struct TItem {
         bool HasOrder = false;
         int64_t Order = 0;
+        TValueType OrderType = vaNull;  // the integer tag it was stored with (vaNull: the smallest that holds it)
         std::vector<TFormProperty> Properties;
     };
     std::vector<TItem> Collection;
@@ -75,6 +76,7 @@ struct TFormObject {
     uint8_t Flags = 0;
     bool HasPrefix = false;  // a prefix byte was there, even one without flags (0xF0)
     int64_t Position = 0;  // with ffChildPos
+    TValueType PositionType = vaNull;  // the integer tag it was stored with (vaNull: the smallest that holds it)
     std::string ClassName;
     std::string Name;
     std::vector<TFormProperty> Properties;

@@ -312,3 +312,31 @@ TEST(FormStream, CurrencyValuesComeBackExactly) {
         EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text)), Text) << V;
     }
 }
+
+// A child position or a collection item's order keeps the width it was
+// stored with: reading and writing a binary form gives the same bytes.
+TEST(FormStream, IntegerWidthsOfPositionsAndOrdersAreKept) {
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+    } Cases[] = {
+        {"child position in 8 bytes", std::string("TPF0\xF2\x13\x05\0\0\0\0\0\0\0\x01T\x01" "A\0\0", 20)},
+        {"child position in 4 bytes", std::string("TPF0\xF2\x04\x05\0\0\0\x01T\x01" "A\0\0", 16)},
+        {"item order in 2 bytes",
+         std::string("TPF0\x01T\x01" "A\x05Items\x0E\x03\x07\0\x01\x01V\x02\x01\0\0\0\0", 27)},
+    };
+    for (const TCase& C : Cases) {
+        TFormObject O = ReadBinaryForm(C.Bytes);
+        EXPECT_EQ(Hex(WriteBinaryForm(O)), Hex(C.Bytes)) << C.What;
+        EXPECT_EQ(TextFormToBinary(BinaryFormToText(C.Bytes)).size() <= C.Bytes.size(), true)
+            << C.What << ": through text the smallest width is taken";
+    }
+}
+
+TEST(FormStream, TheInt64ChildPositionFindingRoundTrips) {
+    std::ifstream In(std::string(STATMACH_TEST_DATA_DIR) + "/findings/binary-int64-child-position.bin", std::ios::binary);
+    std::string Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(Data.empty());
+    std::string_view Stream = StripResourceHeader(Data);
+    EXPECT_EQ(Hex(WriteBinaryForm(ReadBinaryForm(Stream))), Hex(Stream));
+}
