@@ -226,6 +226,10 @@ void TSdlWindow::Present(const TRect& Area) {
 } // namespace
 
 std::unique_ptr<TWindowSystem> OpenSdlWindowSystem(std::string& Why) {
+    // The window shows the platform's own pixels: a plain framebuffer will do,
+    // and on a display without a GPU an accelerated one loads a whole software
+    // OpenGL stack for nothing.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();
         return nullptr;

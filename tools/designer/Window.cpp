@@ -673,6 +673,7 @@ int TWindow::Run() {
 } // namespace
 
 int RunWindow(TSession& Session, std::string& Why, const std::string& ScreenshotPath) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();
         return 1;
@@ -685,7 +686,9 @@ int RunWindow(TSession& Session, std::string& Why, const std::string& Screenshot
     }
     SDL_Window* Window = SDL_CreateWindow(Session.Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
                                           800, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* Renderer = Window ? SDL_CreateRenderer(Window, -1, 0) : nullptr;
+    // ImGui draws triangles and the form is one picture: the software renderer does both
+    // without loading an OpenGL stack on a display that has no GPU.
+    SDL_Renderer* Renderer = Window ? SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!Renderer) {
         Why = SDL_GetError();
         if (Window) SDL_DestroyWindow(Window);
