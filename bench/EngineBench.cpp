@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "platform/Application.h"
@@ -41,6 +42,38 @@ void PostedTransitionRing(benchmark::State& State) {
     TObject::Free(Form);
 }
 BENCHMARK(PostedTransitionRing);
+
+// The same ring on a shown machine: every step repaints the old and the new
+// state (and what crosses them) on a headless surface.
+void ShownRing(benchmark::State& State) {
+    const int32_t Count = static_cast<int32_t>(State.range(0));
+    const int32_t Columns = Count < 100 ? Count : 100;
+    auto* Form = new TForm(Application);
+    Form->SetBounds(0, 0, Columns * 90 + 20, ((Count + Columns - 1) / Columns) * 45 + 20);
+    auto* Machine = new TStateMachine(Form);
+    Machine->SetParent(Form);
+    Machine->SetAlign(alClient);
+    Machine->SetOptions({soInteractive, soVerifyTransitions});
+    Machine->Show();
+    std::vector<TStateNode*> Ring(static_cast<size_t>(Count));
+    for (int32_t I = 0; I < Count; ++I) {
+        Ring[I] = new TStateNode(Form);
+        Ring[I]->SetParent(Machine);
+        Ring[I]->SetBounds(10 + (I % Columns) * 90, 10 + (I / Columns) * 45, 80, 35);
+    }
+    for (int32_t I = 0; I < Count; ++I) Ring[I]->SetDefaultTransition(Ring[(I + 1) % Count]);
+    Form->Show();
+    Application->ProcessMessages();
+    Machine->SetState(Ring[0]);
+    Machine->Execute();
+    for (int I = 0; I < 20; ++I) Application->ProcessOneMessage();
+    for (auto _ : State) Application->ProcessOneMessage();
+    State.SetItemsProcessed(State.iterations());
+    if (!Machine->Active()) State.SkipWithError("the run ended");
+    Machine->Stop();
+    TObject::Free(Form);
+}
+BENCHMARK(ShownRing)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The floor: one queue pop and one virtual call per step; the callee pushes
 // the next target, as a state requesting its successor does.

@@ -150,6 +150,20 @@ TStateConnector* TStateControl::HitTest(const TPoint& P) {
     return nullptr;
 }
 
+TRect TStateControl::PaintExtent() {
+    TRect Extent = BoundsRect();
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I) {
+        TConnectorLines L;
+        if (!FReferences[I].FConnector->GetLines(L)) continue;
+        TRect Route{L[0].X, L[0].Y, L[0].X + 1, L[0].Y + 1};
+        for (const TPoint& P : L) platform::UnionRect(Route, Route, {P.X, P.Y, P.X + 1, P.Y + 1});
+        // Pens of up to 3 pixels, the arrow head and the handles reach less than 8 beyond the route.
+        platform::InflateRect(Route, 8, 8);
+        platform::UnionRect(Extent, Extent, Route);
+    }
+    return Extent;
+}
+
 void TStateControl::CheckTransition(TStateControl*, TTransitionDirection) {}
 
 void TStateControl::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {

@@ -83,6 +83,8 @@ public:
     virtual void PaintConnector();
     // The first connector, in the order they were made, whose hit rectangle holds P.
     virtual TStateConnector* HitTest(const TPoint& P);
+    // The bounds and every connector's route with its pen, arrow head and handles.
+    TRect PaintExtent() override;
     // Verifies one end of a transition: raises to refuse, returns to accept.
     virtual void CheckTransition(TStateControl* Other, TTransitionDirection Direction);
 

@@ -487,6 +487,9 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     for (size_t I = 0; I < FControls.size(); ++I) {
         TControl* C = FControls[I];
         if (C->IsWindowed() || !C->Shown()) continue;
+        TRect Extent = C->PaintExtent(), Touched;
+        OffsetRect(Extent, O.X, O.Y);
+        if (!IntersectRect(Touched, Extent, ClientClip)) continue;  // nothing it draws would show
         auto* G = static_cast<TGraphicControl*>(C);
         TRect ChildClip;
         IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));

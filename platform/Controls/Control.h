@@ -179,6 +179,15 @@ protected:
     // the window the control sits on.
     virtual void Paint() {}
 
+public:
+    // Where the control may draw when it paints, in its parent's client
+    // coordinates: its bounds, or more for one that draws on its parent
+    // (lines across it). A windowless control whose extent misses the area
+    // being painted is not asked to paint.
+    virtual TRect PaintExtent() { return BoundsRect(); }
+
+protected:
+
     void WMLButtonDown(TMessage& M);
     void WMLButtonUp(TMessage& M);
     void WMRButtonDown(TMessage& M);

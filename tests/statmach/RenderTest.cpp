@@ -2,9 +2,12 @@
 // the paint guard, and the demo's diagram against its reference picture.
 
 #include <filesystem>
+#include <memory>
+#include <random>
 
 #include "Unit1.h"
 #include "MachineFixture.h"
+#include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Stream/Filer.h"
@@ -376,4 +379,84 @@ TEST_F(PaintTest, RecursivePaintIsRefusedAndTheGuardRecovers) {
     Machine->Invalidate();
     Settle();
     EXPECT_TRUE(Headless().Messages().empty()) << "the guard was cleared";
+}
+
+// ---------------------------------------------------------------- partial repaints
+
+namespace {
+
+// A diagram of every kind, each joined to the next, on an interactive machine.
+std::vector<TStateControl*> MakeDiagram(TStateMachine* M, TComponent* Owner, int32_t Count) {
+    std::vector<TStateControl*> Controls;
+    for (int32_t I = 0; I < Count; ++I) {
+        TStateControl* C;
+        switch (I % 6) {
+        case 0: C = new TStateNode(Owner); break;
+        case 1: C = new TStateBoolean(Owner); break;
+        case 2: C = new TStateTransition(Owner); break;
+        case 3: C = new TStateLink(Owner); break;
+        case 4: C = new TStateStart(Owner); break;
+        default: C = new TStateStop(Owner); break;
+        }
+        C->SetName("S" + std::to_string(I));
+        C->SetParent(M);
+        C->SetBounds(10 + (I % 8) * 95, 10 + (I / 8) * 70, I % 6 == 3 ? 33 : 70, 35);
+        C->SetHint("State " + std::to_string(I));
+        Controls.push_back(C);
+    }
+    for (size_t I = 0; I < Controls.size(); ++I) {
+        TStateControl* Next = Controls[(I + 3) % Controls.size()];
+        if (auto* N = dynamic_cast<TStateNode*>(Controls[I])) N->SetDefaultTransition(Next);
+        if (auto* B = dynamic_cast<TStateBoolean*>(Controls[I])) {
+            B->SetTrueState(Next);
+            B->SetFalseState(Controls[(I + 5) % Controls.size()]);
+        }
+        if (auto* T = dynamic_cast<TStateTransition*>(Controls[I])) {
+            T->SetFromState(Controls[(I + 1) % Controls.size()]);
+            T->SetToState(Next);
+        }
+        if (auto* L = dynamic_cast<TStateLink*>(Controls[I])) L->SetDestination(Next);
+    }
+    return Controls;
+}
+
+} // namespace
+
+// What a repaint of only the dirty area leaves is exactly what a full repaint draws.
+TEST_F(RenderTest, PartialRepaintsGiveThePixelsOfAFullRepaint) {
+    Form->SetBounds(0, 0, 800, 560);
+    Machine->SetBounds(0, 0, 790, 550);
+    Machine->SetOptions({soInteractive});
+    Machine->Show();
+    std::vector<TStateControl*> Controls = MakeDiagram(Machine, Form, 48);
+    Form->Show();
+    Settle();
+    std::mt19937 Random(2026);
+    auto Pixels = [&] {
+        const TSurface& S = *Form->Surface();
+        return std::vector<uint32_t>(S.Pixels(), S.Pixels() + static_cast<size_t>(S.Width()) * S.Height());
+    };
+    std::unique_ptr<TFormDesigner> Designer;
+    for (int Step = 0; Step < 300; ++Step) {
+        TStateControl* C = Controls[Random() % Controls.size()];
+        switch (Random() % 4) {
+        case 0: Machine->SetState(C); break;  // the old and the new state repaint
+        case 1: C->SetHint("Hint " + std::to_string(Step)); break;
+        case 2: C->SetBounds(C->Left() + static_cast<int32_t>(Random() % 9) - 4, C->Top() + static_cast<int32_t>(Random() % 7) - 3,
+                             C->Width(), C->Height());
+            break;
+        default:
+            if (!Designer) {
+                Designer = std::make_unique<TFormDesigner>(Form);  // from here on, designed: grid and handles
+            }
+            Designer->Select(C, Random() % 2 == 0);
+            break;
+        }
+        Settle();
+        std::vector<uint32_t> Partial = Pixels();
+        Form->Invalidate();
+        Form->PaintNow();
+        ASSERT_EQ(Partial, Pixels()) << "step " << Step;
+    }
+    Designer.reset();
 }
