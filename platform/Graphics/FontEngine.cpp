@@ -77,9 +77,12 @@ public:
     TFontFace& Face(const TFont& Font) {
         bool Bold = Font.Style().Contains(fsBold);
         bool Italic = Font.Style().Contains(fsItalic);
+        // Drawing asks for the same font many times in a row.
+        if (FLast && FLastHeight == Font.Height() && FLastBold == Bold && FLastItalic == Italic && FLastName == Font.Name())
+            return *FLast;
         auto Key = std::make_tuple(Font.Name(), Font.Height(), Bold, Italic);
         auto Found = FFaces.find(Key);
-        if (Found != FFaces.end()) return *Found->second;
+        if (Found != FFaces.end()) return Remember(Font, Bold, Italic, *Found->second);
 
         std::string Name = Font.Name().empty() ? DefaultFontName : Font.Name();
         std::string What = "'" + Name + "'" + (Bold ? " bold" : "") + (Italic ? " italic" : "");
@@ -134,10 +137,23 @@ public:
         auto Made = std::make_unique<TFreeTypeFace>(Face, Pixels);
         TFontFace& Ref = *Made;
         FFaces.emplace(Key, std::move(Made));
-        return Ref;
+        return Remember(Font, Bold, Italic, Ref);
     }
 
 private:
+    TFontFace& Remember(const TFont& Font, bool Bold, bool Italic, TFontFace& Face) {
+        FLast = &Face;
+        FLastName = Font.Name();
+        FLastHeight = Font.Height();
+        FLastBold = Bold;
+        FLastItalic = Italic;
+        return Face;
+    }
+
+    TFontFace* FLast = nullptr;
+    std::string FLastName;
+    int32_t FLastHeight = 0;
+    bool FLastBold = false, FLastItalic = false;
     FT_Library FLibrary = nullptr;
     std::map<std::tuple<std::string, int32_t, bool, bool>, std::unique_ptr<TFontFace>> FFaces;
 };

@@ -123,6 +123,24 @@ public:
         return Out;
     }
 
+    // R (canvas coordinates) in Color, span by span: for figures whose pixels
+    // are whole rectangles, each pixel once.
+    void ApplyRect(TRect R, TColor Color, TPenMode Mode) {
+        TRect Clip = FC.Clip;
+        OffsetRect(R, FC.Origin.X, FC.Origin.Y);
+        if (!IntersectRect(R, R, Clip)) return;
+        const uint32_t P = TSurface::ToPixel(Color);
+        const size_t Stride = static_cast<size_t>(FSurface.Width());
+        for (int32_t Y = R.Top; Y < R.Bottom; ++Y) {
+            uint32_t* Row = FSurface.Pixels() + static_cast<size_t>(Y) * Stride;
+            if (Mode == pmCopy) {
+                std::fill(Row + R.Left, Row + R.Right, P);
+            } else {
+                for (int32_t X = R.Left; X < R.Right; ++X) Row[X] = Mix(Mode, Row[X], P);
+            }
+        }
+    }
+
     void Apply(const TMask& M, TColor Color, TPenMode Mode) {
         const uint32_t P = TSurface::ToPixel(Color);
         const TRect Clip = FC.Clip;
@@ -172,8 +190,43 @@ public:
             else
                 Stamp(M, X, Y, W);
         };
-        for (size_t I = 0; I + 1 < N; ++I) WalkLine(P[I], P[I + 1], Plot);
-        if (Closed && N > 1) WalkLine(P[N - 1], P[0], Plot);
+        // A horizontal or vertical segment visits consecutive pixels: the part
+        // that no stamp of it could bring into the mask is skipped, its steps
+        // counted (dots keep their rhythm), the pixels the same.
+        const TRect& B = M.Bounds();
+        auto Walk = [&](TPoint A, TPoint E) {
+            if ((A.Y != E.Y && A.X != E.X) || A == E) {
+                WalkLine(A, E, Plot);
+                return;
+            }
+            const bool Horizontal = A.Y == E.Y;
+            const int32_t From = Horizontal ? A.X : A.Y, To = Horizontal ? E.X : E.Y, S = To > From ? 1 : -1;
+            const int32_t Across = Horizontal ? A.Y : A.X;
+            const int32_t Lo = (Horizontal ? B.Left : B.Top) - W, Hi = (Horizontal ? B.Right : B.Bottom) + W;
+            const int32_t CrossLo = (Horizontal ? B.Top : B.Left) - W, CrossHi = (Horizontal ? B.Bottom : B.Right) + W;
+            const int32_t Length = (To - From) * S;  // pixels visited, To itself excluded
+            if (Across < CrossLo || Across >= CrossHi) {
+                Step += static_cast<uint32_t>(Length);
+                return;
+            }
+            for (int32_t K = 0; K < Length; ++K) {
+                const int32_t V = From + K * S;
+                if (V < Lo || V >= Hi) {
+                    // Jump straight to where the line enters the mask's reach, or past the end.
+                    int32_t Skip = S > 0 ? (V < Lo ? Lo - V : Length - K) : (V >= Hi ? V - Hi + 1 : Length - K);
+                    Skip = std::min(Skip, Length - K);
+                    Step += static_cast<uint32_t>(Skip);
+                    K += Skip - 1;
+                    continue;
+                }
+                if (Horizontal)
+                    Plot(V, Across);
+                else
+                    Plot(Across, V);
+            }
+        };
+        for (size_t I = 0; I + 1 < N; ++I) Walk(P[I], P[I + 1]);
+        if (Closed && N > 1) Walk(P[N - 1], P[0]);
         if (Closed && N == 1) Plot(P[0].X, P[0].Y);
     }
 
@@ -269,15 +322,33 @@ void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t 
     if (Pen) R.Apply(Outline, C.Pen.Color(), C.Pen.Mode());
 }
 
-// The figure's box is taken by value: the masks' bytes could alias a reference.
+// A rectangle's body and outline are rectangles themselves: the same pixels
+// as the general figure's, drawn span by span.
 void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& Box) {
     if (!FSurface) return;
-    const TRect R = Box;
-    TRasterizer(*FSurface, C).Figure(R, [R](int32_t Grow, int32_t X, int32_t Y) {
-        TRect G = R;
-        InflateRect(G, Grow, Grow);
-        return PtInRect(G, {X, Y});
-    });
+    const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear;
+    const int32_t W = C.Pen.Width();
+    const bool InsideFrame = C.Pen.Style() == psInsideFrame || W == 1;
+    const int32_t Out = InsideFrame ? 0 : W / 2;
+    const int32_t Inward = W - Out;
+    TRect Outer = Box, Inner = Box;
+    InflateRect(Outer, Out, Out);
+    InflateRect(Inner, -Inward, -Inward);
+    TRasterizer R(*FSurface, C);
+    if (!Pen) {
+        if (Fill) R.ApplyRect(Box, C.Brush.Color(), C.Pen.Mode());
+        return;
+    }
+    if (IsRectEmpty(Outer)) return;
+    if (Inner.Right <= Inner.Left || Inner.Bottom <= Inner.Top) {
+        R.ApplyRect(Outer, C.Pen.Color(), C.Pen.Mode());  // all frame
+        return;
+    }
+    if (Fill) R.ApplyRect(Inner, C.Brush.Color(), C.Pen.Mode());
+    R.ApplyRect({Outer.Left, Outer.Top, Outer.Right, Inner.Top}, C.Pen.Color(), C.Pen.Mode());
+    R.ApplyRect({Outer.Left, Inner.Bottom, Outer.Right, Outer.Bottom}, C.Pen.Color(), C.Pen.Mode());
+    R.ApplyRect({Outer.Left, Inner.Top, Inner.Left, Inner.Bottom}, C.Pen.Color(), C.Pen.Mode());
+    R.ApplyRect({Inner.Right, Inner.Top, Outer.Right, Inner.Bottom}, C.Pen.Color(), C.Pen.Mode());
 }
 
 void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t CW, int32_t CH) {
@@ -311,8 +382,14 @@ void TRasterTarget::TextLine(const TDrawContext& C, int32_t X, int32_t Y, const 
     TRect SurfaceClip;
     TRect Cut = Clip;
     OffsetRect(Cut, C.Origin.X, C.Origin.Y);
-    IntersectRect(SurfaceClip, Cut, C.Clip);
+    if (!IntersectRect(SurfaceClip, Cut, C.Clip)) return;
     int32_t PenX = X + C.Origin.X, Baseline = Y + C.Origin.Y + Face.Ascent();
+    // A line whose cell (with a line's height to spare for tall glyphs) lies
+    // wholly above, below or right of the clip draws nothing there.
+    const int32_t Line = Face.LineHeight();
+    if (Baseline - Face.Ascent() - Line >= SurfaceClip.Bottom || Baseline + Face.Descent() + Line <= SurfaceClip.Top ||
+        PenX - Line >= SurfaceClip.Right)
+        return;
     int32_t Index = 0;
     for (size_t I = 0; I < Text.size(); ++Index) {
         const TGlyph& G = Face.Glyph(NextCodePoint(Text, I));
