@@ -351,14 +351,56 @@ void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& Box) {
     R.ApplyRect({Inner.Right, Inner.Top, Outer.Right, Inner.Bottom}, C.Pen.Color(), C.Pen.Mode());
 }
 
+// A rounded rectangle is convex: on every row its pixels, and those of the
+// same figure grown or shrunk by the pen, form one run. The runs are found
+// from the ends of the row and drawn span by span: the pixels of the general
+// figure, each once.
 void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t CW, int32_t CH) {
     if (!FSurface) return;
     const TRect R = Box;
-    TRasterizer(*FSurface, C).Figure(R, [R, CW, CH](int32_t Grow, int32_t X, int32_t Y) {
+    const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear;
+    const int32_t W = C.Pen.Width();
+    const bool InsideFrame = C.Pen.Style() == psInsideFrame || W == 1;
+    const int32_t Out = InsideFrame ? 0 : W / 2;
+    const int32_t Inward = W - Out;
+    auto In = [R, CW, CH](int32_t Grow, int32_t X, int32_t Y) {
         TRect G = R;
         InflateRect(G, Grow, Grow);
         return InRounded(G, std::max(CW + 2 * Grow, 0), std::max(CH + 2 * Grow, 0), X, Y);
-    });
+    };
+    TRect Outer = R;
+    InflateRect(Outer, Out, Out);
+    TRasterizer Ras(*FSurface, C);
+    const TRect Rows = Ras.Limit(Outer);
+    // The run of the figure grown by Grow on row Y within Outer's columns; empty when none.
+    auto Run = [&](int32_t Grow, int32_t Y, int32_t& L, int32_t& Rt) {
+        L = Outer.Left;
+        Rt = Outer.Right;
+        while (L < Rt && !In(Grow, L, Y)) ++L;
+        while (Rt > L && !In(Grow, Rt - 1, Y)) --Rt;
+    };
+    for (int32_t Y = Rows.Top; Y < Rows.Bottom; ++Y) {
+        int32_t OL, OR, IL = 0, IR = 0, BL, BR;
+        Run(Out, Y, OL, OR);
+        if (OL >= OR) continue;
+        if (Pen) Run(-Inward, Y, IL, IR);
+        // The body: inside the shrunk figure (with a pen) and the figure itself.
+        if (Fill) {
+            Run(0, Y, BL, BR);
+            if (Pen) {
+                BL = std::max(BL, IL);
+                BR = std::min(BR, IR);
+            }
+            if (BL < BR) Ras.ApplyRect({BL, Y, BR, Y + 1}, C.Brush.Color(), C.Pen.Mode());
+        }
+        if (!Pen) continue;
+        if (IL >= IR) {
+            Ras.ApplyRect({OL, Y, OR, Y + 1}, C.Pen.Color(), C.Pen.Mode());
+        } else {
+            Ras.ApplyRect({OL, Y, std::max(OL, IL), Y + 1}, C.Pen.Color(), C.Pen.Mode());
+            Ras.ApplyRect({std::min(OR, IR), Y, OR, Y + 1}, C.Pen.Color(), C.Pen.Mode());
+        }
+    }
 }
 
 void TRasterTarget::FillRect(const TDrawContext& C, const TRect& R) {
