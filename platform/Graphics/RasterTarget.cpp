@@ -230,33 +230,6 @@ public:
         if (Closed && N == 1) Plot(P[0].X, P[0].Y);
     }
 
-    // A figure given by its inside test: the outline is the band between the
-    // figure grown by Out and shrunk by In pixels, the fill what lies inside.
-    template <class Inside>
-    void Figure(const TRect& R, Inside&& In) {
-        bool Pen = FC.Pen.Style() != psClear, Fill = FC.Brush.Style() != bsClear;
-        int32_t W = FC.Pen.Width();
-        bool InsideFrame = FC.Pen.Style() == psInsideFrame || W == 1;
-        int32_t Out = InsideFrame ? 0 : W / 2;
-        int32_t Inward = W - Out;
-        TRect Outer = R;
-        InflateRect(Outer, Out, Out);
-        TMask Outline(Limit(Outer)), Body(Limit(Outer));
-        const TRect& B = Outline.Bounds();
-        for (int32_t Y = B.Top; Y < B.Bottom; ++Y)
-            for (int32_t X = B.Left; X < B.Right; ++X) {
-                bool InOuter = In(Out, X, Y);
-                if (!InOuter) continue;
-                bool InInner = In(-Inward, X, Y);
-                if (Pen && !InInner)
-                    Outline.Set(X, Y);
-                else if (Fill && (InInner || !Pen) && In(0, X, Y))
-                    Body.Set(X, Y);
-            }
-        if (Fill) Apply(Body, FC.Brush.Color(), FC.Pen.Mode());
-        if (Pen) Apply(Outline, FC.Pen.Color(), FC.Pen.Mode());
-    }
-
     void EvenOddFill(TMask& M, const TPoint* P, size_t N) {
         const TRect& B = M.Bounds();
         std::vector<int64_t> Cross;

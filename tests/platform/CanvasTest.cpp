@@ -336,3 +336,79 @@ TEST_F(CanvasTest, SaverGivesTheToolsBackWhenTheScopeEndsByAnException) {
     EXPECT_EQ(C.Font()->Height(), -20);
     EXPECT_EQ(C.PenPos(), (TPoint{4, 5}));
 }
+
+namespace {
+
+// The platform's rule for a figure, pixel by pixel: a pixel centre inside the
+// rectangle R with elliptic corners CW x CH (all of R when they are 0).
+bool InsideRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y) {
+    if (!PtInRect(R, {X, Y})) return false;
+    if (CW <= 0 || CH <= 0) return true;
+    int64_t PX = 2 * int64_t{X} + 1, PY = 2 * int64_t{Y} + 1;
+    int64_t L = 2 * int64_t{R.Left} + CW, Rt = 2 * int64_t{R.Right} - CW;
+    int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
+    int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
+    int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
+    return DX * DX * CH * CH + DY * DY * CW * CW <= CW * CW * CH * CH;
+}
+
+// The outline is the band between the figure grown by Out and shrunk by the
+// rest of the pen's width; the body what lies inside, brush first, then pen.
+// A rectangle grows and shrinks as a rectangle; a rounded one with its corners.
+TSurface Reference(TSurface S, const TRect& R, bool Rounded, int32_t CW, int32_t CH, int32_t Width, TPenStyle Style,
+                   bool Fill) {
+    const bool Inside = Style == psInsideFrame || Width == 1;
+    const int32_t Out = Inside ? 0 : Width / 2, Inward = Width - Out;
+    auto In = [&](int32_t Grow, int32_t X, int32_t Y) {
+        TRect G = R;
+        InflateRect(G, Grow, Grow);
+        if (!Rounded) return PtInRect(G, {X, Y});
+        return InsideRounded(G, std::max(CW + 2 * Grow, 0), std::max(CH + 2 * Grow, 0), X, Y);
+    };
+    for (int32_t Y = 0; Y < S.Height(); ++Y)
+        for (int32_t X = 0; X < S.Width(); ++X) {
+            if (!In(Out, X, Y)) continue;
+            if (!In(-Inward, X, Y))
+                S.SetPixel(X, Y, TSurface::ToPixel(clRed));
+            else if (Fill && In(0, X, Y))
+                S.SetPixel(X, Y, TSurface::ToPixel(clGreen));
+        }
+    return S;
+}
+
+} // namespace
+
+// Rectangles and rounded rectangles are drawn span by span; they must give
+// exactly the pixels of the rule, for every size, corner and pen.
+TEST(CanvasFigures, SpansGiveThePixelsOfThePerPixelRule) {
+    std::mt19937 Random(77);
+    for (int Case = 0; Case < 400; ++Case) {
+        TSurface S(48, 40, clWhite);
+        TRect R{static_cast<int32_t>(Random() % 20), static_cast<int32_t>(Random() % 16), 0, 0};
+        R.Right = R.Left + static_cast<int32_t>(Random() % 30);
+        R.Bottom = R.Top + static_cast<int32_t>(Random() % 26);
+        const int32_t Width = 1 + static_cast<int32_t>(Random() % 4);
+        const TPenStyle Style = Random() % 2 ? psSolid : psInsideFrame;
+        const bool Fill = Random() % 3 != 0;
+        const int Shape = static_cast<int>(Random() % 3);  // rectangle, rounded, ellipse
+        int32_t CW = Shape == 0 ? 0 : Shape == 2 ? R.Width() : static_cast<int32_t>(Random() % 20);
+        int32_t CH = Shape == 0 ? 0 : Shape == 2 ? R.Height() : static_cast<int32_t>(Random() % 20);
+        CW = std::min(CW, R.Width());
+        CH = std::min(CH, R.Height());
+        TSurface Want = Reference(S, R, Shape != 0, CW, CH, Width, Style, Fill);
+        TCanvas C(S);
+        C.Pen()->SetColor(clRed);
+        C.Pen()->SetWidth(Width);
+        C.Pen()->SetStyle(Style);
+        C.Brush()->SetColor(clGreen);
+        C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+        if (Shape == 0)
+            C.Rectangle(R);
+        else
+            C.RoundRect(R.Left, R.Top, R.Right, R.Bottom, CW, CH);
+        ASSERT_EQ(ToAscii(S), ToAscii(Want)) << "case " << Case << ": shape " << Shape << " " << R.Left << "," << R.Top
+                                             << " " << R.Width() << "x" << R.Height() << " corners " << CW << "x" << CH
+                                             << " pen " << Width << (Style == psInsideFrame ? " inside" : "")
+                                             << (Fill ? " filled" : "");
+    }
+}
