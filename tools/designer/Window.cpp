@@ -117,6 +117,8 @@ private:
     SDL_Renderer* FRenderer;
     SDL_Texture* FFormTexture = nullptr;
     int32_t FTextureW = 0, FTextureH = 0;
+    int32_t FUploadedPaint = -1;
+    const TCustomForm* FUploadedForm = nullptr;
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
     bool FFormHovered = false, FFormFocused = false, FPressedOnForm = false, FFormVisible = true;
     bool FQuit = false;
@@ -206,6 +208,12 @@ void TWindow::UpdateFormTexture() {
     Application->ProcessMessages();
     TSurface* S = Form->Surface();
     if (!S) return;
+    // Only a form that painted since the last frame is uploaded again.
+    if (FFormTexture && Form == FUploadedForm && Form->PaintCount() == FUploadedPaint && FTextureW == S->Width() &&
+        FTextureH == S->Height())
+        return;
+    FUploadedForm = Form;
+    FUploadedPaint = Form->PaintCount();
     if (!FFormTexture || FTextureW != S->Width() || FTextureH != S->Height()) {
         if (FFormTexture) SDL_DestroyTexture(FFormTexture);
         FTextureW = S->Width();
