@@ -448,12 +448,18 @@ TRect TWinControl::VisibleClientRect() const {
 
 TCanvas* TWinControl::Canvas() {
     TCustomForm* Form = TopLevelForm();
-    TSurface* Surface = Form ? Form->Surface() : nullptr;
-    if (!Surface || !Showing()) {
-        FCanvas.Unbind();
-        return &FCanvas;
+    // While the window paints, its canvas draws where the painting goes (a
+    // form's surface or any other target); otherwise on the form's surface.
+    TCanvasTarget* Target = FPainting && FPaintTarget ? FPaintTarget : nullptr;
+    if (!Target) {
+        TSurface* Surface = Form ? Form->Surface() : nullptr;
+        if (!Surface || !Showing()) {
+            FCanvas.Unbind();
+            return &FCanvas;
+        }
+        Target = &Surface->Target();
     }
-    FCanvas.Bind(Surface, ClientOrigin(), FPainting ? FPaintClip : VisibleClientRect());
+    FCanvas.Bind(Target, ClientOrigin(), FPainting ? FPaintClip : VisibleClientRect());
     return &FCanvas;
 }
 
@@ -462,7 +468,7 @@ TCanvas* TWinControl::Canvas() {
 // the clip narrowed to it, then the windowed children, which do the same.
 // Every windowless child is asked, also one outside the dirty area: what it
 // draws on its window's canvas (a line across the window) may cross it.
-void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
+void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
     TPoint WindowOrigin{0, 0};
     if (Parent()) {
         TPoint PO = Parent()->ClientOrigin();
@@ -472,13 +478,14 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
     if (!IntersectRect(Clip, Dirty, Bounds(WindowOrigin.X, WindowOrigin.Y, Width(), Height()))) return;
     if (EdgeWidth() > 0) {
         TCanvas Edge;
-        Edge.Bind(&Surface, WindowOrigin, Clip);
+        Edge.Bind(&Target, WindowOrigin, Clip);
         PaintNonClient(Edge);
     }
     TPoint O = ClientOrigin();
     TRect ClientClip;
     if (!IntersectRect(ClientClip, Clip, Bounds(O.X, O.Y, ClientWidth(), ClientHeight()))) return;
     TScopedValue Painting(FPainting, true);
+    TScopedValue PaintingTo(FPaintTarget, &Target);
     FPaintClip = ClientClip;
     Paint();
     // At design time the designer draws on the background (its grid) before the controls.
@@ -493,14 +500,14 @@ void TWinControl::PaintTree(TSurface& Surface, const TRect& Dirty) {
         auto* G = static_cast<TGraphicControl*>(C);
         TRect ChildClip;
         IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
-        G->FCanvas.Bind(&Surface, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
+        G->FCanvas.Bind(&Target, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
         // The canvas is the child's only while it paints.
         TScopeExit Unbind([G] { G->FCanvas.Unbind(); });
         G->Paint();
     }
     for (size_t I = 0; I < FControls.size(); ++I) {
         TControl* C = FControls[I];
-        if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Surface, ClientClip);
+        if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Target, ClientClip);
     }
 }
 

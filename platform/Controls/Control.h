@@ -290,11 +290,12 @@ protected:
 private:
     friend class TControl;
     friend class TCustomForm;
-    void PaintTree(TSurface& Surface, const TRect& Dirty);
+    void PaintTree(TCanvasTarget& Target, const TRect& Dirty);
 
     std::vector<TControl*> FControls;
     TCanvas FCanvas;
     bool FPainting = false;
+    TCanvasTarget* FPaintTarget = nullptr;
     TRect FPaintClip;
     HWND FHandle = 0;
     int32_t FTabOrder = -1;

@@ -132,7 +132,7 @@ void TabList(TWinControl* W, std::vector<TWinControl*>& Out) {
     std::stable_sort(Children.begin(), Children.end(),
                      [](TWinControl* A, TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
     for (TWinControl* C : Children) {
-        if (!C->Visible()) continue;
+        if (!C->Shown()) continue;
         if (C->CanFocus()) Out.push_back(C);
         TabList(C, Out);
     }
@@ -214,13 +214,23 @@ void TCustomForm::Paint() {
     C->FillRect(ClientRect());
 }
 
+void TCustomForm::PaintTo(TCanvasTarget& Target) {
+    TRect All = ClientRect();
+    PaintTree(Target, All);
+    if (FDesigner) {
+        TCanvas Over;
+        Over.Bind(&Target, {0, 0}, All);
+        FDesigner->PaintOver(Over, All);
+    }
+}
+
 void TCustomForm::PaintNow() {
     if (IsRectEmpty(FDirty) || !FWindow) return;
     TRect Area = FDirty;
     FDirty = {};
     ++FPaintCount;
     try {
-        PaintTree(FWindow->Surface(), Area);
+        PaintTree(FWindow->Surface().Target(), Area);
         if (FDesigner) {
             TCanvas Over;
             Over.Bind(&FWindow->Surface(), {0, 0}, Area);

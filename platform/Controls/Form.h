@@ -63,6 +63,9 @@ public:
     void InvalidateFormRect(const TRect& R);
     // Paints the dirty area now and presents it. Does nothing when clean.
     void PaintNow();
+    // Paints the whole form onto Target (a picture file, say) as it would
+    // show, whether or not it is shown.
+    void PaintTo(TCanvasTarget& Target);
     // How many times the form has been painted, for those who watch it.
     int32_t PaintCount() const { return FPaintCount; }
     // The native window, while the form is shown; nil otherwise.

@@ -1,0 +1,114 @@
+// statmach-render as users run it: the demo's form to PNG equals the demo's
+// own headless start-up picture; to SVG it is well-formed XML and, drawn by a
+// real SVG renderer, agrees with the PNG; the options and the refusals.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Graphics/Png.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+int Shell(const std::string& Command) {
+    int Status = std::system((Command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+std::string Render(const std::string& Arguments) { return std::string(STATMACH_RENDER_PATH) + " " + Arguments; }
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) / ("render-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+    fs::path Dir;
+};
+
+const std::string Demo = STATMACH_DEMO_DFM;
+
+} // namespace
+
+TEST_F(RenderTool, ThePngIsTheDemosOwnStartUpPicture) {
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("render.png"))), 0);
+    ASSERT_EQ(Shell(std::string(STATMACH_DEMO_PATH) + " --headless --play 'snapshot:" + Path("start.png") + ",close'"), 0);
+    TSurface Rendered = LoadPng(Path("render.png")), Started = LoadPng(Path("start.png"));
+    ASSERT_EQ(Rendered.Width(), Started.Width());
+    ASSERT_EQ(Rendered.Height(), Started.Height());
+    int32_t Differ = 0;
+    for (int32_t Y = 0; Y < Rendered.Height(); ++Y)
+        for (int32_t X = 0; X < Rendered.Width(); ++X) Differ += Rendered.Pixel(X, Y) != Started.Pixel(X, Y);
+    EXPECT_EQ(Differ, 0);
+}
+
+// The SVG renderer anti-aliases edges and draws text with its own glyphs, so
+// pixels near edges and in captions differ; a pixel counts as different when
+// a channel is off by more than 96 (more than a blend at an edge), and at most
+// 2 % of them may be (measured: 0.7 % for the demo's form).
+TEST_F(RenderTool, TheSvgIsWellFormedAndDrawsTheSameShapes) {
+    if (Shell("command -v xmllint") != 0 || Shell("command -v rsvg-convert") != 0)
+        GTEST_SKIP() << "xmllint or rsvg-convert is missing (libxml2-utils, librsvg2-bin)";
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("render.svg"))), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("render.png"))), 0);
+    EXPECT_EQ(Shell("xmllint --noout " + Path("render.svg")), 0) << "not well-formed XML";
+    ASSERT_EQ(Shell("rsvg-convert " + Path("render.svg") + " -o " + Path("svg.png")), 0);
+    TSurface Svg = LoadPng(Path("svg.png")), Png = LoadPng(Path("render.png"));
+    ASSERT_EQ(Svg.Width(), Png.Width());
+    ASSERT_EQ(Svg.Height(), Png.Height());
+    int32_t Far = 0;
+    for (int32_t Y = 0; Y < Png.Height(); ++Y)
+        for (int32_t X = 0; X < Png.Width(); ++X) {
+            uint32_t A = Svg.Pixel(X, Y), B = Png.Pixel(X, Y);
+            int32_t Most = 0;
+            for (int Shift = 0; Shift < 24; Shift += 8)
+                Most = std::max(Most, std::abs(static_cast<int32_t>((A >> Shift) & 0xFF) - static_cast<int32_t>((B >> Shift) & 0xFF)));
+            Far += Most > 96;
+        }
+    EXPECT_LE(Far, Png.Width() * Png.Height() / 50) << Far << " pixels differ";
+}
+
+TEST_F(RenderTool, StateDesignAndScale) {
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("plain.png"))), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("state.png") + " --state StateNode2")), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("design.png") + " --design")), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("big.png") + " --scale 2")), 0);
+    TSurface Plain = LoadPng(Path("plain.png")), State = LoadPng(Path("state.png")), Design = LoadPng(Path("design.png")),
+             Big = LoadPng(Path("big.png"));
+    // "Turn page" (124, 92, 69, 35 on the machine) is the current state: red inside.
+    EXPECT_EQ(TSurface::FromPixel(State.Pixel(2 + 124 + 10, 2 + 92 + 5)), clRed);
+    EXPECT_NE(TSurface::FromPixel(Plain.Pixel(2 + 124 + 10, 2 + 92 + 5)), clRed);
+    // The design grid shows on the machine's empty surface, every 8 pixels.
+    EXPECT_NE(Design.Pixel(2 + 344, 2 + 240), Plain.Pixel(2 + 344, 2 + 240));
+    EXPECT_EQ(Big.Width(), 2 * Plain.Width());
+    EXPECT_EQ(Big.Pixel(41, 81), Plain.Pixel(20, 40));
+}
+
+TEST_F(RenderTool, RefusalsSayWhatAndExitWithTheirStatus) {
+    struct TCase {
+        std::string Arguments;
+        int Status;
+    } Cases[] = {
+        {Demo + " -o " + "out.gif", 2},
+        {Demo, 2},
+        {"--frobnicate", 2},
+        {Demo + " -o x.png --scale 0", 2},
+        {Path("missing.dfm") + " -o " + Path("x.png"), 1},
+        {Demo + " -o " + Path("x.png") + " --state NoSuchState", 1},
+        {"--help", 0},
+    };
+    for (const TCase& C : Cases) EXPECT_EQ(Shell(Render(C.Arguments)), C.Status) << C.Arguments;
+    EXPECT_FALSE(fs::exists(Path("x.png"))) << "nothing written for a refusal";
+}
