@@ -1,6 +1,7 @@
 // The demo program: the book-reading diagram in a real window when a display
 // is there, headless otherwise (or with --headless).
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -51,6 +52,9 @@ bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
         } else if (A == "--help" || A == "-h") {
             Error = "";
             return false;
+        } else if (A == "--version") {
+            std::cout << "statmach-demo " << STATMACH_VERSION << '\n';
+            std::exit(0);
         } else {
             Error = "unknown argument '" + A + "'";
             return false;

@@ -16,6 +16,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== tests: normal build =="
 ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$(nproc)"
+echo "== the installed package and its example =="
+"$ROOT/scripts/package_check.sh"
 echo "== tests: sanitizer build =="
 ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -j "$(nproc)"
 

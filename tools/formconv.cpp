@@ -50,8 +50,17 @@ std::string OneLine(std::string S) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* Usage = "usage: formconv IN OUT   (text <-> binary; '-' is standard input or output)\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << Usage;
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::cout << "formconv " << STATMACH_VERSION << '\n';
+        return 0;
+    }
     if (argc != 3) {
-        std::cerr << "usage: formconv IN OUT   (text <-> binary; '-' is standard input or output)\n";
+        std::cerr << Usage;
         return 2;
     }
     std::string In = argv[1], Out = argv[2];

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     int32_t Scale = 1;
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
+        if (A == "--version") {
+            std::cout << "statmach-render " << STATMACH_VERSION << '\n';
+            return 0;
+        }
         if (A == "--help" || A == "-h") {
             std::cout << Usage;
             return 0;

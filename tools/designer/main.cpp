@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
             Script = argv[++I];
         } else if (A == "--screenshot" && I + 1 < argc) {
             Screenshot = argv[++I];
+        } else if (A == "--version") {
+            std::cout << "statmach-designer " << STATMACH_VERSION << '\n';
+            return 0;
         } else if (A == "--help" || A == "-h") {
             std::cout << Usage;
             return 0;

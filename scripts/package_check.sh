@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the release tree into a temporary prefix, builds the example
+# against that prefix alone (not the build tree) and runs it headless,
+# checking the road it prints. Needs the release tree (scripts/test.sh builds it).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cmake --install "$ROOT/build/release" --prefix "$WORK/prefix" >/dev/null
+cmake -S "$ROOT/examples/traffic-light" -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_PREFIX_PATH="$WORK/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$WORK/build" >/dev/null
+"$WORK/build/traffic-light" --headless >"$WORK/road"
+expected="Red
+Pedestrian waiting?
+Red and amber
+Green
+Amber
+Red
+Pedestrian waiting?
+Walk signal
+Red and amber
+Green
+Amber
+Button pressed
+Walk
+Done"
+if [ "$(cat "$WORK/road")" != "$expected" ]; then
+    echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
+    exit 1
+fi
+PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
+echo "package: installed, the example built against the installed package and ran its road"
