@@ -88,6 +88,11 @@ void TSvgTarget::RoundRect(const TDrawContext& C, const TRect& R, int32_t CW, in
     const double Wd = R.Width() + 2 * Mid, Ht = R.Height() + 2 * Mid;
     if (Wd <= 0 || Ht <= 0) return;
     const bool Fill = C.Brush.Style() != bsClear;
+    if (CW == R.Width() && CH == R.Height() && CW > 0 && CH > 0) {  // corners as large as the figure: an ellipse
+        FBody << "<ellipse cx=\"" << X + Wd / 2 << "\" cy=\"" << Y + Ht / 2 << "\" rx=\"" << Wd / 2 << "\" ry=\"" << Ht / 2
+              << "\" fill=\"" << (Fill ? Colour(C.Brush.Color()) : "none") << "\"" << Stroke(C) << "/>\n";
+        return;
+    }
     FBody << "<rect x=\"" << X << "\" y=\"" << Y << "\" width=\"" << Wd << "\" height=\"" << Ht << "\"";
     if (CW > 0 && CH > 0) FBody << " rx=\"" << CW / 2.0 << "\" ry=\"" << CH / 2.0 << "\"";
     FBody << " fill=\"" << (Fill ? Colour(C.Brush.Color()) : "none") << "\"" << Stroke(C) << "/>\n";
