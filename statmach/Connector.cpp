@@ -162,6 +162,22 @@ void TStateConnector::Paint() {
 
 bool TStateConnector::HitTest(const TPoint& P) const { return platform::PtInRect(FHitRect, P); }
 
+namespace {
+void RouteChanged(TStateControl* Owner) {
+    if (Owner && Owner->StateMachine()) Owner->StateMachine()->ExtentsChanged();
+}
+} // namespace
+
+void TStateConnector::SetPath(TStatePath Value) {
+    FPath = Value;
+    RouteChanged(FPathOwner == poOwnedBySource ? FSource : FTarget);
+}
+
+void TStateConnector::SetOffset(int32_t Value) {
+    FOffset = Value;
+    RouteChanged(FPathOwner == poOwnedBySource ? FSource : FTarget);
+}
+
 void TStateConnector::PaintFlipLine() {
     if (!FSource || !FTarget || !FSource->StateMachine()) return;
     platform::TCanvas& C = *FSource->StateMachine()->Canvas();

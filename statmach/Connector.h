@@ -37,9 +37,10 @@ public:
     TStateControl* GetPeer(int32_t Index) const;
 
     TStatePath Path() const { return FPath; }
-    void SetPath(TStatePath Value) { FPath = Value; }
+    // The route changes with them: the owner's machine hears of it.
+    void SetPath(TStatePath Value);
     int32_t Offset() const { return FOffset; }
-    void SetOffset(int32_t Value) { FOffset = Value; }
+    void SetOffset(int32_t Value);
 
     TStatePath ActualPath() const { return FActualPath; }
     TStatePathOwner PathOwner() const { return FPathOwner; }

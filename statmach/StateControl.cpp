@@ -259,6 +259,7 @@ void TStateControl::ClearReference(TStateReference* Reference) {
 }
 
 void TStateControl::InvalidateMachine() {
+    if (FStateMachine) FStateMachine->ExtentsChanged();  // what the connectors cross may have changed
     if (FStateMachine) FStateMachine->Invalidate();
 }
 

@@ -146,6 +146,7 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     FWidth = AWidth;
     FHeight = AHeight;
     Invalidate();  // the new one
+    if (FParent) FParent->ExtentsChanged();
     if (FParent && FAlign != alNone) FParent->Realign();
 }
 
@@ -325,6 +326,7 @@ void TWinControl::BeforeDestruction() {
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
+    ExtentsChanged();
     FControls.push_back(AControl);
     AControl->FParent = this;
     AControl->ParentFontChanged();
@@ -333,6 +335,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
+    ExtentsChanged();
     auto It = std::find(FControls.rbegin(), FControls.rend(), AControl);
     if (It == FControls.rend()) return;
     AControl->Invalidate();
@@ -491,10 +494,20 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
     // At design time the designer draws on the background (its grid) before the controls.
     if (TCustomForm* Form = ComponentState().Contains(csDesigning) ? TopLevelForm() : nullptr)
         if (TDesigner* Designer = Form->Designer()) Designer->PaintBackground(this, *Canvas());
-    for (size_t I = 0; I < FControls.size(); ++I) {
+    // Many windowless children: only those whose extents may meet the area.
+    std::vector<uint32_t> Candidates;
+    const bool Indexed = FControls.size() >= 64;
+    if (Indexed) {
+        TRect Area = ClientClip;
+        OffsetRect(Area, -O.X, -O.Y);
+        ChildrenMeeting(Area, Candidates);
+    }
+    const size_t Count = Indexed ? Candidates.size() : FControls.size();
+    for (size_t K = 0; K < Count; ++K) {
+        const size_t I = Indexed ? Candidates[K] : K;
         TControl* C = FControls[I];
         if (C->IsWindowed() || !C->Shown()) continue;
-        TRect Extent = C->PaintExtent(), Touched;
+        TRect Extent = Indexed ? FExtents->Extents[I] : C->PaintExtent(), Touched;
         OffsetRect(Extent, O.X, O.Y);
         if (!IntersectRect(Touched, Extent, ClientClip)) continue;  // nothing it draws would show
         auto* G = static_cast<TGraphicControl*>(C);
@@ -509,6 +522,53 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         TControl* C = FControls[I];
         if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Target, ClientClip);
     }
+}
+
+namespace {
+constexpr int32_t ExtentCell = 128;  // pixels a side of a cell of the extent grid
+int32_t CellOf(int32_t V, int32_t Origin) { return (V - Origin) / ExtentCell; }
+} // namespace
+
+void TWinControl::ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out) {
+    if (!FExtents) FExtents = std::make_unique<TExtentGrid>();
+    TExtentGrid& G = *FExtents;
+    if (!FExtentsValid) {
+        // Built again from every child's extent; nothing geometric changes between steps.
+        G.Extents.assign(FControls.size(), TRect{});
+        G.Area = {};
+        bool Any = false;
+        for (size_t I = 0; I < FControls.size(); ++I) {
+            if (FControls[I]->IsWindowed()) continue;
+            TRect E = FControls[I]->PaintExtent();
+            if (IsRectEmpty(E)) continue;
+            G.Extents[I] = E;
+            if (Any)
+                UnionRect(G.Area, G.Area, E);
+            else
+                G.Area = E;
+            Any = true;
+        }
+        G.Columns = Any ? CellOf(G.Area.Right - 1, G.Area.Left) + 1 : 0;
+        G.Rows = Any ? CellOf(G.Area.Bottom - 1, G.Area.Top) + 1 : 0;
+        G.Cells.assign(static_cast<size_t>(G.Columns) * G.Rows, {});
+        for (size_t I = 0; I < G.Extents.size(); ++I) {
+            const TRect& E = G.Extents[I];
+            if (IsRectEmpty(E)) continue;
+            for (int32_t Y = CellOf(E.Top, G.Area.Top); Y <= CellOf(E.Bottom - 1, G.Area.Top); ++Y)
+                for (int32_t X = CellOf(E.Left, G.Area.Left); X <= CellOf(E.Right - 1, G.Area.Left); ++X)
+                    G.Cells[static_cast<size_t>(Y) * G.Columns + X].push_back(static_cast<uint32_t>(I));
+        }
+        FExtentsValid = true;
+    }
+    TRect Seen;
+    if (!IntersectRect(Seen, Area, G.Area)) return;
+    for (int32_t Y = CellOf(Seen.Top, G.Area.Top); Y <= CellOf(Seen.Bottom - 1, G.Area.Top); ++Y)
+        for (int32_t X = CellOf(Seen.Left, G.Area.Left); X <= CellOf(Seen.Right - 1, G.Area.Left); ++X) {
+            const auto& Cell = G.Cells[static_cast<size_t>(Y) * G.Columns + X];
+            Out.insert(Out.end(), Cell.begin(), Cell.end());
+        }
+    std::sort(Out.begin(), Out.end());
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
 }
 
 // ---------------------------------------------------------------- TGraphicControl, TCustomControl

@@ -1,6 +1,7 @@
 #pragma once
 // Controls: TControl, TWinControl, TGraphicControl and TCustomControl.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,11 @@ public:
     bool Focused() const;
     void SetFocus();
 
+    // A windowless child's paint extent may have changed (its bounds, what it
+    // draws across the window), or a child came or went: the window finds the
+    // children to paint from their extents again when it next paints.
+    void ExtentsChanged() { FExtentsValid = false; }
+
     // The window's canvas, over its client area; it can be drawn on at any
     // time. Outside painting it draws straight onto the form's surface (and
     // nowhere while the window is not on screen).
@@ -291,11 +297,24 @@ private:
     friend class TControl;
     friend class TCustomForm;
     void PaintTree(TCanvasTarget& Target, const TRect& Dirty);
+    // The windowless children whose extents may meet Area (client
+    // coordinates), in z-order, from a grid of their extents.
+    void ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out);
 
     std::vector<TControl*> FControls;
     TCanvas FCanvas;
     bool FPainting = false;
     TCanvasTarget* FPaintTarget = nullptr;
+    // Where the windowless children paint, for windows with many of them:
+    // their extents and a grid of cells listing who reaches each.
+    struct TExtentGrid {
+        TRect Area;
+        int32_t Columns = 0, Rows = 0;
+        std::vector<TRect> Extents;                // by child index
+        std::vector<std::vector<uint32_t>> Cells;  // child indices, rising
+    };
+    std::unique_ptr<TExtentGrid> FExtents;
+    bool FExtentsValid = false;
     TRect FPaintClip;
     HWND FHandle = 0;
     int32_t FTabOrder = -1;

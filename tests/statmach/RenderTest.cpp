@@ -424,11 +424,12 @@ std::vector<TStateControl*> MakeDiagram(TStateMachine* M, TComponent* Owner, int
 
 // What a repaint of only the dirty area leaves is exactly what a full repaint draws.
 TEST_F(RenderTest, PartialRepaintsGiveThePixelsOfAFullRepaint) {
-    Form->SetBounds(0, 0, 800, 560);
-    Machine->SetBounds(0, 0, 790, 550);
+    Form->SetBounds(0, 0, 800, 680);
+    Machine->SetBounds(0, 0, 790, 670);
     Machine->SetOptions({soInteractive});
     Machine->Show();
-    std::vector<TStateControl*> Controls = MakeDiagram(Machine, Form, 48);
+    // Enough controls that the machine finds what to paint from its grid of extents.
+    std::vector<TStateControl*> Controls = MakeDiagram(Machine, Form, 72);
     Form->Show();
     Settle();
     std::mt19937 Random(2026);
@@ -439,7 +440,22 @@ TEST_F(RenderTest, PartialRepaintsGiveThePixelsOfAFullRepaint) {
     std::unique_ptr<TFormDesigner> Designer;
     for (int Step = 0; Step < 300; ++Step) {
         TStateControl* C = Controls[Random() % Controls.size()];
-        switch (Random() % 4) {
+        switch (Random() % 5) {
+        case 4:  // a route changes as a drag changes it, and the machine repaints
+            if (C->ConnectorCount() > 0) {
+                TStateConnector* N = C->Connectors(0);
+                N->SetPath(static_cast<TStatePath>(Random() % 6));
+                N->SetOffset(static_cast<int32_t>(Random() % 121) - 60);
+                Machine->Invalidate();
+                Settle();
+                // Then only a spot on the new middle segment repaints: what crosses it must be found.
+                TConnectorLines L;
+                if (N->GetLines(L)) {
+                    TPoint P = Machine->ClientToForm(L[2]);
+                    Form->InvalidateFormRect({P.X - 3, P.Y - 3, P.X + 4, P.Y + 4});
+                }
+            }
+            break;
         case 0: Machine->SetState(C); break;  // the old and the new state repaint
         case 1: C->SetHint("Hint " + std::to_string(Step)); break;
         case 2: C->SetBounds(C->Left() + static_cast<int32_t>(Random() % 9) - 4, C->Top() + static_cast<int32_t>(Random() % 7) - 3,
