@@ -12,40 +12,16 @@
 #include <sstream>
 
 #include "platform/Graphics/Canvas.h"
+#include "common/Programs.h"
 #include "platform/Graphics/Png.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-struct TRun {
-    int Status = -1;
-    Strings Lines;   // standard output, line by line
-    std::string Err;
-};
+using testing_support::TRun;
 
-TRun Demo(const std::string& Arguments) {
-    // Tests run side by side: each run has a file of its own.
-    static int Runs = 0;
-    std::string Err = ::testing::TempDir() + "demo-stderr-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(++Runs) + ".txt";
-    std::string Command = std::string(STATMACH_DEMO_PATH) + " " + Arguments + " 2>" + Err;
-    TRun R;
-    FILE* P = popen(Command.c_str(), "r");
-    if (!P) return R;
-    std::string Out;
-    std::array<char, 4096> Buf;
-    size_t N;
-    while ((N = fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
-    int Status = pclose(P);
-    R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    std::stringstream S(Out);
-    for (std::string Line; std::getline(S, Line);) R.Lines.push_back(Line);
-    std::ifstream E(Err);
-    R.Err.assign(std::istreambuf_iterator<char>(E), std::istreambuf_iterator<char>());
-    std::remove(Err.c_str());
-    return R;
-}
+TRun Demo(const std::string& Arguments) { return testing_support::RunProgram(STATMACH_DEMO_PATH, Arguments); }
 
 TRun Play(const std::string& Actions) { return Demo("--headless --fast --trace --play '" + Actions + "'"); }
 

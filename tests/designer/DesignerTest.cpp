@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/Programs.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Stream/Filer.h"
@@ -27,33 +28,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    Strings Lines;  // standard output, line by line
-    std::string Err;
-};
+using testing_support::TRun;
 
-TRun Designer(const std::string& Arguments) {
-    static int Runs = 0;
-    std::string Err = ::testing::TempDir() + "designer-stderr-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(++Runs) + ".txt";
-    std::string Command = std::string(STATMACH_DESIGNER_PATH) + " " + Arguments + " 2>" + Err;
-    TRun R;
-    FILE* P = popen(Command.c_str(), "r");
-    if (!P) return R;
-    std::string Out;
-    std::array<char, 4096> Buf;
-    size_t N;
-    while ((N = fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
-    int Status = pclose(P);
-    R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    std::stringstream S(Out);
-    for (std::string Line; std::getline(S, Line);) R.Lines.push_back(Line);
-    std::ifstream E(Err);
-    R.Err.assign(std::istreambuf_iterator<char>(E), std::istreambuf_iterator<char>());
-    std::remove(Err.c_str());
-    return R;
-}
+TRun Designer(const std::string& Arguments) { return testing_support::RunProgram(STATMACH_DESIGNER_PATH, Arguments); }
 
 TRun Play(const std::string& Actions, const std::string& File = "") {
     return Designer("--headless --trace --play \"" + Actions + "\" " + File);
@@ -68,17 +45,7 @@ bool Has(const Strings& Lines, const std::string& Line) {
     return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
 }
 
-class DesignerProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Dir = fs::path(::testing::TempDir()) / ("designer-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-    fs::path Dir;
-};
+using DesignerProgram = testing_support::FilesTest;
 
 const std::string Demo = STATMACH_DEMO_DFM;
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/Programs.h"
 #include "platform/Graphics/Png.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +27,7 @@ int Shell(const std::string& Command) {
 
 std::string Render(const std::string& Arguments) { return std::string(STATMACH_RENDER_PATH) + " " + Arguments; }
 
-class RenderTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Dir = fs::path(::testing::TempDir()) / ("render-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-    fs::path Dir;
-};
+using RenderTool = testing_support::FilesTest;
 
 const std::string Demo = STATMACH_DEMO_DFM;
 
