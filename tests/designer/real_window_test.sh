@@ -27,13 +27,25 @@ export DISPLAY=":$(head -n 1 "$WORK/display")"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 cp "$FORM" "$WORK/edit.dfm"
-"$DESIGNER" --trace "$WORK/edit.dfm" >"$WORK/trace" 2>"$WORK/err" &
-APP_PID=$!
+# On a loaded machine SDL has been seen to find no X display on a server that
+# xdotool already reached; the program then ends at once. Such a start is
+# tried again (three times at most); a window that never shows still fails.
 WIN=""
-for _ in $(seq 100); do
-    WIN=$(xdotool search --name "statmach-designer" 2>/dev/null | head -n 1 || true)
-    [ -n "$WIN" ] && grep -q "^origin" "$WORK/trace" && break
-    sleep 0.1
+for attempt in 1 2 3; do
+    "$DESIGNER" --trace "$WORK/edit.dfm" >"$WORK/trace" 2>"$WORK/err" &
+    APP_PID=$!
+    for _ in $(seq 100); do
+        WIN=$(xdotool search --name "statmach-designer" 2>/dev/null | head -n 1 || true)
+        [ -n "$WIN" ] && grep -q "^origin" "$WORK/trace" && break
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$WIN" ] && break
+    kill -0 "$APP_PID" 2>/dev/null && break
+    wait "$APP_PID" || true
+    APP_PID=""
+    echo "attempt $attempt: the program ended before a window appeared:"; cat "$WORK/err"
+    sleep 1
 done
 [ -n "$WIN" ] || { echo "FAIL: no window appeared"; cat "$WORK/err"; exit 1; }
 read -r _ OX OY < <(grep "^origin" "$WORK/trace" | tail -n 1)
