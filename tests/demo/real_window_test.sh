@@ -5,29 +5,13 @@
 set -euo pipefail
 DEMO="$1"
 CHECK="$2"
-WORK="$(mktemp -d)"
-XVFB_PID=""
-DEMO_PID=""
-cleanup() {
-    [ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number, so tests running
-# side by side never share one.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../common/virtual_display.sh"
+start_virtual_display 800x600x24
 
 "$DEMO" --headless --play "snapshot:$WORK/headless.png,close" 2>/dev/null
 
 "$DEMO" >"$WORK/demo.out" 2>"$WORK/demo.err" &
-DEMO_PID=$!
+APP_PID=$!
 WIN=""
 for _ in $(seq 100); do
     WIN=$(xdotool search --name "Minimal StateMachine Demo" 2>/dev/null | head -n 1 || true)
@@ -79,9 +63,9 @@ done
 echo "ok: the highlight moved on to$seen"
 
 # Closing ends the program without an error.
-kill -TERM "$DEMO_PID"
+kill -TERM "$APP_PID"
 status=0
-wait "$DEMO_PID" || status=$?
-DEMO_PID=""
+wait "$APP_PID" || status=$?
+APP_PID=""
 [ "$status" = 0 ] || { echo "FAIL: the demo ended with status $status"; cat "$WORK/demo.err"; exit 1; }
 echo "ok: the demo closed cleanly"
