@@ -29,6 +29,10 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// The farthest a control's position or size may go either way: sums of
+// coordinates and sizes then stay inside 32 bits.
+constexpr int32_t MaxCoordinate = 1 << 24;
+
 inline TPoint Point(int32_t X, int32_t Y) { return {X, Y}; }
 inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) { return {Left, Top, Right, Bottom}; }
 inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {

@@ -35,6 +35,12 @@ struct TNativeWindowParams {
     TWindowPlacement Placement = wpStored;
 };
 
+// The most a window's surface takes on either side. A form may be larger
+// (its properties keep any size); what shows of it is cut there, as a window
+// system cuts a window larger than it can hold.
+constexpr int32_t MaxWindowSide = 8192;
+inline int32_t WindowSide(int32_t Side) { return Side < 0 ? 0 : Side > MaxWindowSide ? MaxWindowSide : Side; }
+
 // A top-level window of the window system, owned by its form.
 class TNativeWindow {
 public:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzzer for SECONDS (default 15) on its starting inputs and the
-# form-file corpus; a finding stops the run with the input that caused it.
+# form-file corpus; a finding stops the run with the input that caused it
+# (for the editing fuzzer, also the form and the script that replay it).
 # Needs the fuzz build (scripts/test.sh makes it).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,3 +28,6 @@ run FormBinaryFuzz "$ROOT/fuzz/corpus/binary" "$CORPUS/binary"
 run FormRoundTripFuzz "$ROOT/fuzz/corpus/binary" "$CORPUS/binary"
 run FormTextFuzz "$ROOT/fuzz/corpus/text" "$CORPUS/text"
 run FormLoadFuzz "$ROOT/fuzz/corpus/text" "$ROOT/fuzz/corpus/binary"
+# The editing sessions build their own inputs from nothing; fontconfig's own
+# cache is not a leak of ours.
+LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" run DesignerEditFuzz

@@ -139,6 +139,11 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    auto Limit = [](int32_t V) { return std::clamp(V, -MaxCoordinate, MaxCoordinate); };
+    ALeft = Limit(ALeft);
+    ATop = Limit(ATop);
+    AWidth = Limit(AWidth);
+    AHeight = Limit(AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     Invalidate();  // the old area
     FLeft = ALeft;

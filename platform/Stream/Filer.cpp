@@ -720,7 +720,9 @@ TFormObject TWriter::WriteComponent(TComponent* Instance) {
     O.Properties = CurrentProperties(FRoot, Instance);
     if (const TStoredForm* Stored = Instance->StoredForm()) {
         O.Properties = Merge(*Stored, std::move(O.Properties));
-        if (SameText(Stored->ClassName, O.ClassName) || Instance == FRoot) O.ClassName = Stored->ClassName;
+        // The spelling the file gave; a component that came from no file has none.
+        if (!Stored->ClassName.empty() && (SameText(Stored->ClassName, O.ClassName) || Instance == FRoot))
+            O.ClassName = Stored->ClassName;
         O.Flags = Stored->Flags;
         O.HasPrefix = Stored->HasPrefix;
         O.Position = Stored->Position;

@@ -8,9 +8,12 @@ namespace {
 
 class THeadlessWindow : public TNativeWindow {
 public:
-    explicit THeadlessWindow(const TNativeWindowParams& Params) : FSurface(Params.Width, Params.Height, clBtnFace) {}
+    explicit THeadlessWindow(const TNativeWindowParams& Params)
+        : FSurface(WindowSide(Params.Width), WindowSide(Params.Height), clBtnFace) {}
     void SetCaption(const std::string&) override {}
     void SetClientSize(int32_t Width, int32_t Height) override {
+        Width = WindowSide(Width);
+        Height = WindowSide(Height);
         if (Width != FSurface.Width() || Height != FSurface.Height()) FSurface.Resize(Width, Height, clBtnFace);
     }
     void SetVisible(bool) override {}

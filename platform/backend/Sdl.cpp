@@ -18,6 +18,8 @@ public:
     ~TSdlWindow() override;
     void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FWindow, Caption.c_str()); }
     void SetClientSize(int32_t Width, int32_t Height) override {
+        Width = WindowSide(Width);
+        Height = WindowSide(Height);
         if (Width == FSurface.Width() && Height == FSurface.Height()) return;
         FSurface.Resize(Width, Height, clBtnFace);
         SDL_SetWindowSize(FWindow, std::max(Width, 1), std::max(Height, 1));
@@ -190,12 +192,12 @@ private:
 };
 
 TSdlWindow::TSdlWindow(TSdlWindowSystem& System, const TNativeWindowParams& Params)
-    : FSystem(System), FWnd(Params.Wnd), FSurface(Params.Width, Params.Height, clBtnFace) {
+    : FSystem(System), FWnd(Params.Wnd), FSurface(WindowSide(Params.Width), WindowSide(Params.Height), clBtnFace) {
     int X = Params.Left, Y = Params.Top;
     if (Params.Placement == wpSystem) X = Y = SDL_WINDOWPOS_UNDEFINED;
     if (Params.Placement == wpCentered) X = Y = SDL_WINDOWPOS_CENTERED;
-    FWindow = SDL_CreateWindow(Params.Caption.c_str(), X, Y, std::max(Params.Width, 1), std::max(Params.Height, 1),
-                               SDL_WINDOW_HIDDEN);
+    FWindow = SDL_CreateWindow(Params.Caption.c_str(), X, Y, std::max(FSurface.Width(), 1),
+                               std::max(FSurface.Height(), 1), SDL_WINDOW_HIDDEN);
     if (!FWindow) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
     FSystem.Add(this);
 }

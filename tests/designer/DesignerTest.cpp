@@ -197,3 +197,34 @@ TEST_F(DesignerProgram, BadArgumentsAndActionsAreNamed) {
         EXPECT_NE(R.Err.find(C.Named), std::string::npos) << C.Arguments << ": " << R.Err;
     }
 }
+
+// Editing sessions that once broke a promise under the editing fuzzer, kept as
+// scripts and played with every check on: nothing changes unsaid, no reference
+// outlives what it names, undoing and redoing everything gives back the form
+// as opened and as edited, what is saved reads back the same.
+TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
+    const std::string EveryKind = STATMACH_TEST_DATA "/designer/every-kind.dfm";
+    struct TCase {
+        const char* What;
+        std::string Form, Script;
+    } Cases[] = {
+        {"positions and sizes past what 32 bits add up to", EveryKind,
+         "set:Machine.Left=2147483647,set:Start.Width=2147483647,set:Work.Top=-2147483648,click:Machine:5:5"},
+        {"a form wider and taller than any window", "",
+         "set:Form1.ClientWidth=2147483647,set:Form1.ClientHeight=2147483647,click:Form1:3:3"},
+        {"an event named on a form that came from no file", "", "set:Form1.OnCloseQuery=Button1Click"},
+        {"a cut and its undo in the middle of a move", EveryKind,
+         "press:CheckBox1:-3:-3,move:Form1:-10:-10,select:Start,key:Ctrl+X,key:Ctrl+Z"},
+    };
+    for (const TCase& C : Cases) {
+        TRun R = Designer("--headless --check --play \"" + C.Script + "\" " + C.Form);
+        EXPECT_EQ(R.Status, 0) << C.What << ": " << R.Err;
+        EXPECT_EQ(R.Err, "") << C.What;
+    }
+    // The event's form also saves: its class is still its own.
+    std::string Out = Path("event.dfm");
+    TRun Saved = Designer("--headless --play \"set:Form1.OnCloseQuery=FormCloseQuery,save:" + Out + "\"");
+    EXPECT_EQ(Saved.Status, 0) << Saved.Err;
+    EXPECT_NE(ReadFile(Out).find("object Form1: TForm\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Out).find("  OnCloseQuery = FormCloseQuery\n"), std::string::npos);
+}

@@ -81,6 +81,7 @@ void TSession::Attach() {
     FDesigner = std::make_unique<TFormDesigner>(FForm);
     FDesigner->OnModified = [this] {
         FDirty = true;
+        ++FChanges;
         Trace("modified");
     };
     FDesigner->OnError = [this](const std::string& E) { Error(E); };
@@ -104,8 +105,9 @@ void TSession::New() {
     Prime();
 }
 
-void TSession::Open(const std::string& Path) {
-    std::string Data = ReadWholeFile(Path);
+void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Path); }
+
+void TSession::OpenData(std::string_view Data, const std::string& Path) {
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {

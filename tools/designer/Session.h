@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     // Reads a form file, text or binary; on a fault raises with the reader's
     // message and leaves the session as it was.
     void Open(const std::string& Path);
+    // The same for a form file's contents; Path is only the name it goes by.
+    void OpenData(std::string_view Data, const std::string& Path);
     // Writes the form beside the file and renames it over, so a failed write
     // leaves the old file whole; raises saying why. Binary when the name ends
     // in ".bin" or the session was made binary.
@@ -67,6 +70,8 @@ public:
     // Reports a refusal: traced and kept as the last error.
     void Error(const std::string& Text);
     const std::string& LastError() const { return FLastError; }
+    // How many changes the designer has told (one per user action).
+    size_t Changes() const { return FChanges; }
 
 private:
     void Attach();
@@ -80,6 +85,7 @@ private:
     bool FBinary;
     bool FDirty = false;
     std::string FLastError;
+    size_t FChanges = 0;
     std::ostream* FTrace = nullptr;
     std::ostringstream FNowhere;
     bool FQuiet = false;

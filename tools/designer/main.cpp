@@ -1,6 +1,6 @@
 // statmach-designer: lays out, wires, routes and saves state diagrams.
 //   statmach-designer [--binary] [FILE]                  (a window)
-//   statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]
+//   statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]
 //   statmach-designer --palette
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Check.h"
 #include "Play.h"
 #include "Session.h"
 #include "Window.h"
@@ -20,16 +21,19 @@ namespace {
 
 const char* const Usage =
     "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
-    "       statmach-designer --headless [--trace] [--play ACTIONS] [--binary] [FILE]\n"
+    "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --palette\n"
     "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
     "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
-    "  open:FILE, save:FILE, snapshot:FILE.png, close\n";
+    "  open:FILE, save:FILE, snapshot:FILE.png, close\n"
+    "--check: after every action, and after undoing and redoing everything at the\n"
+    "  end, checks that nothing changed unsaid, no reference dangles, and what is\n"
+    "  saved reads back the same (exit status 3 when something did not hold)\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool Headless = false, Trace = false, Palette = false, Binary = false;
+    bool Headless = false, Trace = false, Palette = false, Binary = false, Check = false;
     std::string Script, File, Screenshot = "statmach-designer.png";
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
             Headless = true;
         } else if (A == "--trace") {
             Trace = true;
+        } else if (A == "--check") {
+            Check = true;
         } else if (A == "--palette") {
             Palette = true;
         } else if (A == "--binary") {
@@ -90,7 +96,8 @@ int main(int argc, char** argv) {
         }
         Application->ProcessMessages();
         if (Headless) {
-            Status = designer::Play(Session, Actions, std::cerr);
+            Status = Check ? designer::PlayChecked(Session, Actions, std::cerr)
+                           : designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
             Status = designer::RunWindow(Session, Why, Screenshot);
