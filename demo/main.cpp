@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Play.h"
+#include "statmach/Coverage.h"
 #include "Unit1.h"
 #include "platform/Application.h"
 #include "platform/backend/Headless.h"
@@ -23,13 +24,15 @@ const char* const Usage =
     "  --play ACTIONS    (headless) comma-separated: start, continue, stop, tick:NAME, untick:NAME,\n"
     "                    wait:N, idle, snapshot:FILE.png, close\n"
     "  --trace           one line per state entered, exception and message box on standard output\n"
-    "  --fast            the demo's pauses take no time\n";
+    "  --fast            the demo's pauses take no time\n"
+    "  --coverage FILE   count the states entered and connectors taken, saved to FILE at the end\n";
 
 struct TOptions {
     bool Headless = false;
     bool Trace = false;
     bool Fast = false;
     bool Play = false;
+    std::string Coverage;
     std::vector<TAction> Actions;
 };
 
@@ -42,6 +45,12 @@ bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
             O.Trace = true;
         } else if (A == "--fast") {
             O.Fast = true;
+        } else if (A == "--coverage") {
+            if (I + 1 >= argc) {
+                Error = "--coverage needs the file to save to";
+                return false;
+            }
+            O.Coverage = argv[++I];
         } else if (A == "--play") {
             if (I + 1 >= argc) {
                 Error = "--play needs a list of actions";
@@ -110,6 +119,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<TTracer> Tracer;
     std::unique_ptr<TPlayer> Player;
+    statmach::TCoverageObserver Coverage;
+    int Status = 0;
     try {
         Application->Initialize();
         statmach::RegisterStatmachClasses();
@@ -117,13 +128,22 @@ int main(int argc, char** argv) {
         Application->CreateForm(FormDemo);
         if (Options.Trace) Tracer = std::make_unique<TTracer>(FormDemo, std::cout);
         if (Options.Play) Player = std::make_unique<TPlayer>(FormDemo, Options.Actions);
+        if (!Options.Coverage.empty()) Coverage.Watch(FormDemo->StateMachine1);
         Application->Run();
     } catch (const Exception& E) {
         Application->ShowException(&E);
+    }
+    if (!Options.Coverage.empty()) {
+        try {
+            Coverage.Save(Options.Coverage);
+        } catch (const Exception& E) {
+            std::cerr << "statmach-demo: " << E.Message() << '\n';
+            Status = 1;
+        }
     }
     Player.reset();
     Tracer.reset();
     TObject::Free(Application);
     Application = nullptr;
-    return 0;
+    return Status;
 }

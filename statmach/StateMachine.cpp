@@ -60,18 +60,37 @@ TStateMachine::TStateMachine(platform::TComponent* AOwner) : TCustomPanel(AOwner
 
 TStateMachine::~TStateMachine() = default;
 
+void TStateMachine::BeforeDestruction() {
+    // An observer may stop watching while it hears of it.
+    std::vector<TRunObserver*> Watching = FObservers;
+    for (TRunObserver* O : Watching) {
+        RemoveObserver(O);
+        O->MachineDestroying(this);
+    }
+    TCustomPanel::BeforeDestruction();
+}
+
 bool TStateMachine::AtRunTime() const {
     auto State = ComponentState();
     return !State.Contains(platform::csLoading) && !State.Contains(platform::csDesigning);
 }
 
+TRunObserver::~TRunObserver() {
+    std::vector<TStateMachine*> Watched = FWatched;
+    for (TStateMachine* M : Watched) M->RemoveObserver(this);
+}
+
 void TStateMachine::AddObserver(TRunObserver* Observer) {
-    if (Observer && std::find(FObservers.begin(), FObservers.end(), Observer) == FObservers.end())
-        FObservers.push_back(Observer);
+    if (!Observer || std::find(FObservers.begin(), FObservers.end(), Observer) != FObservers.end()) return;
+    FObservers.push_back(Observer);
+    Observer->FWatched.push_back(this);
 }
 
 void TStateMachine::RemoveObserver(TRunObserver* Observer) {
+    if (!Observer) return;
     FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), Observer), FObservers.end());
+    auto& W = Observer->FWatched;
+    W.erase(std::remove(W.begin(), W.end(), this), W.end());
 }
 
 void TStateMachine::Execute() {

@@ -35,16 +35,28 @@ enum TRunEndReason {
 };
 
 // Watches a run without taking any of the machine's published events. Every
-// callback has an empty default; attach with TStateMachine::AddObserver.
+// callback has an empty default; attach with TStateMachine::AddObserver. An
+// observer that goes first stops watching by itself; a machine that goes
+// first says so (MachineDestroying) and is forgotten.
 class TRunObserver {
 public:
-    virtual ~TRunObserver() = default;
+    TRunObserver() = default;
+    // A copy watches nothing.
+    TRunObserver(const TRunObserver&) {}
+    TRunObserver& operator=(const TRunObserver&) { return *this; }
+    virtual ~TRunObserver();
     virtual void StateEntered(TStateMachine*, TStateControl*) {}
     virtual void StateLeft(TStateMachine*, TStateControl*) {}
     virtual void TransitionRequested(TStateMachine*, TStateControl* /*From*/, TStateControl* /*To*/) {}
     // State is the current state when the run ended (shown, not entered, after a stop).
     virtual void RunEnded(TStateMachine*, TRunEndReason, TStateControl* /*State*/) {}
     virtual void ExceptionRouted(TStateMachine*, TStateControl* /*Node*/, const Exception&) {}
+    // The machine is going: it will tell nothing more.
+    virtual void MachineDestroying(TStateMachine*) {}
+
+private:
+    friend class TStateMachine;
+    std::vector<TStateMachine*> FWatched;  // the machines it was added to
 };
 
 class TStateMachine : public platform::TCustomPanel {
@@ -53,6 +65,7 @@ class TStateMachine : public platform::TCustomPanel {
 public:
     explicit TStateMachine(platform::TComponent* AOwner);
     ~TStateMachine() override;
+    void BeforeDestruction() override;
 
     // Starts a run from State, or continues a stopped run from there.
     void Execute();

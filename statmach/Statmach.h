@@ -2,6 +2,7 @@
 // The state-machine components: everything a program that uses them includes.
 
 #include "statmach/Connector.h"
+#include "statmach/Coverage.h"
 #include "statmach/StateBoolean.h"
 #include "statmach/StateControl.h"
 #include "statmach/StateLink.h"

@@ -1,0 +1,106 @@
+#pragma once
+// Coverage of real runs: how often each state was entered and each connector
+// taken. A program attaches a TCoverageObserver to its machines and saves
+// what it saw; the designer and statmach-render draw it over the diagram.
+//
+// The file is text, one record a line:
+//   statmach-coverage 1
+//   form FormDemo
+//   state StateNode1 12
+//   connector StateNode1 0 StateTransitionLoop 12
+// A connector is named by the state control that holds it, its index there
+// and the control it leads to.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Types.h"
+#include "statmach/StateMachine.h"
+
+namespace platform {
+class TCanvas;
+class TComponent;
+}
+
+namespace statmach {
+
+struct TConnectorKey {
+    std::string Owner;
+    int32_t Index = 0;
+    std::string Target;
+    auto operator<=>(const TConnectorKey&) const = default;
+};
+
+class TCoverage {
+public:
+    std::string FormName;
+    std::map<std::string, uint64_t> States;         // state name -> times entered
+    std::map<TConnectorKey, uint64_t> Connectors;   // connector -> times taken
+
+    // The file's text.
+    std::string Write() const;
+    // Reads a file's text; a malformed one raises saying which line and why.
+    static TCoverage Read(std::string_view Text);
+    // Reads the file at Path; raises naming the file and the line.
+    static TCoverage Load(const std::string& Path);
+    // Writes beside Path and renames over it: a failed save leaves the old file.
+    void Save(const std::string& Path) const;
+    // Adds Other's counts. Coverage of another form is refused (raises) and
+    // nothing changes.
+    void Merge(const TCoverage& Other);
+    // Raises unless every name belongs to Form: its name, its states, their
+    // connectors and where they lead (a file of another form, or of a form
+    // changed since, is refused before it is shown).
+    void CheckAgainst(platform::TComponent* Form) const;
+
+    uint64_t StateCount(const std::string& Name) const;
+    uint64_t ConnectorCount(const std::string& Owner, int32_t Index, const std::string& Target) const;
+};
+
+// The share of a form's diagram that a coverage took.
+struct TCoverageSummary {
+    int32_t States = 0, StatesEntered = 0;
+    int32_t Connectors = 0, ConnectorsTaken = 0;
+    // "States 7 of 10 entered (70%), connectors 9 of 13 taken (69%)"
+    std::string Text() const;
+};
+TCoverageSummary Summarize(platform::TComponent* Form, const TCoverage& Coverage);
+
+// Counts what the machines it watches do. Connectors are counted by the
+// transition they show: a request from A to B counts every connector drawn
+// from A to B (a transition element's two lines included).
+class TCoverageObserver : public TRunObserver {
+public:
+    TCoverageObserver() = default;
+    explicit TCoverageObserver(TStateMachine* Machine) { Watch(Machine); }
+
+    // Starts watching Machine; the form's name is taken from the first one's owner.
+    void Watch(TStateMachine* Machine);
+    void Unwatch(TStateMachine* Machine);
+
+    TCoverage& Coverage() { return FCoverage; }
+    const TCoverage& Coverage() const { return FCoverage; }
+    void Save(const std::string& Path) const { FCoverage.Save(Path); }
+
+    void StateEntered(TStateMachine*, TStateControl* State) override;
+    void TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) override;
+
+private:
+    TCoverage FCoverage;
+};
+
+// The overlay's colours: taken and never taken.
+constexpr platform::TColor clCoverageTaken = static_cast<platform::TColor>(0x00D08000);    // blue
+constexpr platform::TColor clCoverageUntaken = static_cast<platform::TColor>(0x002C3CE0);  // red
+
+// Draws Coverage over the machines of Form: states entered get their count,
+// connectors taken are drawn again in the taken colour with their count,
+// states and connectors never taken are marked in the untaken colour.
+// Canvas covers the form's client area (its (0, 0) is the form's).
+void PaintCoverage(platform::TCanvas& Canvas, platform::TComponent* Form, const TCoverage& Coverage);
+
+} // namespace statmach
