@@ -466,10 +466,37 @@ void TFormDesigner::DrawBand() {
     FBandShown = !FBandShown;
 }
 
+void TFormDesigner::EndDrag() {
+    TDragKind Was = FDrag;
+    FDrag = dkNone;
+    if (Was == dkBand) {
+        if (FBandShown) DrawBand();
+        auto* Container = dynamic_cast<TWinControl*>(FPressed);
+        TRect Band{std::min(FStart.X, FLast.X), std::min(FStart.Y, FLast.Y), std::max(FStart.X, FLast.X) + 1,
+                   std::max(FStart.Y, FLast.Y) + 1};
+        std::vector<TComponent*> Touched;
+        for (int32_t I = 0; Container && I < Container->ControlCount(); ++I) {
+            TControl* C = Container->Controls(I);
+            TRect Overlap;
+            if (C->Owner() == FForm && IntersectRect(Overlap, Band, FormBounds(C))) Touched.push_back(C);
+        }
+        if (!Touched.empty()) SelectAll(Touched);
+    } else if (Was == dkMove || Was == dkResize) {
+        bool Moved = false;
+        for (auto& [C, R] : FOrigin) Moved = Moved || C->BoundsRect() != R;
+        FOrigin.clear();
+        if (Moved) Changed();
+    }
+    FPressed = nullptr;
+}
+
 void TFormDesigner::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) {
     const bool Free = Keys & MK_ALT;
     switch (Msg) {
     case WM_LBUTTONDOWN: {
+        // A press while a drag is still going (its release went elsewhere)
+        // ends that drag first, as its release would have.
+        if (FDrag != dkNone) EndDrag();
         if (!PendingClass.empty()) {
             std::string Class = std::move(PendingClass);
             PendingClass.clear();
@@ -533,30 +560,9 @@ void TFormDesigner::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TP
         FForm->Invalidate();
         return;
     }
-    case WM_LBUTTONUP: {
-        TDragKind Was = FDrag;
-        FDrag = dkNone;
-        if (Was == dkBand) {
-            if (FBandShown) DrawBand();
-            auto* Container = dynamic_cast<TWinControl*>(FPressed);
-            TRect Band{std::min(FStart.X, FLast.X), std::min(FStart.Y, FLast.Y), std::max(FStart.X, FLast.X) + 1,
-                       std::max(FStart.Y, FLast.Y) + 1};
-            std::vector<TComponent*> Touched;
-            for (int32_t I = 0; Container && I < Container->ControlCount(); ++I) {
-                TControl* C = Container->Controls(I);
-                TRect Overlap;
-                if (C->Owner() == FForm && IntersectRect(Overlap, Band, FormBounds(C))) Touched.push_back(C);
-            }
-            if (!Touched.empty()) SelectAll(Touched);
-        } else if (Was == dkMove || Was == dkResize) {
-            bool Moved = false;
-            for (auto& [C, R] : FOrigin) Moved = Moved || C->BoundsRect() != R;
-            FOrigin.clear();
-            if (Moved) Changed();
-        }
-        FPressed = nullptr;
+    case WM_LBUTTONUP:
+        EndDrag();
         return;
-    }
     default: return;
     }
 }

@@ -165,6 +165,8 @@ private:
     int32_t HandleAt(TPoint P) const;
     int32_t Snap(int32_t V, bool Free) const;
     void DrawBand();
+    // The release of a drag: a band selects, a move or resize is one step.
+    void EndDrag();
     void SelectionChanged();
     std::vector<TControl*> TopSelectedControls() const;
 
