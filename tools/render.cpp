@@ -1,6 +1,6 @@
 // statmach-render: a form file drawn as the program would show it at start-up,
 // without running anything and without a display, to PNG or SVG.
-//   statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N]
+//   statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,14 +9,17 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Designer.h"
+#include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Graphics/SvgTarget.h"
 #include "platform/Stream/FormData.h"
+#include "platform/WindowSystem.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
@@ -24,7 +27,9 @@ using namespace platform;
 
 namespace {
 
-const char* const Usage = "usage: statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N]\n";
+const char* const Usage =
+    "usage: statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]\n"
+    "  --coverage FILE   draws a coverage file of this form over the diagram\n";
 
 bool EndsWith(const std::string& S, const std::string& Tail) {
     return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
@@ -48,7 +53,7 @@ TSurface Enlarged(const TSurface& S, int32_t Scale) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string Form, Out, State;
+    std::string Form, Out, State, CoverageFile;
     bool Design = false;
     int32_t Scale = 1;
     for (int I = 1; I < argc; ++I) {
@@ -64,6 +69,8 @@ int main(int argc, char** argv) {
             Out = argv[++I];
         } else if (A == "--state" && I + 1 < argc) {
             State = argv[++I];
+        } else if (A == "--coverage" && I + 1 < argc) {
+            CoverageFile = argv[++I];
         } else if (A == "--design") {
             Design = true;
         } else if (A == "--scale" && I + 1 < argc) {
@@ -102,17 +109,34 @@ int main(int argc, char** argv) {
                 if (!Wanted || !Wanted->StateMachine()) throw Exception("there is no state " + State + " on a machine");
                 Wanted->StateMachine()->SetState(Wanted);
             }
+            std::optional<statmach::TCoverage> Coverage;
+            if (!CoverageFile.empty()) {
+                Coverage = statmach::TCoverage::Load(CoverageFile);
+                try {
+                    Coverage->CheckAgainst(Root);
+                } catch (const Exception& E) {
+                    throw Exception(CoverageFile + ": " + E.Message());
+                }
+            }
             if (!Design) Designer.reset();  // the grid is the designer's
             Root->Show();                    // as at start-up: the first control takes the focus
             if (Svg) {
-                TSvgTarget Target(Root->ClientWidth(), Root->ClientHeight());
+                TSvgTarget Target(WindowSide(Root->ClientWidth()), WindowSide(Root->ClientHeight()));
                 Root->PaintTo(Target);
+                if (Coverage) {
+                    TCanvas Over(Target);
+                    statmach::PaintCoverage(Over, Root, *Coverage);
+                }
                 std::ofstream File(Out, std::ios::binary | std::ios::trunc);
                 File << Target.Document(Scale);
                 if (!File) throw Exception("cannot write " + Out);
             } else {
-                TSurface Picture(Root->ClientWidth(), Root->ClientHeight(), clBtnFace);
+                TSurface Picture(WindowSide(Root->ClientWidth()), WindowSide(Root->ClientHeight()), clBtnFace);
                 Root->PaintTo(Picture.Target());
+                if (Coverage) {
+                    TCanvas Over(Picture);
+                    statmach::PaintCoverage(Over, Root, *Coverage);
+                }
                 SavePng(Enlarged(Picture, Scale), Out);
             }
         } catch (const EReadError& E) {

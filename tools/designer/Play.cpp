@@ -1,8 +1,11 @@
 #include "Play.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 
+#include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/Graphics/Png.h"
 
@@ -122,7 +125,26 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
                 Error = "'" + P + "' is not drop:CLASS:PARENT:X:Y";
                 return false;
             }
-        } else if (A.Verb == "undo" || A.Verb == "redo" || A.Verb == "close") {
+        } else if (A.Verb == "answer") {
+            if (Rest != "yes" && Rest != "no") {
+                Error = "'" + P + "' is not answer:yes or answer:no";
+                return false;
+            }
+            A.Args = {Rest};
+        } else if (A.Verb == "wait") {
+            if (!IsNumber(Rest) || std::atol(Rest.c_str()) < 1) {
+                Error = "'" + P + "' is not wait:N with N a number of states from 1";
+                return false;
+            }
+            A.Args = {Rest};
+        } else if (A.Verb == "break" || A.Verb == "coverage" || A.Verb == "opencoverage") {
+            if (Rest.empty()) {
+                Error = "the action '" + P + "' needs a value";
+                return false;
+            }
+            A.Args = {Rest};
+        } else if (A.Verb == "undo" || A.Verb == "redo" || A.Verb == "close" || A.Verb == "run" || A.Verb == "start" ||
+                   A.Verb == "stop" || A.Verb == "continue" || A.Verb == "step" || A.Verb == "design") {
             if (!Rest.empty()) {
                 Error = "the action '" + A.Verb + "' takes no value";
                 return false;
@@ -219,12 +241,82 @@ int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& E
                 return 1;
             }
             Settle();
+        } else if (A.Verb == "run") {
+            try {
+                Session.Run();
+            } catch (const Exception& E) {
+                Session.Error(E.Message());
+                Errors << "statmach-designer: run: " << E.Message() << "\n";
+                return 1;
+            }
+            Settle();
+        } else if (A.Verb == "start" || A.Verb == "stop" || A.Verb == "continue" || A.Verb == "step" ||
+                   A.Verb == "answer" || A.Verb == "break" || A.Verb == "wait") {
+            TSimulation* Sim = Session.Simulation();
+            if (!Sim) {
+                Errors << "statmach-designer: " << A.Text << ": not in Run mode (run first)\n";
+                return 2;
+            }
+            // Headless, time does not pass between states: they follow at once.
+            auto Drive = [&](uint64_t States) {
+                const uint64_t Goal = Sim->Entered() + States;
+                while (Sim->Status() == rsRunning && Sim->Entered() < Goal)
+                    if (Sim->Tick(UINT64_MAX, static_cast<int>(std::min<uint64_t>(Goal - Sim->Entered(), 1000))) == 0 &&
+                        Sim->Status() == rsRunning)
+                        break;
+            };
+            if (A.Verb == "start") {
+                Sim->Start();
+            } else if (A.Verb == "stop") {
+                Sim->Stop();
+            } else if (A.Verb == "continue") {
+                Sim->Continue();
+            } else if (A.Verb == "step") {
+                Sim->SingleStep = true;
+                if (Sim->Status() == rsIdle || Sim->Status() == rsEnded) Sim->Start();
+                Sim->Continue();
+                Drive(1);
+            } else if (A.Verb == "answer") {
+                Sim->Answer(A.Args[0] == "yes");
+            } else if (A.Verb == "break") {
+                auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->FindComponent(A.Args[0]));
+                if (!State) {
+                    Errors << "statmach-designer: " << A.Text << ": there is no state " << A.Args[0] << "\n";
+                    return 2;
+                }
+                Sim->ToggleBreakpoint(State->Name());
+            } else {
+                Drive(std::strtoull(A.Args[0].c_str(), nullptr, 10));
+            }
+            Settle();
+        } else if (A.Verb == "design") {
+            Session.Design();
+            Settle();
+        } else if (A.Verb == "coverage") {
+            const statmach::TCoverage* C =
+                Session.Simulation() ? &Session.Simulation()->Coverage() : Session.ShownCoverage();
+            if (!C) {
+                Errors << "statmach-designer: " << A.Text << ": there is no coverage (run the diagram, or open one)\n";
+                return 2;
+            }
+            try {
+                C->Save(A.Args[0]);
+            } catch (const Exception& E) {
+                Errors << "statmach-designer: " << E.Message() << "\n";
+                return 1;
+            }
+        } else if (A.Verb == "opencoverage") {
+            try {
+                Session.ShowCoverage(statmach::TCoverage::Load(A.Args[0]));
+            } catch (const Exception& E) {
+                Session.Error(E.Message());
+                Errors << "statmach-designer: " << A.Args[0] << ": " << E.Message() << "\n";
+                return 1;
+            }
         } else if (A.Verb == "snapshot") {
             Form->Invalidate();
-            Form->PaintNow();
-            if (!Form->Surface()) continue;
             try {
-                SavePng(*Form->Surface(), A.Args[0]);
+                SavePng(Session.Picture(), A.Args[0]);
             } catch (const Exception& E) {
                 Errors << "statmach-designer: " << A.Args[0] << ": " << E.Message() << "\n";
                 return 1;

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Simulation.h"
 #include "platform/Application.h"
+#include "platform/Graphics/Canvas.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
@@ -73,6 +75,7 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 }
 
 TSession::~TSession() {
+    FSimulation.reset();
     FDesigner.reset();
     TObject::Free(FForm);
 }
@@ -93,6 +96,8 @@ void TSession::Attach() {
 }
 
 void TSession::New() {
+    FSimulation.reset();
+    FCoverageShown = false;
     FDesigner.reset();
     TObject::Free(FForm);
     FForm = new TForm(Application);
@@ -108,6 +113,7 @@ void TSession::New() {
 void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Path); }
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
+    FSimulation.reset();
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
@@ -115,8 +121,57 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     }
     FFileName = Path;
     FDirty = false;
+    FCoverageShown = false;
     Prime();
     if (FForm->Visible()) FForm->Invalidate();
+}
+
+void TSession::Run() {
+    FSimulation.reset();
+    FSimulation = std::make_unique<TSimulation>(FForm);
+    FSimulation->OnTrace = [this](const std::string& Line) { Trace(Line); };
+}
+
+void TSession::Design() {
+    if (!FSimulation) return;
+    // What the simulation covered stays over the diagram.
+    FCoverage = FSimulation->Coverage();
+    FCoverageShown = !FCoverage.States.empty();
+    FSimulation.reset();
+    FForm->Invalidate();
+}
+
+void TSession::ShowCoverage(const statmach::TCoverage& Coverage) {
+    Coverage.CheckAgainst(FForm);
+    FCoverage = Coverage;
+    FCoverageShown = true;
+}
+
+const statmach::TCoverage* TSession::ShownCoverage() const {
+    if (FSimulation) return FCoverageShown ? &FSimulation->Coverage() : nullptr;
+    return FCoverageShown ? &FCoverage : nullptr;
+}
+
+TSurface TSession::Picture() const {
+    TCustomForm* Shown = FSimulation ? static_cast<TCustomForm*>(FSimulation->Form()) : FForm;
+    Shown->PaintNow();
+    TSurface Out = Shown->Surface() ? *Shown->Surface() : TSurface();
+    TCanvas Over(Out);
+    if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
+    // Breakpoints: a red dot at a state's top left corner.
+    if (FSimulation)
+        for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {
+            auto* S = dynamic_cast<statmach::TStateControl*>(Shown->Components(I));
+            if (!S || !S->StateMachine() || !FSimulation->HasBreakpoint(S->Name())) continue;
+            const TPoint O = S->StateMachine()->ClientToForm({S->Left(), S->Top()});
+            Over.Pen()->SetColor(clMaroon);
+            Over.Pen()->SetWidth(1);
+            Over.Pen()->SetStyle(psSolid);
+            Over.Brush()->SetStyle(bsSolid);
+            Over.Brush()->SetColor(clRed);
+            Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
+        }
+    return Out;
 }
 
 void TSession::Save(const std::string& Path) {

@@ -14,9 +14,13 @@
 
 #include "platform/Controls/Form.h"
 #include "platform/Designer.h"
+#include "platform/Graphics/Surface.h"
 #include "platform/backend/Headless.h"
+#include "statmach/Coverage.h"
 
 namespace designer {
+
+class TSimulation;
 
 // The palette: every page and its classes, in registration order.
 struct TPalettePage {
@@ -61,6 +65,27 @@ public:
     void SetProperty(const std::vector<platform::TComponent*>& Components, const std::string& Property,
                      const std::string& Value);
 
+    // ---- Run mode
+    // The form as it stands, run in a simulation; nil in design mode.
+    TSimulation* Simulation() const { return FSimulation.get(); }
+    // Enters Run mode; raises (staying in design mode) when the form cannot be run.
+    void Run();
+    // Back to design: the simulation goes, its coverage stays shown.
+    void Design();
+
+    // ---- coverage over the diagram
+    // Shows Coverage over the form once it is checked against it; raises
+    // (changing nothing) when it is of another form.
+    void ShowCoverage(const statmach::TCoverage& Coverage);
+    // Whether coverage is drawn over the diagram (the simulation's in Run mode).
+    bool CoverageShown() const { return FCoverageShown; }
+    void SetCoverageShown(bool Value) { FCoverageShown = Value; }
+    // The coverage shown now: the simulation's while one runs; nil for none.
+    const statmach::TCoverage* ShownCoverage() const;
+    // The picture of what is shown: the designed form, or the running copy,
+    // with the coverage over it.
+    platform::TSurface Picture() const;
+
     // Writes one line per event to Out (nil: nothing).
     void SetTrace(std::ostream* Out);
     // Looks at what changed since the last look and traces it.
@@ -92,6 +117,9 @@ private:
     // What the trace last said.
     std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
     std::vector<std::pair<std::string, std::string>> FSaidPaths;  // connector -> "Path Offset"
+    std::unique_ptr<TSimulation> FSimulation;
+    statmach::TCoverage FCoverage;
+    bool FCoverageShown = false;
 };
 
 } // namespace designer

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/Controls/Panel.h"
 #include "platform/Encoding.h"
@@ -104,6 +105,7 @@ private:
     void ComponentTree();
     void Inspector();
     void FormArea();
+    void RunPanel();
     void StatusLine();
     void Dialogs();
     void Apply(const std::vector<TComponent*>& Targets, const std::string& Property, const std::string& Value);
@@ -119,11 +121,13 @@ private:
     int32_t FTextureW = 0, FTextureH = 0;
     int32_t FUploadedPaint = -1;
     const TCustomForm* FUploadedForm = nullptr;
+    std::string FUploadedKey;  // what the picture showed: form, paints, coverage, breakpoints
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
     bool FFormHovered = false, FFormFocused = false, FPressedOnForm = false, FFormVisible = true;
     bool FQuit = false;
     std::string FPathInput;
-    enum { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit } FDialog = dlgNone;
+    enum { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage } FDialog = dlgNone;
+    bool FFollowTrace = true;
     bool FDialogOpened = false;
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
     TCursor FShownCursor = crDefault;
@@ -204,14 +208,20 @@ SDL_Texture* TWindow::Icon(const std::string& ClassName) {
 }
 
 void TWindow::UpdateFormTexture() {
-    TCustomForm* Form = FSession.Form();
+    TSimulation* Sim = FSession.Simulation();
+    TCustomForm* Form = Sim ? static_cast<TCustomForm*>(Sim->Form()) : FSession.Form();
     Application->ProcessMessages();
     TSurface* S = Form->Surface();
     if (!S) return;
-    // Only a form that painted since the last frame is uploaded again.
-    if (FFormTexture && Form == FUploadedForm && Form->PaintCount() == FUploadedPaint && FTextureW == S->Width() &&
-        FTextureH == S->Height())
-        return;
+    // Only a picture that changed since the last frame is uploaded again.
+    std::string Key = std::to_string(reinterpret_cast<uintptr_t>(Form)) + "/" + std::to_string(Form->PaintCount());
+    if (const statmach::TCoverage* C = FSession.ShownCoverage()) Key += "/c" + std::to_string(C->States.size()) + ":" + C->Write();
+    if (Sim) Key += "/b" + std::to_string(Sim->Entered()) + Sim->Asking();
+    if (Sim)
+        for (int32_t I = 0; I < Sim->Form()->ComponentCount(); ++I)
+            if (Sim->HasBreakpoint(Sim->Form()->Components(I)->Name())) Key += "/" + Sim->Form()->Components(I)->Name();
+    if (FFormTexture && Key == FUploadedKey && FTextureW == S->Width() && FTextureH == S->Height()) return;
+    FUploadedKey = Key;
     FUploadedForm = Form;
     FUploadedPaint = Form->PaintCount();
     if (!FFormTexture || FTextureW != S->Width() || FTextureH != S->Height()) {
@@ -221,7 +231,12 @@ void TWindow::UpdateFormTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    SDL_UpdateTexture(FFormTexture, nullptr, S->Pixels(), S->Width() * 4);
+    if (Sim || FSession.ShownCoverage()) {
+        TSurface Picture = FSession.Picture();
+        SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
+    } else {
+        SDL_UpdateTexture(FFormTexture, nullptr, S->Pixels(), S->Width() * 4);
+    }
 }
 
 void TWindow::MenuBar() {
@@ -250,6 +265,20 @@ void TWindow::MenuBar() {
         if (ImGui::MenuItem("Copy", "Ctrl+C", false, Any)) D.CopySelection();
         if (ImGui::MenuItem("Paste", "Ctrl+V", false, !D.Clipboard.empty())) D.Paste(D.Clipboard);
         if (ImGui::MenuItem("Delete", "Del", false, Any)) D.DeleteSelection();
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Run")) {
+        if (!FSession.Simulation()) {
+            if (ImGui::MenuItem("Run mode", "F9")) Guarded([&] { FSession.Run(); });
+        } else if (ImGui::MenuItem("Back to design", "F9")) {
+            FSession.Design();
+        }
+        ImGui::Separator();
+        if (ImGui::MenuItem("Open coverage...")) FDialog = dlgOpenCoverage;
+        if (ImGui::MenuItem("Save coverage...", nullptr, false, FSession.Simulation() || FSession.ShownCoverage()))
+            FDialog = dlgSaveCoverage;
+        bool Shown = FSession.CoverageShown();
+        if (ImGui::MenuItem("Show coverage", nullptr, &Shown)) FSession.SetCoverageShown(Shown);
         ImGui::EndMenu();
     }
     ImGui::EndMainMenuBar();
@@ -472,8 +501,75 @@ void TWindow::StatusLine() {
     ImGui::Begin("Status", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     std::string Selected;
     for (TComponent* C : FSession.Designer().Selection()) Selected += (Selected.empty() ? "" : ", ") + C->Name();
-    ImGui::Text("%s   |   %s", Selected.empty() ? "nothing selected" : Selected.c_str(),
-                FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
+    std::string Left = Selected.empty() ? "nothing selected" : Selected;
+    if (FSession.Simulation()) Left = "Run mode: click a state to set or clear a breakpoint";
+    if (const statmach::TCoverage* C = FSession.ShownCoverage()) {
+        TCustomForm* Shown = FSession.Simulation() ? static_cast<TCustomForm*>(FSession.Simulation()->Form()) : FSession.Form();
+        Left += "   |   " + statmach::Summarize(Shown, *C).Text();
+    }
+    ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
+    ImGui::End();
+}
+
+// Run mode's controls and its trace, where the palette and inspector are in design mode.
+void TWindow::RunPanel() {
+    TSimulation* Sim = FSession.Simulation();
+    if (!Sim) return;
+    Sim->Tick(SDL_GetTicks64(), 200);
+    FirstPlace(904, 20, 370, 756);
+    ImGui::Begin("Run");
+    const TRunStatus Status = Sim->Status();
+    if (ImGui::Button("Start")) Sim->Start();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Status != rsRunning && Status != rsAsking);
+    if (ImGui::Button("Stop")) Sim->Stop();
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Status != rsPaused);
+    if (ImGui::Button("Continue")) Sim->Continue();
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Back to design")) {
+        FSession.Design();
+        ImGui::End();
+        return;
+    }
+    ImGui::Checkbox("Single Step", &Sim->SingleStep);
+    ImGui::SameLine();
+    ImGui::Checkbox("Answer with defaults", &Sim->AnswerWithDefaults);
+    int Pause = static_cast<int>(Sim->PauseMs);
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::SliderInt("Pause per state (ms)", &Pause, 0, 2000)) Sim->PauseMs = static_cast<uint32_t>(Pause);
+    ImGui::Separator();
+    static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
+    ImGui::Text("%s", Words[Status]);
+    if (statmach::TStateMachine* M = Sim->Machine(); M && M->State()) {
+        ImGui::Text("Current state: %s (%s)", M->State()->Name().c_str(), M->State()->GetHint().c_str());
+        std::string Events = Sim->EventNames(M->State());
+        if (!Events.empty()) ImGui::TextWrapped("Code here: %s", Events.c_str());
+    }
+    if (Status == rsAsking) {
+        const TComponent* Q = Sim->Form()->FindComponent(Sim->Asking());
+        auto* Decision = dynamic_cast<const statmach::TStateControl*>(Q);
+        ImGui::TextWrapped("%s asks: %s", Sim->Asking().c_str(), Decision ? Decision->GetHint().c_str() : "");
+        if (ImGui::Button("Yes", ImVec2(80, 0))) Sim->Answer(true);
+        ImGui::SameLine();
+        if (ImGui::Button("No", ImVec2(80, 0))) Sim->Answer(false);
+    }
+    ImGui::Separator();
+    ImGui::Checkbox("Follow", &FFollowTrace);
+    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
+    const auto& Trace = Sim->Trace();
+    ImGuiListClipper Clip;
+    Clip.Begin(static_cast<int>(Trace.size()));
+    while (Clip.Step())
+        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
+            std::string Line = Trace[static_cast<size_t>(I)];
+            std::replace(Line.begin(), Line.end(), '\t', ' ');
+            ImGui::TextUnformatted(Line.c_str());
+        }
+    if (FFollowTrace && (Status == rsRunning || Status == rsAsking)) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
     ImGui::End();
 }
 
@@ -536,6 +632,20 @@ void TWindow::Dialogs() {
     };
     switch (FDialog) {
     case dlgNone: FDialogOpened = false; return;
+    case dlgOpenCoverage:
+        AskPath("Open coverage", [&](const std::string& P) {
+            Guarded([&] { FSession.ShowCoverage(statmach::TCoverage::Load(P)); });
+        });
+        return;
+    case dlgSaveCoverage:
+        AskPath("Save coverage", [&](const std::string& P) {
+            Guarded([&] {
+                const statmach::TCoverage* C =
+                    FSession.Simulation() ? &FSession.Simulation()->Coverage() : FSession.ShownCoverage();
+                if (C) C->Save(P);
+            });
+        });
+        return;
     case dlgOpen: AskPath("Open", [&](const std::string& P) { Guarded([&] { FSession.Open(P); }); }); return;
     case dlgSaveAs: AskPath("Save As", [&](const std::string& P) { Guarded([&] { FSession.Save(P); }); }); return;
     case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;
@@ -564,8 +674,8 @@ bool TWindow::HandleShortcut(const SDL_Event& E) {
     case SDLK_q: FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone); return true;
     default: break;
     }
-    // The edit shortcuts work wherever the focus is, but in a text field.
-    if (ImGui::GetIO().WantTextInput) return false;
+    // The edit shortcuts work wherever the focus is, but in a text field; Run mode edits nothing.
+    if (ImGui::GetIO().WantTextInput || FSession.Simulation()) return false;
     TFormDesigner& D = FSession.Designer();
     switch (E.key.keysym.sym) {
     case SDLK_z: D.Undo(); return true;
@@ -602,6 +712,23 @@ int TWindow::Run() {
             if (SDL_GetModState() & KMOD_SHIFT) Mods.Include(ssShift);
             if (SDL_GetModState() & KMOD_CTRL) Mods.Include(ssCtrl);
             if (SDL_GetModState() & KMOD_ALT) Mods.Include(ssAlt);
+            if (TSimulation* Sim = FSession.Simulation()) {
+                // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
+                if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && OverForm && FDialog == dlgNone &&
+                    FMessage.empty()) {
+                    TControl* Hit = Sim->Form()->ControlAtFormPos({X, Y}, true);
+                    if (auto* State = dynamic_cast<statmach::TStateControl*>(Hit)) {
+                        Sim->ToggleBreakpoint(State->Name());
+                        FSession.Note(std::string(Sim->HasBreakpoint(State->Name()) ? "break\t" : "unbreak\t") + State->Name());
+                    }
+                }
+                if (E.type == SDL_KEYDOWN && E.key.keysym.sym == SDLK_F9) FSession.Design();
+                continue;
+            }
+            if (E.type == SDL_KEYDOWN && E.key.keysym.sym == SDLK_F9) {
+                Guarded([&] { FSession.Run(); });
+                continue;
+            }
             if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && OverForm && FDialog == dlgNone &&
                 FMessage.empty()) {
                 FPressedOnForm = true;
@@ -650,9 +777,13 @@ int TWindow::Run() {
         ImGui::NewFrame();
         FFormFocused = false;
         MenuBar();
-        Palette();
-        ComponentTree();
-        Inspector();
+        if (FSession.Simulation()) {
+            RunPanel();
+        } else {
+            Palette();
+            ComponentTree();
+            Inspector();
+        }
         FormArea();
         StatusLine();
         Dialogs();
@@ -668,7 +799,9 @@ int TWindow::Run() {
             });
         }
         SDL_RenderPresent(FRenderer);
-        if (!Any) SDL_WaitEventTimeout(nullptr, 50);
+        // A run in progress paints on its own time; otherwise wait for input.
+        const bool Moving = FSession.Simulation() && FSession.Simulation()->Status() == rsRunning;
+        if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     for (SDL_Cursor* C : FCursors)
         if (C) SDL_FreeCursor(C);

@@ -25,7 +25,9 @@ const char* const Usage =
     "       statmach-designer --palette\n"
     "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
     "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
-    "  open:FILE, save:FILE, snapshot:FILE.png, close\n"
+    "  open:FILE, save:FILE, snapshot:FILE.png, opencoverage:FILE, close\n"
+    "  Run mode: run, start, stop, continue, step, answer:yes|no, break:NAME, wait:N,\n"
+    "  coverage:FILE, design\n"
     "--check: after every action, and after undoing and redoing everything at the\n"
     "  end, checks that nothing changed unsaid, no reference dangles, and what is\n"
     "  saved reads back the same (exit status 3 when something did not hold)\n";

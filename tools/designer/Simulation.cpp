@@ -1,0 +1,215 @@
+#include "Simulation.h"
+
+#include "platform/Encoding.h"
+#include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
+
+namespace designer {
+
+using namespace platform;
+using namespace statmach;
+
+namespace {
+
+std::string OneLine(const std::string& S) {
+    std::string Out;
+    for (char C : S) Out += C == '\r' ? std::string("\\r") : C == '\n' ? std::string("\\n") : C == '\t' ? " " : std::string(1, C);
+    return Out;
+}
+
+} // namespace
+
+TSimulation::TSimulation(TCustomForm* Designed) : FDesigned(Designed) {
+    const std::string Stream = WriteComponentToBinary(Designed);
+    FForm = new TForm(nullptr);
+    try {
+        // Read as the designer reads (classes it cannot build stay as their
+        // records, events stay names), then out of design mode to run.
+        FForm->SetDesigning(true);
+        ReadComponentFromData(FForm, Stream);
+        FForm->SetDesigning(false);
+    } catch (...) {
+        TObject::Free(FForm);
+        throw;
+    }
+    for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
+        if (auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I)); M && (!FMachine || (!FMachine->State() && M->State())))
+            FMachine = M;
+    for (int32_t I = 0; I < FForm->ComponentCount(); ++I) {
+        auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I));
+        if (!M) continue;
+        // The diagram is shown and driven one state at a time; verification
+        // stays as the diagram says.
+        auto Options = M->Options();
+        Options.Include(soInteractive).Include(soSingleStep);
+        M->SetOptions(Options);
+        M->SetVisible(true);
+        M->SetActive(false);
+    }
+    if (FMachine) {
+        FInitial = FMachine->State();
+        FMachine->AddObserver(this);
+        FCoverage.Watch(FMachine);
+        FMachine->OnException = [this](TStateMachine*, TStateControl* Node, Exception* E) {
+            if (FFault.empty()) FFault = (Node ? Node->Name() + ": " : std::string()) + E->Message();
+        };
+    }
+    // A decision asks instead of calling code.
+    for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
+        if (auto* B = dynamic_cast<TStateBoolean*>(FForm->Components(I)))
+            B->OnEnterState = [this](TStateBoolean* Sender, bool& Result) {
+                if (FHaveAnswer) Result = FAnswer;  // else: the default, as it came in
+                Say("answer\t" + Sender->Name() + "\t" + (Result ? "yes" : "no"));
+                FHaveAnswer = false;
+            };
+    // What escapes a step (a request the machine does not route) ends the run
+    // here rather than in a message box.
+    FKeptOnException = Application->OnException;
+    Application->OnException = [this](TObject*, Exception* E) {
+        if (FFault.empty()) FFault = E->Message();
+    };
+    FForm->SetBounds(0, 0, FDesigned->Width(), FDesigned->Height());
+    FForm->Show();
+    Application->ProcessMessages();
+}
+
+TSimulation::~TSimulation() {
+    Application->OnException = FKeptOnException;
+    TObject::Free(FForm);  // the machine goes, and the observers hear of it
+    Application->ProcessMessages();
+}
+
+void TSimulation::Say(const std::string& Line) {
+    FTrace.push_back(Line);
+    if (OnTrace) OnTrace(Line);
+}
+
+void TSimulation::End(const std::string& Why) {
+    FStatus = rsEnded;
+    if (FMachine) FMachine->SetActive(false);
+    Say("ended\t" + OneLine(Why));
+}
+
+void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
+    ++FEntered;
+    Say("enter\t" + State->Name() + "\t" + OneLine(State->GetHint().empty() ? State->Name() : State->GetHint()));
+}
+
+void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
+    FStepEnded = true;
+    FStepEnd = Reason;
+}
+
+void TSimulation::Start() {
+    if (!FMachine) {
+        End("the form has no state machine");
+        return;
+    }
+    if (!FInitial) {
+        End("No initial state specified");
+        return;
+    }
+    FMachine->SetActive(false);
+    FMachine->SetState(FInitial);
+    FStatus = rsRunning;
+    FNextDue = 0;
+    FHaveAnswer = FPassBreakpoint = false;
+    FAsking.clear();
+}
+
+void TSimulation::Stop() {
+    if (FStatus != rsRunning && FStatus != rsAsking) return;
+    FStatus = rsPaused;
+    FAsking.clear();
+    Say("ended\tstopped");
+}
+
+bool TSimulation::Continue() {
+    if (FStatus != rsPaused || !FMachine || !FMachine->State()) return false;
+    FPassBreakpoint = true;  // the state it paused before is entered now
+    FStatus = rsRunning;
+    FNextDue = 0;
+    return true;
+}
+
+void TSimulation::Answer(bool Yes) {
+    if (FStatus != rsAsking) return;
+    FHaveAnswer = true;
+    FAnswer = Yes;
+    FAsking.clear();
+    FStatus = rsRunning;
+    FNextDue = 0;
+}
+
+void TSimulation::ToggleBreakpoint(const std::string& Name) {
+    if (!FBreakpoints.erase(Name)) FBreakpoints.insert(Name);
+}
+
+std::string TSimulation::EventNames(const TComponent* State) const {
+    const TComponent* Designed = FDesigned->FindComponent(State->Name());
+    if (!Designed) return {};
+    std::string Out;
+    for (const auto& P : Designed->ClassType().Properties()) {
+        if (P->Kind != pkMethod) continue;
+        const TStoredForm* Stored = Designed->StoredForm();
+        if (!Stored) continue;
+        for (const TStoredForm::TEntry& E : Stored->Entries)
+            if (SameText(E.Name, P->Name) && E.Read.Type == vaIdent)
+                Out += (Out.empty() ? "" : ", ") + P->Name + " = " + E.Read.Bytes;
+    }
+    return Out;
+}
+
+int TSimulation::Tick(uint64_t NowMs, int Limit) {
+    int Count = 0;
+    while (Count < Limit && FStatus == rsRunning && NowMs >= FNextDue) {
+        TStateControl* Next = FMachine ? FMachine->State() : nullptr;
+        if (!Next) {
+            End("nowhere to go");
+            break;
+        }
+        if (!FPassBreakpoint && HasBreakpoint(Next->Name())) {
+            FStatus = rsPaused;
+            Say("pause\t" + Next->Name());
+            break;
+        }
+        FPassBreakpoint = false;
+        if (dynamic_cast<TStateBoolean*>(Next) && !AnswerWithDefaults && !FHaveAnswer) {
+            FStatus = rsAsking;
+            FAsking = Next->Name();
+            Say("ask\t" + Next->Name());
+            break;
+        }
+        // One state: entered, its transition requested, the engine halts
+        // before the next one (its single step).
+        FStepEnded = false;
+        FFault.clear();
+        try {
+            FMachine->Execute();
+            Application->ProcessMessages();
+        } catch (const Exception& E) {
+            if (FFault.empty()) FFault = E.Message();
+        }
+        ++Count;
+        FNextDue = NowMs > UINT64_MAX - PauseMs ? UINT64_MAX : NowMs + PauseMs;
+        if (!FFault.empty()) {
+            End("exception: " + FFault);
+            break;
+        }
+        if (FStepEnded && FStepEnd == reNowhereToGo) {
+            End("nowhere to go");
+            break;
+        }
+        if (FStepEnded && FStepEnd == reException) {
+            End("exception");
+            break;
+        }
+        if (SingleStep) {
+            FStatus = rsPaused;
+            break;
+        }
+    }
+    return Count;
+}
+
+} // namespace designer

@@ -1,0 +1,102 @@
+#pragma once
+// Run mode: the designed form, as it stands, run by the real engine in a form
+// of its own. No code runs: a decision asks the user (or takes its default)
+// and an event only shows the name of the handler the form binds. The
+// designed form and its file are not touched.
+//
+// The simulation drives the machine one state at a time (the engine's single
+// step), so it can pause before a state that has a breakpoint, wait for an
+// answer, and take its time between states.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "statmach/Coverage.h"
+#include "statmach/Statmach.h"
+
+namespace designer {
+
+enum TRunStatus {
+    rsIdle,     // not started
+    rsRunning,  // entering states as their time comes
+    rsAsking,   // a decision waits for Yes or No
+    rsPaused,   // at a breakpoint, after a single step, or stopped: Continue goes on
+    rsEnded     // nowhere to go, or an exception: Start begins again
+};
+
+class TSimulation : private statmach::TRunObserver {
+public:
+    // Reads Designed as it stands into a form of its own, outside design mode;
+    // raises (leaving nothing behind) when it cannot be read.
+    explicit TSimulation(platform::TCustomForm* Designed);
+    ~TSimulation() override;
+    TSimulation(const TSimulation&) = delete;
+    TSimulation& operator=(const TSimulation&) = delete;
+
+    platform::TForm* Form() const { return FForm; }
+    // The machine that runs: the first with an initial state (else the first); nil when none.
+    statmach::TStateMachine* Machine() const { return FMachine; }
+
+    // Begins a run at the machine's initial state.
+    void Start();
+    // Ends the run where it is; Continue goes on from the state shown.
+    void Stop();
+    // Goes on after a pause; false when there is nothing to go on with.
+    bool Continue();
+    // The answer to the decision that asks.
+    void Answer(bool Yes);
+
+    bool SingleStep = false;          // pause after every state
+    bool AnswerWithDefaults = false;  // a decision takes its DefaultState without asking
+    uint32_t PauseMs = 0;             // time between two states
+
+    void ToggleBreakpoint(const std::string& Name);
+    bool HasBreakpoint(const std::string& Name) const { return FBreakpoints.count(Name) > 0; }
+
+    // Enters the states whose time has come, at most Limit; NowMs is any
+    // steady clock in milliseconds. Returns how many were entered.
+    int Tick(uint64_t NowMs, int Limit = 1000);
+
+    TRunStatus Status() const { return FStatus; }
+    const std::string& Asking() const { return FAsking; }
+    uint64_t Entered() const { return FEntered; }
+    // The trace: "enter NAME CAPTION", "ask NAME", "answer NAME yes|no",
+    // "pause NAME", "ended WHY", fields separated by tabs.
+    const std::vector<std::string>& Trace() const { return FTrace; }
+    std::function<void(const std::string&)> OnTrace;
+    // What the form binds to State's events, as "OnEnterState = StateNode1EnterState"; "" when nothing.
+    std::string EventNames(const platform::TComponent* State) const;
+
+    statmach::TCoverage& Coverage() { return FCoverage.Coverage(); }
+
+private:
+    void Say(const std::string& Line);
+    void End(const std::string& Why);
+    void RunEnded(statmach::TStateMachine*, statmach::TRunEndReason Reason, statmach::TStateControl*) override;
+    void StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) override;
+
+    platform::TCustomForm* FDesigned;
+    platform::TForm* FForm = nullptr;
+    statmach::TStateMachine* FMachine = nullptr;
+    statmach::TStateControl* FInitial = nullptr;
+    statmach::TCoverageObserver FCoverage;
+    platform::TExceptionEvent FKeptOnException;
+
+    TRunStatus FStatus = rsIdle;
+    std::set<std::string> FBreakpoints;
+    bool FPassBreakpoint = false;  // Continue at a breakpoint enters its state
+    bool FHaveAnswer = false, FAnswer = false;
+    std::string FAsking;
+    uint64_t FNextDue = 0, FEntered = 0;
+    bool FStepEnded = false;
+    statmach::TRunEndReason FStepEnd = statmach::reSingleStep;
+    std::string FFault;  // the message of an exception in this step
+    std::vector<std::string> FTrace;
+};
+
+} // namespace designer
