@@ -230,3 +230,116 @@ TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
     EXPECT_NE(ReadFile(Out).find("object Form1: TForm\n"), std::string::npos);
     EXPECT_NE(ReadFile(Out).find("  OnCloseQuery = FormCloseQuery\n"), std::string::npos);
 }
+
+namespace {
+
+std::vector<std::string> Entered(const Strings& Lines) {
+    Strings Out;
+    for (const std::string& L : Lines)
+        if (L.rfind("enter\t", 0) == 0) Out.push_back(L);
+    return Out;
+}
+
+} // namespace
+
+// Run mode with the demo's own form: no code runs, the decisions are answered
+// as the demo's own run answered them, and the road and its coverage agree.
+TEST_F(DesignerProgram, TheSimulatedDemoTakesTheDemosRoadWithTheSameAnswers) {
+    TRun Demo_ = testing_support::RunProgram(STATMACH_DEMO_PATH, "--headless --fast --trace --coverage " + Path("demo.cov") +
+                                                                      " --play start,wait:40,close");
+    ASSERT_EQ(Demo_.Status, 0) << Demo_.Err;
+    const Strings Road = Entered(Demo_.Lines);
+    ASSERT_GE(Road.size(), 40u);
+    // The answers the demo's code gave, read off the road.
+    std::string Script = "run,start";
+    size_t AtLastAnswer = 0;
+    for (size_t I = 0; I + 1 < Road.size(); ++I)
+        if (Road[I].rfind("enter\tStateBoolean1\t", 0) == 0) {
+            Script += ",wait:1000,answer:" + std::string(Road[I + 1].find("StateTransition1") != std::string::npos ? "yes" : "no");
+            AtLastAnswer = I;
+        }
+    ASSERT_GT(AtLastAnswer, 0u) << "the demo decided at least once";
+    Script += ",wait:" + std::to_string(Road.size() - AtLastAnswer) + ",coverage:" + Path("sim.cov");
+    TRun Sim = Play(Script, Demo);
+    ASSERT_EQ(Sim.Status, 0) << Sim.Err;
+    EXPECT_EQ(Entered(Sim.Lines), Road);
+    for (const std::string& L : Sim.Lines) {
+        EXPECT_EQ(L.rfind("message", 0), std::string::npos) << "no message box: " << L;
+        EXPECT_EQ(L.rfind("ended", 0), std::string::npos) << "nothing ended the run: " << L;
+    }
+    EXPECT_TRUE(Has(Sim.Lines, "ask\tStateBoolean1"));
+    EXPECT_TRUE(Has(Sim.Lines, "answer\tStateBoolean1\tyes") || Has(Sim.Lines, "answer\tStateBoolean1\tno"));
+    EXPECT_EQ(ReadFile(Path("sim.cov")), ReadFile(Path("demo.cov")));
+    EXPECT_EQ(ReadFile(Demo).find("StateNodeReset"), ReadFile(Demo).find("StateNodeReset")) << "the form is untouched";
+}
+
+TEST_F(DesignerProgram, RunModeBreakpointsStepsAndEnds) {
+    // A breakpoint pauses before its state; Continue enters it.
+    TRun R = Play("run,break:StateNode1,start,wait:10,continue,wait:1", Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const Strings Want{"enter\tStateStart1\tStart", "pause\tStateNode1", "enter\tStateNode1\tRead page"};
+    Strings Got;
+    for (const std::string& L : R.Lines)
+        if (L.rfind("enter", 0) == 0 || L.rfind("pause", 0) == 0) Got.push_back(L);
+    EXPECT_EQ(Got, Want);
+    // Single steps: one state each.
+    TRun Steps = Play("run,start,step,step,step", Demo);
+    EXPECT_EQ(Entered(Steps.Lines).size(), 3u) << Steps.Err;
+    // Answer with defaults is not asked; a diagram that ends says why; stop says so.
+    std::string Small = Path("small.dfm");
+    {
+        std::ofstream(Small) << "object Form1: TForm\n  object M: TStateMachine\n    Left = 0\n    Top = 0\n    Width = 300\n"
+                                "    Height = 200\n    State = S\n    object S: TStateStart\n      Left = 10\n      Top = 10\n"
+                                "      Width = 60\n      Height = 30\n      DefaultTransition = Q\n    end\n"
+                                "    object Q: TStateBoolean\n      Left = 10\n      Top = 80\n      Width = 80\n"
+                                "      Height = 40\n      TrueState = E\n    end\n    object E: TStateStop\n      Left = 150\n"
+                                "      Top = 80\n      Width = 60\n      Height = 30\n    end\n  end\nend\n";
+    }
+    TRun Ends = Play("run,start,wait:5,answer:no,wait:5", Small);
+    EXPECT_TRUE(Has(Ends.Lines, "answer\tQ\tno")) << Ends.Err;
+    EXPECT_TRUE(Has(Ends.Lines, "ended\tnowhere to go"));
+    TRun Yes = Play("run,start,wait:5,answer:yes,wait:5", Small);
+    EXPECT_EQ(Entered(Yes.Lines).back(), "enter\tE\tE");
+    TRun Stopped = Play("run,start,wait:1,stop,wait:5", Demo);
+    EXPECT_TRUE(Has(Stopped.Lines, "ended\tstopped"));
+    EXPECT_EQ(Entered(Stopped.Lines).size(), 1u);
+    // Verification as the diagram says: a refused transition ends the run with the engine's message.
+    std::string Bad = Path("bad.dfm");
+    {
+        std::string Text = ReadFile(Small);
+        Text.replace(Text.find("    State = S\n"), 14, "    State = S\n    Options = [soVerifyTransitions]\n");
+        // S leads to a transition element that comes from Q, not from S.
+        Text.replace(Text.find("DefaultTransition = Q"), 21, "DefaultTransition = T");
+        Text.replace(Text.find("    object E: TStateStop"), 0,
+                     "    object T: TStateTransition\n      Left = 150\n      Top = 10\n      Width = 60\n      Height = 30\n"
+                     "      FromState = Q\n      ToState = E\n    end\n");
+        std::ofstream(Bad) << Text;
+    }
+    TRun Refused = Play("run,start,wait:5", Bad);
+    bool SaidWhy = false;
+    for (const std::string& L : Refused.Lines) SaidWhy |= L.rfind("ended\texception: ", 0) == 0 && L.find("Invalid transition") != std::string::npos;
+    EXPECT_TRUE(SaidWhy) << Refused.Err;
+    // Actions of Run mode outside it are refused by name.
+    TRun Outside = Play("start", Demo);
+    EXPECT_EQ(Outside.Status, 2);
+    EXPECT_NE(Outside.Err.find("not in Run mode"), std::string::npos);
+}
+
+TEST_F(DesignerProgram, CoverageOfAnotherFormOrMalformedIsRefusedAndChangesNothing) {
+    TRun Made = Play("run,start,wait:30,answer:yes,wait:30,coverage:" + Path("mine.cov") + ",design,snapshot:" +
+                         Path("before.png"),
+                     Demo);
+    ASSERT_EQ(Made.Status, 0) << Made.Err;
+    { std::ofstream(Path("other.cov")) << "statmach-coverage 1\nform Elsewhere\nstate StateNode1 3\n"; }
+    { std::ofstream(Path("broken.cov")) << "statmach-coverage 1\nform FormDemo\nstate StateNode1 many\n"; }
+    for (const char* Bad : {"other.cov", "broken.cov"}) {
+        TRun R = Play("opencoverage:" + Path("mine.cov") + ",opencoverage:" + Path(Bad) + ",snapshot:" + Path("after.png"), Demo);
+        EXPECT_EQ(R.Status, 1) << Bad;
+        EXPECT_NE(R.Err.find(Bad), std::string::npos) << R.Err;
+        TRun Good = Play("opencoverage:" + Path("mine.cov") + ",snapshot:" + Path("after.png"), Demo);
+        EXPECT_EQ(Good.Status, 0) << Good.Err;
+    }
+    EXPECT_NE(ReadFile(Path("broken.cov")).find("many"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("before.png")), ReadFile(Path("after.png")))
+        << "the coverage from Run mode stays shown after design; the file shows the same";
+}

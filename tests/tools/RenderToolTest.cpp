@@ -88,6 +88,7 @@ TEST_F(RenderTool, StateDesignAndScale) {
 }
 
 TEST_F(RenderTool, RefusalsSayWhatAndExitWithTheirStatus) {
+    { std::ofstream(Path("other.cov")) << "statmach-coverage 1\nform SomeOtherForm\nstate StateNode1 2\n"; }
     struct TCase {
         std::string Arguments;
         int Status;
@@ -98,8 +99,30 @@ TEST_F(RenderTool, RefusalsSayWhatAndExitWithTheirStatus) {
         {Demo + " -o x.png --scale 0", 2},
         {Path("missing.dfm") + " -o " + Path("x.png"), 1},
         {Demo + " -o " + Path("x.png") + " --state NoSuchState", 1},
+        {Demo + " -o " + Path("x.png") + " --coverage " + Path("other.cov"), 1},
+        {Demo + " -o " + Path("x.png") + " --coverage " + Path("missing.cov"), 1},
         {"--help", 0},
     };
     for (const TCase& C : Cases) EXPECT_EQ(Shell(Render(C.Arguments)), C.Status) << C.Arguments;
     EXPECT_FALSE(fs::exists(Path("x.png"))) << "nothing written for a refusal";
+}
+
+TEST_F(RenderTool, CoverageIsDrawnOverTheDiagram) {
+    ASSERT_EQ(Shell(std::string(STATMACH_DEMO_PATH) + " --headless --fast --coverage " + Path("demo.cov") +
+                    " --play start,wait:12,close > /dev/null 2>&1"),
+              0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("plain.png"))), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("covered.png") + " --coverage " + Path("demo.cov"))), 0);
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("covered.svg") + " --coverage " + Path("demo.cov"))), 0);
+    TSurface Plain = LoadPng(Path("plain.png")), Covered = LoadPng(Path("covered.png"));
+    auto Count = [](const TSurface& S, TColor C) {
+        int N = 0;
+        for (int32_t Y = 0; Y < S.Height(); ++Y)
+            for (int32_t X = 0; X < S.Width(); ++X) N += S.Pixel(X, Y) == TSurface::ToPixel(C);
+        return N;
+    };
+    const TColor Taken = 0x00D08000, Untaken = 0x002C3CE0;  // the overlay's blue and red
+    EXPECT_EQ(Count(Plain, Taken), 0);
+    EXPECT_GT(Count(Covered, Taken), 300) << "taken connectors and counts";
+    EXPECT_GT(Count(Covered, Untaken), 50) << "the reset state and its line were never taken";
 }
