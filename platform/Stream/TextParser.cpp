@@ -301,14 +301,16 @@ private:
         long double X = std::strtold(Text.c_str(), &End);
         if (*End) Fail("'" + Text + "' is not a number");
         switch (std::tolower(Suffix)) {
+        // Read straight at the value's own width: rounding through a wider
+        // type first can land on the neighbour of the number the writer meant.
         case 's': {
-            float F = static_cast<float>(X);
+            float F = std::strtof(Text.c_str(), nullptr);
             V.Type = vaSingle;
             V.Bytes.assign(reinterpret_cast<const char*>(&F), 4);
             break;
         }
         case 'd': {
-            double D = static_cast<double>(X);
+            double D = std::strtod(Text.c_str(), nullptr);
             V.Type = vaDate;
             V.Bytes.assign(reinterpret_cast<const char*>(&D), 8);
             break;

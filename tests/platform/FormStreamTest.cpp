@@ -313,6 +313,32 @@ TEST(FormStream, CurrencyValuesComeBackExactly) {
     }
 }
 
+// A date or a single written as text reads back as exactly the same bits:
+// the text is read at the value's own width, not rounded through a wider one.
+TEST(FormStream, DatesAndSinglesComeBackBitForBit) {
+    const uint64_t Dates[] = {0x1111111111111111ull, 0x3FF0000000000001ull, 0x000FFFFFFFFFFFFFull, 0x7FEFFFFFFFFFFFFFull,
+                              0xC08F400000000001ull};
+    for (uint64_t Bits : Dates) {
+        std::string Binary = std::string("TPF0\x01T\x01" "A\x01V\x11", 11) + std::string(reinterpret_cast<const char*>(&Bits), 8) +
+                             std::string("\0\0", 2);
+        const std::string Text = BinaryFormToText(Binary);
+        EXPECT_EQ(Hex(TextFormToBinary(Text)), Hex(Binary)) << Text;
+    }
+    const uint32_t Singles[] = {0x11111111u, 0x3F800001u, 0x007FFFFFu};
+    for (uint32_t Bits : Singles) {
+        std::string Binary = std::string("TPF0\x01T\x01" "A\x01V\x0F", 11) + std::string(reinterpret_cast<const char*>(&Bits), 4) +
+                             std::string("\0\0", 2);
+        const std::string Text = BinaryFormToText(Binary);
+        EXPECT_EQ(Hex(TextFormToBinary(Text)), Hex(Binary)) << Text;
+    }
+    // The fuzzer's finding, through text twice.
+    std::ifstream In(std::string(STATMACH_TEST_DATA_DIR) + "/findings/roundtrip-date-double-rounding.bin", std::ios::binary);
+    std::string Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(Data.empty());
+    const std::string Text1 = BinaryFormToText(Data);
+    EXPECT_EQ(BinaryFormToText(TextFormToBinary(Text1)), Text1);
+}
+
 // A child position or a collection item's order keeps the width it was
 // stored with: reading and writing a binary form gives the same bytes.
 TEST(FormStream, IntegerWidthsOfPositionsAndOrdersAreKept) {
