@@ -1,5 +1,8 @@
 #include "platform/Controls/Panel.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/Reflection.h"
 
 namespace platform {
@@ -29,6 +32,16 @@ void Frame3D(TCanvas& C, TRect& R, TColor Top, TColor Bottom, int32_t Width) {
     C.Pen()->SetStyle(psSolid);
     C.Pen()->SetMode(pmCopy);
     for (int32_t I = 0; I < Width; ++I) {
+        if (R.Right <= R.Left || R.Bottom <= R.Top) {
+            // Nothing is left inside to draw: R shrinks by the rest at once
+            // (a border billions of pixels wide takes no time).
+            const int64_t Rest = int64_t{Width} - I;
+            auto Moved = [](int32_t V, int64_t By) {
+                return static_cast<int32_t>(std::clamp<int64_t>(V + By, INT32_MIN, INT32_MAX));
+            };
+            R = {Moved(R.Left, Rest), Moved(R.Top, Rest), Moved(R.Right, -Rest), Moved(R.Bottom, -Rest)};
+            break;
+        }
         --R.Right;
         --R.Bottom;
         C.Pen()->SetColor(Top);

@@ -213,6 +213,8 @@ TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
         {"a form wider and taller than any window", "",
          "set:Form1.ClientWidth=2147483647,set:Form1.ClientHeight=2147483647,click:Form1:3:3"},
         {"an event named on a form that came from no file", "", "set:Form1.OnCloseQuery=Button1Click"},
+        {"a panel's border billions of pixels wide", EveryKind,
+         "set:Panel1.BorderWidth=2147483647,set:Panel1.BevelWidth=2147483647,set:Machine.BevelWidth=2147483647"},
         {"a press while a move is still going (its release went elsewhere)", EveryKind,
          "press:Button1:5:5,move:Form1:300:100,click:Form1:600:440"},
         {"a cut and its undo in the middle of a move", EveryKind,
