@@ -10,7 +10,7 @@ cmake --install "$ROOT/build/release" --prefix "$WORK/prefix" >/dev/null
 cmake -S "$ROOT/examples/traffic-light" -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$WORK/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$WORK/build" >/dev/null
-"$WORK/build/traffic-light" --headless >"$WORK/road"
+"$WORK/build/traffic-light" --headless --coverage "$WORK/light.cov" >"$WORK/road" 2>"$WORK/summary"
 expected="Red
 Pedestrian waiting?
 Red and amber
@@ -29,5 +29,7 @@ if [ "$(cat "$WORK/road")" != "$expected" ]; then
     echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
     exit 1
 fi
+grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
+grep -q '^States 6 of 6 entered' "$WORK/summary" || { echo "FAIL: the example's coverage summary"; cat "$WORK/summary"; exit 1; }
 PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
 echo "package: installed, the example built against the installed package and ran its road"

@@ -52,7 +52,12 @@ T* Place(TForm* Form, TStateMachine* M, const char* Name, const char* Caption, i
 }
 
 int main(int argc, char** argv) {
-    bool Headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
+    bool Headless = false;
+    std::string CoverageFile;  // --coverage FILE: what the first diagram's run took
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], "--headless") == 0) Headless = true;
+        if (std::strcmp(argv[I], "--coverage") == 0 && I + 1 < argc) CoverageFile = argv[++I];
+    }
     std::string Why;
     std::unique_ptr<TWindowSystem> Window = Headless ? nullptr : OpenSdlWindowSystem(Why);
     if (Window)
@@ -91,6 +96,8 @@ int main(int argc, char** argv) {
     Green->OnEnterState = [](TObject*) { Sleep(100); };  // a lambda: green lasts a while
     TPrinter Printer;
     M->AddObserver(&Printer);
+    // Which states and connectors the run took, for the designer or statmach-render --coverage.
+    TCoverageObserver Coverage(M);
 
     Form->Show();
     M->SetState(Red);
@@ -111,6 +118,16 @@ int main(int argc, char** argv) {
     Machine->AddObserver(&Printer);
     Machine->Execute();
     Application->ProcessMessages();
+
+    if (!CoverageFile.empty()) {
+        try {
+            Coverage.Save(CoverageFile);
+        } catch (const Exception& E) {
+            std::cerr << "traffic-light: " << E.Message() << '\n';
+            return 1;
+        }
+        std::cerr << Summarize(Form, Coverage.Coverage()).Text() << '\n';
+    }
 
     M->RemoveObserver(&Printer);
     Machine->RemoveObserver(&Printer);
