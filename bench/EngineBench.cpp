@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -74,6 +77,47 @@ void ShownRing(benchmark::State& State) {
     TObject::Free(Form);
 }
 BENCHMARK(ShownRing)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Resident memory in KiB, as the kernel counts it.
+double ResidentKiB() {
+    std::ifstream In("/proc/self/statm");
+    long Pages = 0, Resident = 0;
+    In >> Pages >> Resident;
+    return static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// A shown machine for a million steps: resident memory before and after.
+void ShownRingMillionSteps(benchmark::State& State) {
+    auto* Form = new TForm(Application);
+    Form->SetBounds(0, 0, 940, 80);
+    auto* Machine = new TStateMachine(Form);
+    Machine->SetParent(Form);
+    Machine->SetAlign(alClient);
+    Machine->SetOptions({soInteractive, soVerifyTransitions});
+    Machine->Show();
+    std::vector<TStateNode*> Ring(10);
+    for (int32_t I = 0; I < 10; ++I) {
+        Ring[I] = new TStateNode(Form);
+        Ring[I]->SetParent(Machine);
+        Ring[I]->SetBounds(10 + I * 90, 10, 80, 35);
+    }
+    for (int32_t I = 0; I < 10; ++I) Ring[I]->SetDefaultTransition(Ring[(I + 1) % 10]);
+    Form->Show();
+    Application->ProcessMessages();
+    Machine->SetState(Ring[0]);
+    Machine->Execute();
+    for (int I = 0; I < 1000; ++I) Application->ProcessOneMessage();
+    const double Start = ResidentKiB();
+    for (auto _ : State)
+        for (int I = 0; I < 1000000; ++I) Application->ProcessOneMessage();
+    State.counters["rss_start_KiB"] = Start;
+    State.counters["rss_end_KiB"] = ResidentKiB();
+    State.SetItemsProcessed(State.iterations() * 1000000);
+    if (!Machine->Active()) State.SkipWithError("the run ended");
+    Machine->Stop();
+    TObject::Free(Form);
+}
+BENCHMARK(ShownRingMillionSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The floor: one queue pop and one virtual call per step; the callee pushes
 // the next target, as a state requesting its successor does.
