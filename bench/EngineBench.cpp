@@ -50,7 +50,7 @@ BENCHMARK(PostedTransitionRing);
 // state (and what crosses them) on a headless surface.
 void ShownRing(benchmark::State& State) {
     const int32_t Count = static_cast<int32_t>(State.range(0));
-    const int32_t Columns = Count < 100 ? Count : 100;
+    const int32_t Columns = Count < 80 ? Count : 80;  // 10,000 states stay inside the largest window
     auto* Form = new TForm(Application);
     Form->SetBounds(0, 0, Columns * 90 + 20, ((Count + Columns - 1) / Columns) * 45 + 20);
     auto* Machine = new TStateMachine(Form);

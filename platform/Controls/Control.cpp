@@ -523,8 +523,11 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         TScopeExit Unbind([G] { G->FCanvas.Unbind(); });
         G->Paint();
     }
-    for (size_t I = 0; I < FControls.size(); ++I) {
-        TControl* C = FControls[I];
+    // Windowed children paint over the windowless ones; with many children
+    // the grid knows which they are, so the others are not visited again.
+    const size_t Windows = Indexed ? FExtents->Windowed.size() : FControls.size();
+    for (size_t K = 0; K < Windows; ++K) {
+        TControl* C = FControls[Indexed ? FExtents->Windowed[K] : K];
         if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Target, ClientClip);
     }
 }
@@ -541,9 +544,13 @@ void TWinControl::ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out)
         // Built again from every child's extent; nothing geometric changes between steps.
         G.Extents.assign(FControls.size(), TRect{});
         G.Area = {};
+        G.Windowed.clear();
         bool Any = false;
         for (size_t I = 0; I < FControls.size(); ++I) {
-            if (FControls[I]->IsWindowed()) continue;
+            if (FControls[I]->IsWindowed()) {
+                G.Windowed.push_back(static_cast<uint32_t>(I));
+                continue;
+            }
             TRect E = FControls[I]->PaintExtent();
             if (IsRectEmpty(E)) continue;
             G.Extents[I] = E;

@@ -312,6 +312,7 @@ private:
         int32_t Columns = 0, Rows = 0;
         std::vector<TRect> Extents;                // by child index
         std::vector<std::vector<uint32_t>> Cells;  // child indices, rising
+        std::vector<uint32_t> Windowed;            // the windowed children's indices, rising
     };
     std::unique_ptr<TExtentGrid> FExtents;
     bool FExtentsValid = false;
