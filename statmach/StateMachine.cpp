@@ -235,6 +235,10 @@ void TStateMachine::DoOnException(TStateControl* Node, Exception* Error) {
     OnException(this, Node, Error);
 }
 
+bool TStateMachine::PaintsEveryPixel() const {
+    return (FOptions.Contains(soInteractive) || Designing()) && TCustomPanel::PaintsEveryPixel();
+}
+
 void TStateMachine::Paint() {
     if (!FOptions.Contains(soInteractive) && !Designing()) return;
     TCustomPanel::Paint();

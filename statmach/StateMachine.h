@@ -103,6 +103,8 @@ protected:
     // Nothing of its own unless interactive or designed: then the panel (and,
     // during a flip drag, the flip line again over it).
     void Paint() override;
+    // Only a machine that paints (interactive, or designed) hides what is under it.
+    bool PaintsEveryPixel() const override;
     // The form designer's question before a mouse message: Result 1 when the
     // machine takes it (a press on a connector's line, anything during a drag).
     void CMDesignHitTest(platform::TWMMouse& Message);

@@ -492,13 +492,6 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
     TPoint O = ClientOrigin();
     TRect ClientClip;
     if (!IntersectRect(ClientClip, Clip, Bounds(O.X, O.Y, ClientWidth(), ClientHeight()))) return;
-    TScopedValue Painting(FPainting, true);
-    TScopedValue PaintingTo(FPaintTarget, &Target);
-    FPaintClip = ClientClip;
-    Paint();
-    // At design time the designer draws on the background (its grid) before the controls.
-    if (TCustomForm* Form = ComponentState().Contains(csDesigning) ? TopLevelForm() : nullptr)
-        if (TDesigner* Designer = Form->Designer()) Designer->PaintBackground(this, *Canvas());
     // Many windowless children: only those whose extents may meet the area.
     std::vector<uint32_t> Candidates;
     const bool Indexed = FControls.size() >= 64;
@@ -507,6 +500,34 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         OffsetRect(Area, -O.X, -O.Y);
         ChildrenMeeting(Area, Candidates);
     }
+    // Windowed children paint over the windowless ones; with many children
+    // the grid knows which they are, so the others are not visited again.
+    const size_t Windows = Indexed ? FExtents->Windowed.size() : FControls.size();
+    auto PaintWindows = [&] {
+        for (size_t K = 0; K < Windows; ++K) {
+            TControl* C = FControls[Indexed ? FExtents->Windowed[K] : K];
+            if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Target, ClientClip);
+        }
+    };
+    // A window that paints every pixel of its own and covers all of the area
+    // hides this one's picture there (a machine aligned to fill its form).
+    for (size_t K = 0; K < Windows; ++K) {
+        TControl* C = FControls[Indexed ? FExtents->Windowed[K] : K];
+        if (!C->IsWindowed() || !C->Shown() || !static_cast<TWinControl*>(C)->PaintsEveryPixel()) continue;
+        const TRect Covers = Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height());
+        TRect Both;
+        if (IntersectRect(Both, Covers, ClientClip) && Both == ClientClip) {
+            PaintWindows();
+            return;
+        }
+    }
+    TScopedValue Painting(FPainting, true);
+    TScopedValue PaintingTo(FPaintTarget, &Target);
+    FPaintClip = ClientClip;
+    Paint();
+    // At design time the designer draws on the background (its grid) before the controls.
+    if (TCustomForm* Form = ComponentState().Contains(csDesigning) ? TopLevelForm() : nullptr)
+        if (TDesigner* Designer = Form->Designer()) Designer->PaintBackground(this, *Canvas());
     const size_t Count = Indexed ? Candidates.size() : FControls.size();
     for (size_t K = 0; K < Count; ++K) {
         const size_t I = Indexed ? Candidates[K] : K;
@@ -523,13 +544,7 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         TScopeExit Unbind([G] { G->FCanvas.Unbind(); });
         G->Paint();
     }
-    // Windowed children paint over the windowless ones; with many children
-    // the grid knows which they are, so the others are not visited again.
-    const size_t Windows = Indexed ? FExtents->Windowed.size() : FControls.size();
-    for (size_t K = 0; K < Windows; ++K) {
-        TControl* C = FControls[Indexed ? FExtents->Windowed[K] : K];
-        if (C->IsWindowed() && C->Shown()) static_cast<TWinControl*>(C)->PaintTree(Target, ClientClip);
-    }
+    PaintWindows();
 }
 
 namespace {

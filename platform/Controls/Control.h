@@ -290,6 +290,9 @@ protected:
     void DestroyHandle();
     // Draws what lies outside the client area (a border's edge).
     virtual void PaintNonClient(TCanvas&) {}
+    // True when painting sets every pixel of the window, edge included (an
+    // opaque control): what lies under it then need not be painted.
+    virtual bool PaintsEveryPixel() const { return ControlStyle().Contains(csOpaque); }
     // The window's client area as it shows on its form, cut by its parents.
     TRect VisibleClientRect() const;
 
