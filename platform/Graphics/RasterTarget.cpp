@@ -105,7 +105,11 @@ bool InRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y) {
     int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
     int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
     int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
-    return DX * DX * CH * CH + DY * DY * CW * CW <= CW * CW * CH * CH;
+    // In 128 bits: figures may be as large as a control may be (16 million
+    // pixels a side), and the fourth powers of that pass 64 bits.
+    using Wide = __int128;
+    const Wide W2 = Wide{CW} * CW, H2 = Wide{CH} * CH;
+    return Wide{DX} * DX * H2 + Wide{DY} * DY * W2 <= W2 * H2;
 }
 
 // Turns figures into pixel masks and puts them on the surface, each pixel
@@ -346,11 +350,32 @@ void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t C
     TRasterizer Ras(*FSurface, C);
     const TRect Rows = Ras.Limit(Outer);
     // The run of the figure grown by Grow on row Y within Outer's columns; empty when none.
+    // The figure is convex and symmetric: a row's run, when there is one,
+    // holds the middle column, and each edge is found by halving (a figure
+    // millions of pixels wide costs a few dozen tests a row).
+    const int32_t Mid = static_cast<int32_t>((int64_t{R.Left} + R.Right - 1) / 2);
     auto Run = [&](int32_t Grow, int32_t Y, int32_t& L, int32_t& Rt) {
-        L = Outer.Left;
-        Rt = Outer.Right;
-        while (L < Rt && !In(Grow, L, Y)) ++L;
-        while (Rt > L && !In(Grow, Rt - 1, Y)) --Rt;
+        L = Rt = Outer.Left;
+        if (Mid < Outer.Left || Mid >= Outer.Right || !In(Grow, Mid, Y)) return;
+        int32_t Lo = Outer.Left, Hi = Mid;  // the first inside lies in [Lo, Hi]
+        while (Lo < Hi) {
+            const int32_t M = static_cast<int32_t>(Lo + (int64_t{Hi} - Lo) / 2);
+            if (In(Grow, M, Y))
+                Hi = M;
+            else
+                Lo = M + 1;
+        }
+        L = Lo;
+        Lo = Mid;
+        Hi = Outer.Right - 1;  // the last inside lies in [Lo, Hi]
+        while (Lo < Hi) {
+            const int32_t M = static_cast<int32_t>(Lo + (int64_t{Hi} - Lo + 1) / 2);
+            if (In(Grow, M, Y))
+                Lo = M;
+            else
+                Hi = M - 1;
+        }
+        Rt = Lo + 1;
     };
     for (int32_t Y = Rows.Top; Y < Rows.Bottom; ++Y) {
         int32_t OL, OR, IL = 0, IR = 0, BL, BR;

@@ -213,6 +213,8 @@ TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
         {"a form wider and taller than any window", "",
          "set:Form1.ClientWidth=2147483647,set:Form1.ClientHeight=2147483647,click:Form1:3:3"},
         {"an event named on a form that came from no file", "", "set:Form1.OnCloseQuery=Button1Click"},
+        {"an off-page link as wide as a control may be (its ellipse's arithmetic)", EveryKind,
+         "move:Machine:196:58,release:Again:37:15,set:Away.Width=2147483647,set:Away.Height=2147483647"},
         {"a panel's border billions of pixels wide", EveryKind,
          "set:Panel1.BorderWidth=2147483647,set:Panel1.BevelWidth=2147483647,set:Machine.BevelWidth=2147483647"},
         {"a press while a move is still going (its release went elsewhere)", EveryKind,
