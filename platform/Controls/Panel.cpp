@@ -33,13 +33,9 @@ void Frame3D(TCanvas& C, TRect& R, TColor Top, TColor Bottom, int32_t Width) {
     C.Pen()->SetMode(pmCopy);
     for (int32_t I = 0; I < Width; ++I) {
         if (R.Right <= R.Left || R.Bottom <= R.Top) {
-            // Nothing is left inside to draw: R shrinks by the rest at once
-            // (a border billions of pixels wide takes no time).
-            const int64_t Rest = int64_t{Width} - I;
-            auto Moved = [](int32_t V, int64_t By) {
-                return static_cast<int32_t>(std::clamp<int64_t>(V + By, INT32_MIN, INT32_MAX));
-            };
-            R = {Moved(R.Left, Rest), Moved(R.Top, Rest), Moved(R.Right, -Rest), Moved(R.Bottom, -Rest)};
+            // Nothing is left inside to draw: the rest of the frame covers
+            // nothing either (a border billions of pixels wide takes no time).
+            R = {R.Left, R.Top, R.Left, R.Top};
             break;
         }
         --R.Right;
