@@ -90,10 +90,13 @@ class TEditor {
 public:
     TEditor(FuzzedDataProvider& In, designer::TSession& Session) : FIn(In), FSession(Session) {}
 
+    // What a script can name: the form and every named component (a binary
+    // form may hold unnamed ones; no action can point at those).
     std::vector<TComponent*> Components() const {
         TForm* Form = FSession.Form();
         std::vector<TComponent*> All{Form};
-        for (int32_t I = 0; I < Form->ComponentCount(); ++I) All.push_back(Form->Components(I));
+        for (int32_t I = 0; I < Form->ComponentCount(); ++I)
+            if (!Form->Components(I)->Name().empty()) All.push_back(Form->Components(I));
         return All;
     }
     template <class T>
@@ -267,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 Opened = false;  // a corpus form the reader refuses: nothing to edit
             }
         }
+        if (Opened && Session.Form()->Name().empty()) Opened = false;  // nothing a script could name
         if (Opened) {
             Application->ProcessMessages();
             designer::TEditCheck Check(Session);

@@ -14,15 +14,21 @@ configure_and_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=
 REPEAT="${REPEAT:-5}"
 OUT="$ROOT/build/bench-results"
 mkdir -p "$OUT"
+rm -f "$OUT"/*.csv
+# One run per benchmark: the CSV reporter wants the same counters in every row.
 for b in engine_bench render_bench form_load_bench; do
-    echo "running $b ..." >&2
-    "$ROOT/build/release/bench/$b" --benchmark_repetitions="$REPEAT" --benchmark_report_aggregates_only=true \
-        --benchmark_format=csv >"$OUT/$b.csv" 2>"$OUT/$b.log"
+    i=0
+    while read -r name; do
+        i=$((i + 1))
+        echo "running $b $name ..." >&2
+        "$ROOT/build/release/bench/$b" --benchmark_filter="^${name}\$" --benchmark_repetitions="$REPEAT" \
+            --benchmark_report_aggregates_only=true --benchmark_format=csv >"$OUT/$b-$(printf %02d $i).csv" 2>>"$OUT/$b.log"
+    done < <("$ROOT/build/release/bench/$b" --benchmark_list_tests)
 done
 
 # name -> median real time (with its unit) and counters, from the CSV files.
 awk -F, '
-FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+FNR == 1 { delete col; for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
 $col["name"] ~ /_median"?$/ {
     n = $col["name"]; gsub(/"/, "", n); sub(/_median$/, "", n)
     t = $col["real_time"]; u = $col["time_unit"]; gsub(/"/, "", u)
@@ -47,10 +53,10 @@ END {
     print "| comparison | ours | theirs | ours / theirs | aim |"; print "|---|---|---|---|---|"
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.4x")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostStatechartAsyncRing", "")
-    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerQt5StateMachineRing", "")
+    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerQt5StateMachineRing/iterations:300/manual_time", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "BareVirtualRing", "(the floor)")
     ratio("shown step, 10,000 states against 10", "ShownRing/10000", "ShownRing/10", "at most 1.5x")
     ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "below 1x")
     ratio("repaint of 1,000 controls against a plain fill", "RepaintLargeDiagram", "FillSurface/4000/3000", "at most 8x")
     ratio("plain fill 4000 x 3000", "FillSurface/4000/3000", "CairoFillSurface/4000/3000", "at most 1.5x")
-}' "$OUT"/engine_bench.csv "$OUT"/render_bench.csv "$OUT"/form_load_bench.csv
+}' "$OUT"/*.csv
