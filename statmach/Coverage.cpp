@@ -11,6 +11,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Stream/Filer.h"
 #include "statmach/StateControl.h"
 
 namespace statmach {
@@ -130,26 +131,7 @@ TCoverage TCoverage::Load(const std::string& Path) {
     }
 }
 
-void TCoverage::Save(const std::string& Path) const {
-    const std::string Data = Write(), Temp = Path + ".saving";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw Exception("cannot write " + Temp + ": " + std::strerror(errno));
-        Out << Data;
-        Out.flush();
-        if (!Out) {
-            int Why = errno;
-            Out.close();
-            std::remove(Temp.c_str());
-            throw Exception("cannot write " + Temp + ": " + std::strerror(Why));
-        }
-    }
-    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        int Why = errno;
-        std::remove(Temp.c_str());
-        throw Exception("cannot replace " + Path + ": " + std::strerror(Why));
-    }
-}
+void TCoverage::Save(const std::string& Path) const { platform::WriteFileReplacing(Path, Write()); }
 
 void TCoverage::Merge(const TCoverage& Other) {
     if (!FormName.empty() && !Other.FormName.empty() && !platform::SameText(FormName, Other.FormName))

@@ -1,5 +1,13 @@
 #include "platform/Stream/Filer.h"
 
+#include <fstream>
+
+#include <cstring>
+
+#include <cstdio>
+
+#include <cerrno>
+
 
 #include <algorithm>
 #include <cctype>
@@ -814,6 +822,27 @@ void ReadComponentFromData(TComponent* Root, std::string_view Data) {
 std::string WriteComponentToBinary(TComponent* Root) { return WriteBinaryForm(TWriter().WriteRootComponent(Root)); }
 
 std::string WriteComponentToText(TComponent* Root) { return WriteTextForm(TWriter().WriteRootComponent(Root)); }
+
+void WriteFileReplacing(const std::string& Path, std::string_view Data) {
+    const std::string Temp = Path + ".saving";
+    {
+        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+        if (!Out) throw Exception("cannot write " + Temp + ": " + std::strerror(errno));
+        Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
+        Out.flush();
+        if (!Out) {
+            int Why = errno;
+            Out.close();
+            std::remove(Temp.c_str());
+            throw Exception("cannot write " + Temp + ": " + std::strerror(Why));
+        }
+    }
+    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
+        int Why = errno;
+        std::remove(Temp.c_str());
+        throw Exception("cannot replace " + Path + ": " + std::strerror(Why));
+    }
+}
 
 void RegisterFormResource(const std::string& ClassName, std::string_view Stream) {
     Resources()[LowerKey(ClassName)] = Stream;

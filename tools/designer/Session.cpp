@@ -177,24 +177,7 @@ TSurface TSession::Picture() const {
 void TSession::Save(const std::string& Path) {
     const bool Binary = FBinary || EndsWith(Path, ".bin");
     std::string Data = Binary ? WriteComponentToBinary(FForm) : WriteComponentToText(FForm);
-    std::string Temp = Path + ".saving";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw Exception("cannot write " + Temp + ": " + std::strerror(errno));
-        Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-        Out.flush();
-        if (!Out) {
-            int Why = errno;
-            Out.close();
-            std::remove(Temp.c_str());
-            throw Exception("cannot write " + Temp + ": " + std::strerror(Why));
-        }
-    }
-    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        int Why = errno;
-        std::remove(Temp.c_str());
-        throw Exception("cannot replace " + Path + ": " + std::strerror(Why));
-    }
+    WriteFileReplacing(Path, Data);
     FFileName = Path;
     FDirty = false;
 }
