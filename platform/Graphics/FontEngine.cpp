@@ -6,10 +6,13 @@
 
 
 #include <algorithm>
+#include <cerrno>
+#include <iostream>
 #include <map>
-#include <vector>
+#include <set>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
@@ -60,6 +63,18 @@ private:
     int32_t FAscent = 0;
     int32_t FDescent = 0;
     std::unordered_map<char32_t, TGlyph> FGlyphs;
+};
+
+// A face that is another's under a second name (a stand-in for a missing one).
+class TStandInFace : public TFontFace {
+public:
+    explicit TStandInFace(TFontFace& Face) : FFace(Face) {}
+    int32_t Ascent() const override { return FFace.Ascent(); }
+    int32_t Descent() const override { return FFace.Descent(); }
+    const TGlyph& Glyph(char32_t Code) override { return FFace.Glyph(Code); }
+
+private:
+    TFontFace& FFace;
 };
 
 class TFontLibrary {
@@ -118,8 +133,21 @@ public:
         }
         if (!Fits) {
             if (Match) FcPatternDestroy(Match);
-            throw Exception("No font face found for " + What +
-                            " (neither the face nor a metric-compatible one is installed; install fonts-liberation)");
+            if (SameText(Name, DefaultFontName))
+                throw Exception("No font face found for " + What +
+                                " (neither the face nor a metric-compatible one is installed; install fonts-liberation)");
+            // Forms written elsewhere name faces this machine may not have
+            // (Tahoma, MS Sans Serif, Segoe UI): the default face stands in,
+            // at the size and style asked for, and it is said once per name.
+            TFont Stand;
+            Stand.Assign(Font);
+            Stand.SetName(DefaultFontName);
+            TFontFace& Face = this->Face(Stand);
+            if (FSaidMissing.insert(Name).second)
+                std::cerr << program_invocation_short_name << ": the font '" << Name << "' is not installed; '"
+                          << DefaultFontName << "' stands in for it\n";
+            FFaces.emplace(Key, std::make_unique<TStandInFace>(Face));
+            return Remember(Font, Bold, Italic, Face);
         }
         FcPatternGetInteger(Match, FC_INDEX, 0, &Index);
         std::string Path = reinterpret_cast<const char*>(File);
@@ -156,6 +184,7 @@ private:
     bool FLastBold = false, FLastItalic = false;
     FT_Library FLibrary = nullptr;
     std::map<std::tuple<std::string, int32_t, bool, bool>, std::unique_ptr<TFontFace>> FFaces;
+    std::set<std::string> FSaidMissing;
 };
 
 } // namespace

@@ -33,8 +33,11 @@ public:
     int32_t TextWidth(std::string_view Text);
 };
 
-// The face for a font; raises an Exception naming what was looked for when
-// no face can be found or loaded.
+// The face for a font. A face that is not installed (nor a metric-compatible
+// one) is stood in for by the default face at the same size and style, and
+// the program says so once per name on standard error; an Exception naming
+// what was looked for is raised when not even the default face can be found,
+// or a face cannot be loaded.
 TFontFace& FaceFor(const TFont& Font);
 
 // The face the platform's controls draw with when nothing else is set: its

@@ -162,15 +162,31 @@ TEST(CanvasText, ArialResolvesToAMetricCompatibleFace) {
     EXPECT_EQ(FaceFor(Arial).LineHeight(), 13);
 }
 
-TEST(CanvasText, MissingFaceIsAClearError) {
-    TFont F;
-    F.SetName("No Such Typeface");
-    try {
-        FaceFor(F);
-        ADD_FAILURE();
-    } catch (const Exception& E) {
-        EXPECT_NE(E.Message().find("No font face found for 'No Such Typeface'"), std::string::npos) << E.Message();
-    }
+// A face that is not installed draws as the default face does, at the size
+// and in the style asked for.
+TEST(CanvasText, AMissingFaceIsStoodInForByTheDefaultFace) {
+    for (bool Bold : {false, true})
+        for (int32_t Height : {-11, -20, 16}) {
+            TFont Missing, Default;
+            Missing.SetName("No Such Typeface");
+            Default.SetName(DefaultFontName);
+            for (TFont* F : {&Missing, &Default}) {
+                F->SetHeight(Height);
+                if (Bold) F->SetStyle(TFontStyles{fsBold});
+            }
+            SCOPED_TRACE(testing::Message() << "height " << Height << (Bold ? " bold" : ""));
+            EXPECT_EQ(FaceFor(Missing).TextWidth("Minimal StateMachine Demo"),
+                      FaceFor(Default).TextWidth("Minimal StateMachine Demo"));
+            EXPECT_EQ(FaceFor(Missing).LineHeight(), FaceFor(Default).LineHeight());
+            EXPECT_EQ(FaceFor(Missing).Glyph('W').Coverage, FaceFor(Default).Glyph('W').Coverage);
+        }
+    TFont Regular;
+    Regular.SetName("No Such Typeface");
+    TFont Bold;
+    Bold.Assign(Regular);
+    Bold.SetStyle(TFontStyles{fsBold});
+    EXPECT_NE(FaceFor(Regular).TextWidth("Minimal StateMachine Demo"), FaceFor(Bold).TextWidth("Minimal StateMachine Demo"))
+        << "the stand-in keeps the style";
 }
 
 TEST(CanvasText, DrawTextCentresOneLineOrWrapsAndClips) {

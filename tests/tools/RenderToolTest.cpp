@@ -126,3 +126,47 @@ TEST_F(RenderTool, CoverageIsDrawnOverTheDiagram) {
     EXPECT_GT(Count(Covered, Taken), 300) << "taken connectors and counts";
     EXPECT_GT(Count(Covered, Untaken), 50) << "the reset state and its line were never taken";
 }
+
+// Forms written elsewhere name faces this machine does not have: the default
+// face stands in (the demo's Arial is the default face's metric twin, so the
+// picture is the same), said once on standard error. With no face at all the
+// picture is refused with the face to install, and nothing is written.
+TEST_F(RenderTool, AFaceNotInstalledIsStoodInForAndNoFaceAtAllIsRefused) {
+    std::string Text;
+    {
+        std::ifstream In(Demo);
+        Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    size_t At = Text.find("Font.Name = 'Arial'");
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, 19, "Font.Name = 'No Such Typeface'");
+    { std::ofstream(Path("elsewhere.dfm")) << Text; }
+
+    ASSERT_EQ(Shell(Render(Demo + " -o " + Path("arial.png"))), 0);
+    auto R = testing_support::RunProgram(STATMACH_RENDER_PATH, Path("elsewhere.dfm") + " -o " + Path("elsewhere.png"));
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Said = "the font 'No Such Typeface' is not installed; 'Liberation Sans' stands in for it";
+    size_t First = R.Err.find(Said);
+    ASSERT_NE(First, std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find(Said, First + 1), std::string::npos) << "said once:\n" << R.Err;
+    TSurface Arial = LoadPng(Path("arial.png")), Elsewhere = LoadPng(Path("elsewhere.png"));
+    ASSERT_EQ(Arial.Width(), Elsewhere.Width());
+    ASSERT_EQ(Arial.Height(), Elsewhere.Height());
+    int32_t Differ = 0;
+    for (int32_t Y = 0; Y < Arial.Height(); ++Y)
+        for (int32_t X = 0; X < Arial.Width(); ++X) Differ += Arial.Pixel(X, Y) != Elsewhere.Pixel(X, Y);
+    EXPECT_EQ(Differ, 0);
+
+    // A font configuration that knows no fonts.
+    fs::create_directories(Dir / "cache");
+    {
+        std::ofstream(Path("fonts.conf")) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << Path("none")
+                                          << "</dir><cachedir>" << Path("cache") << "</cachedir></fontconfig>\n";
+    }
+    auto None = testing_support::RunProgram("FONTCONFIG_FILE=" + Path("fonts.conf") + " " + STATMACH_RENDER_PATH,
+                                            Demo + " -o " + Path("none.png"));
+    EXPECT_EQ(None.Status, 1) << None.Err;
+    EXPECT_NE(None.Err.find("No font face found for 'Liberation Sans'"), std::string::npos) << None.Err;
+    EXPECT_NE(None.Err.find("install fonts-liberation"), std::string::npos) << None.Err;
+    EXPECT_FALSE(fs::exists(Path("none.png")));
+}
