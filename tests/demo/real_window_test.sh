@@ -10,16 +10,8 @@ start_virtual_display 800x600x24
 
 "$DEMO" --headless --play "snapshot:$WORK/headless.png,close" 2>/dev/null
 
-"$DEMO" >"$WORK/demo.out" 2>"$WORK/demo.err" &
-APP_PID=$!
-WIN=""
-for _ in $(seq 100); do
-    WIN=$(xdotool search --name "Minimal StateMachine Demo" 2>/dev/null | head -n 1 || true)
-    [ -n "$WIN" ] && break
-    sleep 0.1
-done
-[ -n "$WIN" ] || { echo "FAIL: no window appeared"; cat "$WORK/demo.err"; exit 1; }
-grep -q "SDL2 window" "$WORK/demo.err" || { echo "FAIL: the demo did not choose SDL2"; cat "$WORK/demo.err"; exit 1; }
+start_window "Minimal StateMachine Demo" "" "$DEMO"
+grep -q "SDL2 window" "$WORK/err" || { echo "FAIL: the demo did not choose SDL2"; cat "$WORK/err"; exit 1; }
 
 # The first picture, once painted, equals the headless one.
 same=1
@@ -67,5 +59,5 @@ kill -TERM "$APP_PID"
 status=0
 wait "$APP_PID" || status=$?
 APP_PID=""
-[ "$status" = 0 ] || { echo "FAIL: the demo ended with status $status"; cat "$WORK/demo.err"; exit 1; }
+[ "$status" = 0 ] || { echo "FAIL: the demo ended with status $status"; cat "$WORK/err"; exit 1; }
 echo "ok: the demo closed cleanly"
