@@ -28,6 +28,7 @@ run FormBinaryFuzz "$ROOT/fuzz/corpus/binary" "$CORPUS/binary"
 run FormRoundTripFuzz "$ROOT/fuzz/corpus/binary" "$CORPUS/binary"
 run FormTextFuzz "$ROOT/fuzz/corpus/text" "$CORPUS/text"
 run FormLoadFuzz "$ROOT/fuzz/corpus/text" "$ROOT/fuzz/corpus/binary"
+run CoverageFileFuzz "$ROOT/fuzz/corpus/coverage"
 # The editing sessions build their own inputs from nothing; fontconfig's own
 # cache is not a leak of ours.
 LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" run DesignerEditFuzz

@@ -29,7 +29,7 @@ if [ "$(cat "$WORK/road")" != "$expected" ]; then
     echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
     exit 1
 fi
-grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
+grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
 grep -q '^States 6 of 6 entered' "$WORK/summary" || { echo "FAIL: the example's coverage summary"; cat "$WORK/summary"; exit 1; }
 PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
 echo "package: installed, the example built against the installed package and ran its road"

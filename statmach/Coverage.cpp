@@ -42,10 +42,9 @@ bool Number(std::string_view S, T& Out) {
     return Error == std::errc() && End == S.data() + S.size();
 }
 
-bool IsName(std::string_view S) {
-    if (S.empty() || !(std::isalpha(static_cast<unsigned char>(S[0])) || S[0] == '_')) return false;
-    return std::all_of(S.begin(), S.end(), [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; });
-}
+// Counts stop at the largest a file can hold instead of wrapping round to
+// small ones (a file read twice, merged, or with a record repeated).
+void Add(uint64_t& Count, uint64_t More) { Count = More > UINT64_MAX - Count ? UINT64_MAX : Count + More; }
 
 std::string Printable(std::string_view S) {
     std::string Out;
@@ -65,6 +64,8 @@ void ForEachState(TComponent* Form, F&& Visit) {
 // ---------------------------------------------------------------- the file
 
 std::string TCoverage::Write() const {
+    if (!platform::IsValidIdent(FormName))
+        throw Exception("the coverage's form has no name, so no file could say which form it is of (name the form)");
     std::ostringstream Out;
     Out << Magic << ' ' << Version << '\n' << "form " << FormName << '\n';
     for (const auto& [Name, Count] : States) Out << "state " << Name << ' ' << Count << '\n';
@@ -96,21 +97,21 @@ TCoverage TCoverage::Read(std::string_view Text) {
         }
         if (W.empty()) continue;
         if (LineNo == 2 || !SawForm) {
-            if (W.size() != 2 || W[0] != "form" || !IsName(W[1])) Fail("expected \"form NAME\"");
+            if (W.size() != 2 || W[0] != "form" || !platform::IsValidIdent(W[1])) Fail("expected \"form NAME\"");
             C.FormName = std::string(W[1]);
             SawForm = true;
             continue;
         }
         uint64_t Count = 0;
         if (W[0] == "state") {
-            if (W.size() != 3 || !IsName(W[1]) || !Number(W[2], Count)) Fail("expected \"state NAME COUNT\"");
-            C.States[std::string(W[1])] += Count;
+            if (W.size() != 3 || !platform::IsValidIdent(W[1]) || !Number(W[2], Count)) Fail("expected \"state NAME COUNT\"");
+            Add(C.States[std::string(W[1])], Count);
         } else if (W[0] == "connector") {
             int32_t Index = 0;
-            if (W.size() != 5 || !IsName(W[1]) || !Number(W[2], Index) || Index < 0 || !IsName(W[3]) ||
+            if (W.size() != 5 || !platform::IsValidIdent(W[1]) || !Number(W[2], Index) || Index < 0 || !platform::IsValidIdent(W[3]) ||
                 !Number(W[4], Count))
                 Fail("expected \"connector OWNER INDEX TARGET COUNT\"");
-            C.Connectors[{std::string(W[1]), Index, std::string(W[3])}] += Count;
+            Add(C.Connectors[{std::string(W[1]), Index, std::string(W[3])}], Count);
         } else {
             Fail("unknown record \"" + Printable(W[0]) + "\"");
         }
@@ -137,8 +138,8 @@ void TCoverage::Merge(const TCoverage& Other) {
     if (!FormName.empty() && !Other.FormName.empty() && !platform::SameText(FormName, Other.FormName))
         throw Exception("the coverage is of the form " + Other.FormName + ", not of " + FormName);
     if (FormName.empty()) FormName = Other.FormName;
-    for (const auto& [Name, Count] : Other.States) States[Name] += Count;
-    for (const auto& [Key, Count] : Other.Connectors) Connectors[Key] += Count;
+    for (const auto& [Name, Count] : Other.States) Add(States[Name], Count);
+    for (const auto& [Key, Count] : Other.Connectors) Add(Connectors[Key], Count);
 }
 
 void TCoverage::CheckAgainst(TComponent* Form) const {
@@ -203,17 +204,18 @@ void TCoverageObserver::Unwatch(TStateMachine* Machine) {
     if (Machine) Machine->RemoveObserver(this);
 }
 
+// A control without a name cannot be named in the file: it is not counted.
 void TCoverageObserver::StateEntered(TStateMachine*, TStateControl* State) {
-    if (State) ++FCoverage.States[State->Name()];
+    if (State && !State->Name().empty()) Add(FCoverage.States[State->Name()], 1);
 }
 
 void TCoverageObserver::TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) {
-    if (!From || !To) return;
+    if (!From || !To || From->Name().empty() || To->Name().empty()) return;
     for (TStateControl* Holder : {From, To}) {
         if (Holder == To && To == From) break;
         for (int32_t I = 0; I < Holder->ConnectorCount(); ++I) {
             TStateConnector* C = Holder->Connectors(I);
-            if (C->Source() == From && C->Target() == To) ++FCoverage.Connectors[{Holder->Name(), I, To->Name()}];
+            if (C->Source() == From && C->Target() == To) Add(FCoverage.Connectors[{Holder->Name(), I, To->Name()}], 1);
         }
     }
 }

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     RegisterStatmachClasses();
 
     auto* Form = new TForm(Application);
+    Form->SetName("TrafficLight");  // the coverage file says which form it is of
     Form->SetCaption("Traffic light");
     Form->SetBounds(0, 0, 520, 200);
     auto* M = new TStateMachine(Form);

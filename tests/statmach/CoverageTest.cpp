@@ -118,6 +118,43 @@ TEST(CoverageFile, MalformedTextIsRefusedNamingTheLine) {
     EXPECT_EQ(TCoverage::Read("statmach-coverage 1\r\nform F\r\n\r\nstate A 3\r\n").StateCount("A"), 3u);
 }
 
+// Counts near the largest a file holds: a repeated record or a merge stops
+// there instead of wrapping round to a small count (or to 0, "never taken").
+TEST(CoverageFile, CountsStopAtTheLargestAFileHolds) {
+    const std::string Max = std::to_string(UINT64_MAX), Near = std::to_string(UINT64_MAX - 5);
+    TCoverage C = TCoverage::Read("statmach-coverage 1\nform F\nstate A " + Near + "\nstate A 9\nstate B " + Max +
+                                  "\nconnector A 0 B " + Max + "\nconnector A 0 B 1\n");
+    EXPECT_EQ(C.StateCount("A"), UINT64_MAX);
+    EXPECT_EQ(C.ConnectorCount("A", 0, "B"), UINT64_MAX);
+    TCoverage Twice = C;
+    Twice.Merge(C);
+    EXPECT_EQ(Twice.StateCount("B"), UINT64_MAX);
+    EXPECT_EQ(Twice.ConnectorCount("A", 0, "B"), UINT64_MAX);
+    EXPECT_EQ(TCoverage::Read(Twice.Write()).Write(), Twice.Write());
+}
+
+// What the file cannot name is not written: a form without a name is refused
+// when written (before, the file was written and could not be read back) and
+// state controls without a name are not counted.
+TEST_F(CoverageTest, WhatTheFileCannotNameIsNotWritten) {
+    Ask->SetName("");
+    TCoverageObserver Observer(Machine);
+    Answers = {true};
+    RunToEnd();
+    TCoverage C = Observer.Coverage();
+    EXPECT_EQ(C.StateCount("Start"), 1u);
+    EXPECT_EQ(C.States.count(""), 0u);
+    for (const auto& [Key, Count] : C.Connectors) EXPECT_TRUE(!Key.Owner.empty() && !Key.Target.empty());
+    EXPECT_EQ(TCoverage::Read(C.Write()).Write(), C.Write());
+    C.FormName.clear();
+    try {
+        C.Write();
+        ADD_FAILURE() << "a coverage of an unnamed form was written";
+    } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find("has no name"), std::string::npos) << E.Message();
+    }
+}
+
 TEST_F(CoverageTest, CoverageOfAnotherFormIsRefusedAndChangesNothing) {
     TCoverage Mine = TCoverage::Read("statmach-coverage 1\nform Flow\nstate Start 1\n");
     const TCoverage Other = TCoverage::Read("statmach-coverage 1\nform Elsewhere\nstate Start 5\n");
