@@ -34,6 +34,10 @@ public:
         if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 0;
     }
     bool Get(int32_t X, int32_t Y) const { return PtInRect(FBounds, {X, Y}) && FBits[Index(X, Y)]; }
+    // The pixels X1 <= X < X2 of row Y.
+    void Span(int32_t Y, int32_t X1, int32_t X2) {
+        for (int32_t X = X1; X < X2; ++X) Set(X, Y);
+    }
     // Every pixel set (and not cleared since).
     template <class F>
     void ForEach(F&& Visit) const {
@@ -48,6 +52,32 @@ private:
     TRect FBounds;
     std::vector<uint8_t> FBits;
     std::vector<TPoint> FSet;
+};
+
+// The pixels of a figure put straight on the surface, for the copy mode:
+// there a pixel drawn twice is the pixel drawn once, so the figure needs no
+// mask. Bounds are in canvas coordinates, inside the clip, as a mask's are.
+class TDirect {
+public:
+    TDirect(TSurface& Surface, const TRect& Bounds, TPoint Origin, uint32_t Pixel)
+        : FSurface(Surface), FBounds(Bounds), FOrigin(Origin), FPixel(Pixel) {}
+    const TRect& Bounds() const { return FBounds; }
+    void SetPixelValue(uint32_t Pixel) { FPixel = Pixel; }
+    void Set(int32_t X, int32_t Y) {
+        if (PtInRect(FBounds, {X, Y})) FSurface.SetPixel(X + FOrigin.X, Y + FOrigin.Y, FPixel);
+    }
+    void Span(int32_t Y, int32_t X1, int32_t X2) {
+        if (Y < FBounds.Top || Y >= FBounds.Bottom) return;
+        X1 = std::max(X1, FBounds.Left);
+        X2 = std::min(X2, FBounds.Right);
+        if (X1 < X2) FSurface.FillPixels({X1 + FOrigin.X, Y + FOrigin.Y, X2 + FOrigin.X, Y + FOrigin.Y + 1}, FPixel);
+    }
+
+private:
+    TSurface& FSurface;
+    TRect FBounds;
+    TPoint FOrigin;
+    uint32_t FPixel;
 };
 
 uint32_t Mix(TPenMode Mode, uint32_t D, uint32_t P) {
@@ -105,8 +135,11 @@ bool InRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y) {
     int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
     int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
     int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
-    // In 128 bits: figures may be as large as a control may be (16 million
-    // pixels a side), and the fourth powers of that pass 64 bits.
+    // Figures of the usual sizes fit 64 bits (each term below 2^60)...
+    if ((CW | CH | DX | DY) < (int64_t{1} << 15))
+        return DX * DX * (CH * CH) + DY * DY * (CW * CW) <= (CW * CW) * (CH * CH);
+    // ...larger ones are worked in 128: figures may be as large as a control
+    // may be (16 million pixels a side), and the fourth powers of that pass 64 bits.
     using Wide = __int128;
     const Wide W2 = Wide{CW} * CW, H2 = Wide{CH} * CH;
     return Wide{DX} * DX * H2 + Wide{DY} * DY * W2 <= W2 * H2;
@@ -134,14 +167,14 @@ public:
         OffsetRect(R, FC.Origin.X, FC.Origin.Y);
         if (!IntersectRect(R, R, Clip)) return;
         const uint32_t P = TSurface::ToPixel(Color);
+        if (Mode == pmCopy) {
+            FSurface.FillPixels(R, P);
+            return;
+        }
         const size_t Stride = static_cast<size_t>(FSurface.Width());
         for (int32_t Y = R.Top; Y < R.Bottom; ++Y) {
             uint32_t* Row = FSurface.Pixels() + static_cast<size_t>(Y) * Stride;
-            if (Mode == pmCopy) {
-                std::fill(Row + R.Left, Row + R.Right, P);
-            } else {
-                for (int32_t X = R.Left; X < R.Right; ++X) Row[X] = Mix(Mode, Row[X], P);
-            }
+            for (int32_t X = R.Left; X < R.Right; ++X) Row[X] = Mix(Mode, Row[X], P);
         }
     }
 
@@ -160,7 +193,8 @@ public:
     }
 
     // The pixels a pen stamps at (X, Y): a square of the pen's width.
-    void Stamp(TMask& M, int32_t X, int32_t Y, int32_t W) {
+    template <class TSink>
+    void Stamp(TSink& M, int32_t X, int32_t Y, int32_t W) {
         int32_t Lo = -(W / 2), Hi = Lo + W;
         for (int32_t DY = Lo; DY < Hi; ++DY)
             for (int32_t DX = Lo; DX < Hi; ++DX) M.Set(X + DX, Y + DY);
@@ -180,7 +214,8 @@ public:
 
     // The pen's pixels along the segments P[0]-P[1]-..., each segment without
     // its end point; Closed adds the way back to P[0].
-    void LineMask(TMask& M, const TPoint* P, size_t N, bool Closed) {
+    template <class TSink>
+    void LineMask(TSink& M, const TPoint* P, size_t N, bool Closed) {
         int32_t W = FC.Pen.Width();
         TPenStyle Style = FC.Pen.Style();
         bool Dotted = Style == psDot || Style == psDash || Style == psDashDot || Style == psDashDotDot;
@@ -234,7 +269,8 @@ public:
         if (Closed && N == 1) Plot(P[0].X, P[0].Y);
     }
 
-    void EvenOddFill(TMask& M, const TPoint* P, size_t N) {
+    template <class TSink>
+    void EvenOddFill(TSink& M, const TPoint* P, size_t N) {
         const TRect& B = M.Bounds();
         std::vector<int64_t> Cross;
         for (int32_t Y = B.Top; Y < B.Bottom; ++Y) {
@@ -252,11 +288,13 @@ public:
                 Cross.push_back(XD);
             }
             std::sort(Cross.begin(), Cross.end());
-            for (size_t K = 0; K + 1 < Cross.size(); K += 2)
-                for (int32_t X = B.Left; X < B.Right; ++X) {
-                    int64_t PX = 2 * int64_t{X} + 1;
-                    if (PX >= Cross[K] && PX < Cross[K + 1]) M.Set(X, Y);
-                }
+            // The pixels whose doubled centre 2X + 1 lies in [Cross[K], Cross[K + 1]):
+            // from Cross[K] / 2 up to Cross[K + 1] / 2, both rounded down.
+            for (size_t K = 0; K + 1 < Cross.size(); K += 2) {
+                const int64_t X1 = std::max<int64_t>(Cross[K] >> 1, B.Left);
+                const int64_t X2 = std::min<int64_t>(Cross[K + 1] >> 1, B.Right);
+                if (X1 < X2) M.Span(Y, static_cast<int32_t>(X1), static_cast<int32_t>(X2));
+            }
         }
     }
 
@@ -277,23 +315,36 @@ uint32_t TRasterTarget::Pixel(int32_t X, int32_t Y) const {
 void TRasterTarget::Polyline(const TDrawContext& C, const TPoint* Points, size_t Count) {
     if (!FSurface || Count < 2) return;
     TRasterizer R(*FSurface, C);
-    TMask M(R.Limit(R.PointsBounds(Points, Count, C.Pen.Width())));
+    const TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
+    if (C.Pen.Mode() == pmCopy) {
+        TDirect D(*FSurface, Bounds, C.Origin, TSurface::ToPixel(C.Pen.Color()));
+        R.LineMask(D, Points, Count, false);
+        return;
+    }
+    TMask M(Bounds);
     R.LineMask(M, Points, Count, false);
     R.Apply(M, C.Pen.Color(), C.Pen.Mode());
 }
 
+// The body is the even-odd inside less the outline: in the copy mode the
+// outline drawn over the whole inside leaves the same pixels.
 void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t Count) {
     if (!FSurface || Count == 0) return;
     TRasterizer R(*FSurface, C);
-    TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
+    const TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
+    const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear && Count > 2;
+    if (C.Pen.Mode() == pmCopy) {
+        TDirect D(*FSurface, Bounds, C.Origin, TSurface::ToPixel(C.Brush.Color()));
+        if (Fill) R.EvenOddFill(D, Points, Count);
+        D.SetPixelValue(TSurface::ToPixel(C.Pen.Color()));
+        if (Pen) R.LineMask(D, Points, Count, true);
+        return;
+    }
     TMask Outline(Bounds), Body(Bounds);
-    bool Pen = C.Pen.Style() != psClear;
     if (Pen) R.LineMask(Outline, Points, Count, true);
-    if (C.Brush.Style() != bsClear && Count > 2) {
+    if (Fill) {
         R.EvenOddFill(Body, Points, Count);
-        for (int32_t Y = Bounds.Top; Y < Bounds.Bottom; ++Y)
-            for (int32_t X = Bounds.Left; X < Bounds.Right; ++X)
-                if (Outline.Get(X, Y)) Body.Clear(X, Y);
+        Outline.ForEach([&](int32_t X, int32_t Y) { Body.Clear(X, Y); });
         R.Apply(Body, C.Brush.Color(), C.Pen.Mode());
     }
     if (Pen) R.Apply(Outline, C.Pen.Color(), C.Pen.Mode());
@@ -406,11 +457,7 @@ void TRasterTarget::FillRect(const TDrawContext& C, const TRect& R) {
     TRect Area = R;
     OffsetRect(Area, C.Origin.X, C.Origin.Y);
     if (!IntersectRect(Area, Area, C.Clip)) return;
-    uint32_t P = TSurface::ToPixel(C.Brush.Color());
-    for (int32_t Y = Area.Top; Y < Area.Bottom; ++Y) {
-        uint32_t* Row = FSurface->Pixels() + static_cast<size_t>(Y) * FSurface->Width();
-        std::fill(Row + Area.Left, Row + Area.Right, P);
-    }
+    FSurface->FillPixels(Area, TSurface::ToPixel(C.Brush.Color()));
 }
 
 // Glyph coverage blends the font colour over what is there.

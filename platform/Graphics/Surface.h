@@ -71,6 +71,9 @@ public:
 
     void Resize(int32_t AWidth, int32_t AHeight, TColor Fill = clWhite);
     void Fill(TColor Color);
+    // The rectangle R (inside the surface) in Pixel. Rows as wide as the
+    // surface are one block: a large fill runs at the memory's speed.
+    void FillPixels(const TRect& R, uint32_t Pixel);
 
     // 0x00BBGGRR colour (system colours resolved) -> 0x00RRGGBB pixel, and back.
     static uint32_t ToPixel(TColor Color);

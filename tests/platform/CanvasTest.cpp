@@ -428,3 +428,87 @@ TEST(CanvasFigures, SpansGiveThePixelsOfThePerPixelRule) {
                                              << (Fill ? " filled" : "");
     }
 }
+
+// In the copy mode lines and polygons go straight onto the surface; every
+// other mode goes through the figure's mask, each pixel once. Drawn in the
+// not-copy mode with the opposite colours, the masked figure must give
+// exactly the copy mode's pixels: random routes and polygons (crossing
+// themselves too), pens of every width and style, any origin and clip.
+TEST(CanvasFigures, CopyModeGivesThePixelsOfTheMaskedFigure) {
+    std::mt19937 Random(4242);
+    auto Coordinate = [&](int32_t Lo, int32_t Hi) { return Lo + static_cast<int32_t>(Random() % (Hi - Lo)); };
+    const TPenStyle Styles[] = {psSolid, psDot, psDash, psDashDot, psInsideFrame, psClear};
+    for (int Case = 0; Case < 300; ++Case) {
+        std::vector<TPoint> P(static_cast<size_t>(Coordinate(1, 7)));
+        for (TPoint& Q : P) Q = {Coordinate(-10, 50), Coordinate(-10, 42)};
+        const TPoint Origin{Coordinate(-5, 6), Coordinate(-5, 6)};
+        const TRect Clip{Coordinate(0, 20), Coordinate(0, 16), Coordinate(20, 48), Coordinate(16, 40)};
+        const int32_t Width = Coordinate(1, 5);
+        const TPenStyle Style = Styles[Random() % 6];
+        const bool Fill = Random() % 4 != 0, Closed = Random() % 2 != 0;
+        const TColor PenColor = static_cast<TColor>(Random() & 0xFFFFFF), BrushColor = static_cast<TColor>(Random() & 0xFFFFFF);
+        TSurface Direct(48, 40, clWhite), Masked(48, 40, clWhite);
+        for (TSurface* S : {&Direct, &Masked}) {
+            const bool Copy = S == &Direct;
+            TCanvas C;
+            C.Bind(&S->Target(), Origin, Clip);
+            C.Pen()->SetMode(Copy ? pmCopy : pmNotCopy);
+            C.Pen()->SetColor(Copy ? PenColor : static_cast<TColor>(~PenColor & 0xFFFFFF));
+            C.Pen()->SetWidth(Width);
+            C.Pen()->SetStyle(Style);
+            C.Brush()->SetColor(Copy ? BrushColor : static_cast<TColor>(~BrushColor & 0xFFFFFF));
+            C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+            if (Closed)
+                C.Polygon(P.data(), P.size());
+            else
+                C.Polyline(P.data(), P.size());
+        }
+        for (int32_t Y = 0; Y < 40; ++Y)
+            for (int32_t X = 0; X < 48; ++X)
+                ASSERT_EQ(Direct.Pixel(X, Y), Masked.Pixel(X, Y))
+                    << "case " << Case << (Closed ? " polygon" : " polyline") << " of " << P.size() << " points, pen "
+                    << Width << " style " << Style << (Fill ? " filled" : "") << ", at " << X << "," << Y;
+    }
+}
+
+// A polygon's body is filled row by row in spans between the crossings of
+// its edges; it must give exactly the pixels of the even-odd rule tested
+// pixel by pixel (the centre 2X + 1, doubled, between a pair of crossings,
+// each rounded down), in both the copy mode and a masked one.
+TEST(CanvasFigures, PolygonBodiesGiveThePixelsOfThePerPixelRule) {
+    std::mt19937 Random(9001);
+    auto Coordinate = [&](int32_t Lo, int32_t Hi) { return Lo + static_cast<int32_t>(Random() % (Hi - Lo)); };
+    for (int Case = 0; Case < 300; ++Case) {
+        std::vector<TPoint> P(static_cast<size_t>(Coordinate(3, 8)));
+        for (TPoint& Q : P) Q = {Coordinate(-6, 46), Coordinate(-6, 38)};
+        TSurface Want(40, 32, clWhite);
+        for (int32_t Y = 0; Y < 32; ++Y) {
+            std::vector<int64_t> Cross;
+            const int64_t PY = 2 * int64_t{Y} + 1;
+            for (size_t I = 0; I < P.size(); ++I) {
+                const TPoint A = P[I], B = P[(I + 1) % P.size()];
+                const int64_t AY = 2 * int64_t{A.Y} + 1, BY = 2 * int64_t{B.Y} + 1;
+                if ((AY <= PY) == (BY <= PY)) continue;
+                const int64_t Num = (2 * int64_t{A.X} + 1) * (BY - PY) + (2 * int64_t{B.X} + 1) * (PY - AY);
+                const int64_t Den = BY - AY;
+                Cross.push_back(Num / Den - ((Num % Den != 0) && ((Num < 0) != (Den < 0))));
+            }
+            std::sort(Cross.begin(), Cross.end());
+            for (int32_t X = 0; X < 40; ++X)
+                for (size_t K = 0; K + 1 < Cross.size(); K += 2)
+                    if (2 * int64_t{X} + 1 >= Cross[K] && 2 * int64_t{X} + 1 < Cross[K + 1]) Want.SetPixel(X, Y, 0);
+        }
+        for (TPenMode Mode : {pmCopy, pmNotCopy}) {
+            TSurface S(40, 32, clWhite);
+            TCanvas C(S);
+            C.Pen()->SetStyle(psClear);
+            C.Pen()->SetMode(Mode);
+            C.Brush()->SetColor(Mode == pmCopy ? clBlack : clWhite);
+            C.Polygon(P.data(), P.size());
+            for (int32_t Y = 0; Y < 32; ++Y)
+                for (int32_t X = 0; X < 40; ++X)
+                    ASSERT_EQ(S.Pixel(X, Y), Want.Pixel(X, Y))
+                        << "case " << Case << " mode " << Mode << " of " << P.size() << " points, at " << X << "," << Y;
+        }
+    }
+}
