@@ -3,6 +3,7 @@
 #include "platform/Graphics/Surface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -402,13 +403,32 @@ void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t C
     const TRect Rows = Ras.Limit(Outer);
     // The run of the figure grown by Grow on row Y within Outer's columns; empty when none.
     // The figure is convex and symmetric: a row's run, when there is one,
-    // holds the middle column, and each edge is found by halving (a figure
-    // millions of pixels wide costs a few dozen tests a row).
+    // holds the middle column and ends where it began, mirrored. Its first
+    // pixel is guessed from the corner's ellipse and settled by the inside
+    // test next to the guess; should the guess be off by more, by halving
+    // (a figure millions of pixels wide costs a few dozen tests a row).
     const int32_t Mid = static_cast<int32_t>((int64_t{R.Left} + R.Right - 1) / 2);
+    auto Guess = [&](int32_t Grow, int32_t Y) -> double {
+        const int64_t Left = int64_t{R.Left} - Grow, Top = int64_t{R.Top} - Grow, Bottom = int64_t{R.Bottom} + Grow;
+        const int64_t W = std::max<int64_t>(int64_t{CW} + 2 * Grow, 0), H = std::max<int64_t>(int64_t{CH} + 2 * Grow, 0);
+        if (W <= 0 || H <= 0) return static_cast<double>(Left);
+        const int64_t PY = 2 * int64_t{Y} + 1, T = 2 * Top + H, B = 2 * Bottom - H;
+        const double F = static_cast<double>(PY < T ? T - PY : PY > B ? PY - B : 0) / static_cast<double>(H);
+        const double DX = F >= 1 ? 0 : static_cast<double>(W) * std::sqrt(1 - F * F);
+        return std::ceil((2.0 * static_cast<double>(Left) + static_cast<double>(W) - DX - 1) / 2);
+    };
     auto Run = [&](int32_t Grow, int32_t Y, int32_t& L, int32_t& Rt) {
         L = Rt = Outer.Left;
         if (Mid < Outer.Left || Mid >= Outer.Right || !In(Grow, Mid, Y)) return;
         int32_t Lo = Outer.Left, Hi = Mid;  // the first inside lies in [Lo, Hi]
+        const int32_t G = static_cast<int32_t>(std::clamp(Guess(Grow, Y), static_cast<double>(Lo), static_cast<double>(Hi)));
+        if (In(Grow, G, Y)) {
+            Hi = G;
+            if (G > Lo && In(Grow, G - 1, Y)) Hi = G - 1; else Lo = G;
+        } else {
+            Lo = G + 1;
+            if (Lo < Hi && !In(Grow, Lo, Y)) ++Lo; else Hi = Lo;
+        }
         while (Lo < Hi) {
             const int32_t M = static_cast<int32_t>(Lo + (int64_t{Hi} - Lo) / 2);
             if (In(Grow, M, Y))
@@ -417,16 +437,7 @@ void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t C
                 Lo = M + 1;
         }
         L = Lo;
-        Lo = Mid;
-        Hi = Outer.Right - 1;  // the last inside lies in [Lo, Hi]
-        while (Lo < Hi) {
-            const int32_t M = static_cast<int32_t>(Lo + (int64_t{Hi} - Lo + 1) / 2);
-            if (In(Grow, M, Y))
-                Lo = M;
-            else
-                Hi = M - 1;
-        }
-        Rt = Lo + 1;
+        Rt = static_cast<int32_t>(int64_t{R.Left} + R.Right - L);  // the mirror of L, plus one
     };
     for (int32_t Y = Rows.Top; Y < Rows.Bottom; ++Y) {
         int32_t OL, OR, IL = 0, IR = 0, BL, BR;
