@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "platform/Exception.h"
@@ -365,7 +366,8 @@ bool InsideRounded(const TRect& R, int64_t CW, int64_t CH, int32_t X, int32_t Y)
     int64_t T = 2 * int64_t{R.Top} + CH, B = 2 * int64_t{R.Bottom} - CH;
     int64_t DX = PX < L ? L - PX : PX > Rt ? PX - Rt : 0;
     int64_t DY = PY < T ? T - PY : PY > B ? PY - B : 0;
-    return DX * DX * CH * CH + DY * DY * CW * CW <= CW * CW * CH * CH;
+    using Wide = __int128;  // figures may be millions of pixels a side
+    return Wide{DX} * DX * CH * CH + Wide{DY} * DY * CW * CW <= Wide{CW} * CW * CH * CH;
 }
 
 // The outline is the band between the figure grown by Out and shrunk by the
@@ -427,6 +429,51 @@ TEST(CanvasFigures, SpansGiveThePixelsOfThePerPixelRule) {
                                              << " pen " << Width << (Style == psInsideFrame ? " inside" : "")
                                              << (Fill ? " filled" : "");
     }
+}
+
+// Figures millions of pixels a side, seen through a small surface where
+// their edge passes: the top and left of a huge ellipse, a huge rounded
+// rectangle's corner, with every pen.
+TEST(CanvasFigures, HugeFiguresGiveThePixelsOfThePerPixelRule) {
+    std::mt19937 Random(31337);
+    int Edges = 0;  // cases where the window shows both pen and something else
+    auto Between = [&](int32_t Lo, int32_t Hi) { return Lo + static_cast<int32_t>(Random() % static_cast<uint32_t>(Hi - Lo)); };
+    for (int Case = 0; Case < 120; ++Case) {
+        const int32_t W = Between(100000, 16000000), H = Between(100000, 16000000);
+        const bool Ellipse = Random() % 2 != 0;
+        const int32_t CW = Ellipse ? W : Between(1, W), CH = Ellipse ? H : Between(1, H);
+        TRect R;
+        switch (Case % 3) {
+        case 0: {  // the top-left corner's curve, halfway round
+            const double Cut = 1 - std::sqrt(0.5);
+            R.Left = 24 - static_cast<int32_t>(CW / 2 * Cut) + Between(-10, 10);
+            R.Top = 20 - static_cast<int32_t>(CH / 2 * Cut) + Between(-10, 10);
+            break;
+        }
+        case 1: R.Left = -W / 2 + Between(-30, 30), R.Top = Between(-20, 30); break;  // the top, flat
+        default: R.Left = Between(-20, 30), R.Top = -H / 2 + Between(-30, 30); break; // the left, steep
+        }
+        R.Right = R.Left + W;
+        R.Bottom = R.Top + H;
+        const int32_t Width = Between(1, 5);
+        const TPenStyle Style = Random() % 2 ? psSolid : psInsideFrame;
+        const bool Fill = Random() % 3 != 0;
+        TSurface S(48, 40, clWhite);
+        TSurface Want = Reference(S, R, true, CW, CH, Width, Style, Fill);
+        TCanvas C(S);
+        C.Pen()->SetColor(clRed);
+        C.Pen()->SetWidth(Width);
+        C.Pen()->SetStyle(Style);
+        C.Brush()->SetColor(clGreen);
+        C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+        C.RoundRect(R.Left, R.Top, R.Right, R.Bottom, CW, CH);
+        const std::string Picture = ToAscii(S);
+        Edges += Picture.find('r') != std::string::npos && Picture.find_first_of(".G") != std::string::npos;
+        ASSERT_EQ(Picture, ToAscii(Want)) << "case " << Case << ": " << R.Left << "," << R.Top << " " << W << "x" << H
+                                             << " corners " << CW << "x" << CH << " pen " << Width
+                                             << (Style == psInsideFrame ? " inside" : "") << (Fill ? " filled" : "");
+    }
+    EXPECT_GT(Edges, 80) << "the windows show the figures' edges";
 }
 
 // In the copy mode lines and polygons go straight onto the surface; every
