@@ -394,6 +394,16 @@ TSurface Reference(TSurface S, const TRect& R, bool Rounded, int32_t CW, int32_t
     return S;
 }
 
+// A red pen of Width and Style and a green brush, solid when Fill: the
+// colours Reference draws with.
+void PrepareLikeReference(TCanvas& C, int32_t Width, TPenStyle Style, bool Fill) {
+    C.Pen()->SetColor(clRed);
+    C.Pen()->SetWidth(Width);
+    C.Pen()->SetStyle(Style);
+    C.Brush()->SetColor(clGreen);
+    C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+}
+
 } // namespace
 
 // Rectangles and rounded rectangles are drawn span by span; they must give
@@ -415,11 +425,7 @@ TEST(CanvasFigures, SpansGiveThePixelsOfThePerPixelRule) {
         CH = std::min(CH, R.Height());
         TSurface Want = Reference(S, R, Shape != 0, CW, CH, Width, Style, Fill);
         TCanvas C(S);
-        C.Pen()->SetColor(clRed);
-        C.Pen()->SetWidth(Width);
-        C.Pen()->SetStyle(Style);
-        C.Brush()->SetColor(clGreen);
-        C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+        PrepareLikeReference(C, Width, Style, Fill);
         if (Shape == 0)
             C.Rectangle(R);
         else
@@ -461,11 +467,7 @@ TEST(CanvasFigures, HugeFiguresGiveThePixelsOfThePerPixelRule) {
         TSurface S(48, 40, clWhite);
         TSurface Want = Reference(S, R, true, CW, CH, Width, Style, Fill);
         TCanvas C(S);
-        C.Pen()->SetColor(clRed);
-        C.Pen()->SetWidth(Width);
-        C.Pen()->SetStyle(Style);
-        C.Brush()->SetColor(clGreen);
-        C.Brush()->SetStyle(Fill ? bsSolid : bsClear);
+        PrepareLikeReference(C, Width, Style, Fill);
         C.RoundRect(R.Left, R.Top, R.Right, R.Bottom, CW, CH);
         const std::string Picture = ToAscii(S);
         Edges += Picture.find('r') != std::string::npos && Picture.find_first_of(".G") != std::string::npos;

@@ -31,18 +31,21 @@ using RenderTool = testing_support::FilesTest;
 
 const std::string Demo = STATMACH_DEMO_DFM;
 
+// How many pixels differ between two pictures; -1 when their sizes differ.
+int32_t DifferingPixels(const TSurface& A, const TSurface& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return -1;
+    int32_t Differ = 0;
+    for (int32_t Y = 0; Y < A.Height(); ++Y)
+        for (int32_t X = 0; X < A.Width(); ++X) Differ += A.Pixel(X, Y) != B.Pixel(X, Y);
+    return Differ;
+}
+
 } // namespace
 
 TEST_F(RenderTool, ThePngIsTheDemosOwnStartUpPicture) {
     ASSERT_EQ(Shell(Render(Demo + " -o " + Path("render.png"))), 0);
     ASSERT_EQ(Shell(std::string(STATMACH_DEMO_PATH) + " --headless --play 'snapshot:" + Path("start.png") + ",close'"), 0);
-    TSurface Rendered = LoadPng(Path("render.png")), Started = LoadPng(Path("start.png"));
-    ASSERT_EQ(Rendered.Width(), Started.Width());
-    ASSERT_EQ(Rendered.Height(), Started.Height());
-    int32_t Differ = 0;
-    for (int32_t Y = 0; Y < Rendered.Height(); ++Y)
-        for (int32_t X = 0; X < Rendered.Width(); ++X) Differ += Rendered.Pixel(X, Y) != Started.Pixel(X, Y);
-    EXPECT_EQ(Differ, 0);
+    EXPECT_EQ(DifferingPixels(LoadPng(Path("render.png")), LoadPng(Path("start.png"))), 0);
 }
 
 // The SVG renderer anti-aliases edges and draws text with its own glyphs, so
@@ -149,13 +152,7 @@ TEST_F(RenderTool, AFaceNotInstalledIsStoodInForAndNoFaceAtAllIsRefused) {
     size_t First = R.Err.find(Said);
     ASSERT_NE(First, std::string::npos) << R.Err;
     EXPECT_EQ(R.Err.find(Said, First + 1), std::string::npos) << "said once:\n" << R.Err;
-    TSurface Arial = LoadPng(Path("arial.png")), Elsewhere = LoadPng(Path("elsewhere.png"));
-    ASSERT_EQ(Arial.Width(), Elsewhere.Width());
-    ASSERT_EQ(Arial.Height(), Elsewhere.Height());
-    int32_t Differ = 0;
-    for (int32_t Y = 0; Y < Arial.Height(); ++Y)
-        for (int32_t X = 0; X < Arial.Width(); ++X) Differ += Arial.Pixel(X, Y) != Elsewhere.Pixel(X, Y);
-    EXPECT_EQ(Differ, 0);
+    EXPECT_EQ(DifferingPixels(LoadPng(Path("arial.png")), LoadPng(Path("elsewhere.png"))), 0);
 
     // A font configuration that knows no fonts.
     fs::create_directories(Dir / "cache");
