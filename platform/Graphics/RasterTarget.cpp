@@ -34,7 +34,6 @@ public:
     void Clear(int32_t X, int32_t Y) {
         if (PtInRect(FBounds, {X, Y})) FBits[Index(X, Y)] = 0;
     }
-    bool Get(int32_t X, int32_t Y) const { return PtInRect(FBounds, {X, Y}) && FBits[Index(X, Y)]; }
     // The pixels X1 <= X < X2 of row Y.
     void Span(int32_t Y, int32_t X1, int32_t X2) {
         for (int32_t X = X1; X < X2; ++X) Set(X, Y);
