@@ -10,12 +10,13 @@ BIN="$ROOT/build/fuzz/fuzz"
 CORPUS="$ROOT/../shared/corpus/forms"
 WORK="$ROOT/build/fuzz/work"
 
+EXTRA=()  # flags of one fuzzer alone, set just before its run
 run() {
     local target="$1"; shift
     mkdir -p "$WORK/$target" "$WORK/findings"
     local inputs=()
     for d in "$@"; do [ -d "$d" ] && inputs+=("$d"); done
-    "$BIN/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$BIN/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${EXTRA[@]}" \
         -artifact_prefix="$WORK/findings/$target-" "$WORK/$target" "${inputs[@]}" 2>"$WORK/$target.log" || {
         tail -n 40 "$WORK/$target.log"
         echo "fuzzer $target found a fault; the input is in $WORK/findings" >&2
@@ -29,6 +30,9 @@ run FormRoundTripFuzz "$ROOT/fuzz/corpus/binary" "$CORPUS/binary"
 run FormTextFuzz "$ROOT/fuzz/corpus/text" "$CORPUS/text"
 run FormLoadFuzz "$ROOT/fuzz/corpus/text" "$ROOT/fuzz/corpus/binary"
 run CoverageFileFuzz "$ROOT/fuzz/corpus/coverage"
-# The editing sessions build their own inputs from nothing; fontconfig's own
+# The editing sessions build their own inputs from nothing, as whole sessions
+# from the start (left to itself libFuzzer lets inputs grow so slowly that a
+# 30-minute run plays sessions of one to three actions); fontconfig's own
 # cache is not a leak of ours.
+EXTRA=(-max_len=256 -len_control=0)
 LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" run DesignerEditFuzz
