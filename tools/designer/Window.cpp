@@ -338,7 +338,7 @@ void TWindow::Tree(TWinControl* Parent) {
 
 void TWindow::ComponentTree() {
     FirstPlace(0, 280, 240, 496);
-    ImGui::Begin("Components");
+    ImGui::Begin("Components", nullptr, ImGuiWindowFlags_HorizontalScrollbar);  // long names scroll
     TCustomForm* Form = FSession.Form();
     if (ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form)))
         FSession.Designer().Select(Form);
