@@ -46,14 +46,14 @@ void PostedTransitionRing(benchmark::State& State) {
 }
 BENCHMARK(PostedTransitionRing);
 
-// The same ring on a shown machine: every step repaints the old and the new
-// state (and what crosses them) on a headless surface.
-void ShownRing(benchmark::State& State) {
-    const int32_t Count = static_cast<int32_t>(State.range(0));
-    const int32_t Columns = Count < 80 ? Count : 80;  // 10,000 states stay inside the largest window
+// A shown machine with a ring of Count states, each joined to the next, laid
+// out in rows of at most 80 (10,000 states stay inside the largest window),
+// started at the first. The form is the caller's to free.
+TForm* StartShownRing(int32_t Count, TStateMachine*& Machine) {
+    const int32_t Columns = Count < 80 ? Count : 80;
     auto* Form = new TForm(Application);
     Form->SetBounds(0, 0, Columns * 90 + 20, ((Count + Columns - 1) / Columns) * 45 + 20);
-    auto* Machine = new TStateMachine(Form);
+    Machine = new TStateMachine(Form);
     Machine->SetParent(Form);
     Machine->SetAlign(alClient);
     Machine->SetOptions({soInteractive, soVerifyTransitions});
@@ -69,6 +69,14 @@ void ShownRing(benchmark::State& State) {
     Application->ProcessMessages();
     Machine->SetState(Ring[0]);
     Machine->Execute();
+    return Form;
+}
+
+// The same ring on a shown machine: every step repaints the old and the new
+// state (and what crosses them) on a headless surface.
+void ShownRing(benchmark::State& State) {
+    TStateMachine* Machine = nullptr;
+    TForm* Form = StartShownRing(static_cast<int32_t>(State.range(0)), Machine);
     for (int I = 0; I < 20; ++I) Application->ProcessOneMessage();
     for (auto _ : State) Application->ProcessOneMessage();
     State.SetItemsProcessed(State.iterations());
@@ -88,24 +96,8 @@ double ResidentKiB() {
 
 // A shown machine for a million steps: resident memory before and after.
 void ShownRingMillionSteps(benchmark::State& State) {
-    auto* Form = new TForm(Application);
-    Form->SetBounds(0, 0, 940, 80);
-    auto* Machine = new TStateMachine(Form);
-    Machine->SetParent(Form);
-    Machine->SetAlign(alClient);
-    Machine->SetOptions({soInteractive, soVerifyTransitions});
-    Machine->Show();
-    std::vector<TStateNode*> Ring(10);
-    for (int32_t I = 0; I < 10; ++I) {
-        Ring[I] = new TStateNode(Form);
-        Ring[I]->SetParent(Machine);
-        Ring[I]->SetBounds(10 + I * 90, 10, 80, 35);
-    }
-    for (int32_t I = 0; I < 10; ++I) Ring[I]->SetDefaultTransition(Ring[(I + 1) % 10]);
-    Form->Show();
-    Application->ProcessMessages();
-    Machine->SetState(Ring[0]);
-    Machine->Execute();
+    TStateMachine* Machine = nullptr;
+    TForm* Form = StartShownRing(10, Machine);
     for (int I = 0; I < 1000; ++I) Application->ProcessOneMessage();
     const double Start = ResidentKiB();
     for (auto _ : State)
