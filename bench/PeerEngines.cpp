@@ -9,7 +9,7 @@
 
 namespace {
 
-uint64_t Entered = 0;  // states entered, by every peer
+[[maybe_unused]] uint64_t Entered = 0;  // states entered, by every peer
 
 } // namespace
 
