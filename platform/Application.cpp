@@ -79,7 +79,7 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
 }
 
 void TApplication::TSink::QuitRequested() {
-    if (TCustomForm* Main = FApp.MainForm()) FApp.QueueInput(Main->Handle(), WM_CLOSE, 0, 0);
+    if (TCustomForm* Main = FApp.MainForm()) FApp.QueueInput(Main->Handle(), {WM_CLOSE, 0, {}, {}});
 }
 
 void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(Clock); }
@@ -139,10 +139,10 @@ LRESULT TApplication::SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM 
     return Control ? Control->Perform(Msg, WParam, LParam) : 0;
 }
 
-void TApplication::QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+void TApplication::QueueInput(HWND Wnd, const TInputMessage& Input) {
     TWinControl* Control = FindControl(Wnd);
     if (!Control || !Control->AsForm()) return;  // input belongs to a top-level window that is still here
-    Enqueue({Wnd, Msg, true, WParam, LParam});
+    Enqueue({Wnd, Input.Msg, true, Input.Key, MakeLParam(Input.Pos.X, Input.Pos.Y), Input.Shift});
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
@@ -189,16 +189,13 @@ void TApplication::Deliver(const TQueued& Q) {
     if (Q.Input) {
         ++FInputDelivered;
         auto* Form = static_cast<TCustomForm*>(Control);
+        if (OnInput) OnInput(Form, TInputMessage{Q.Msg, Q.WParam, {LParamX(Q.LParam), LParamY(Q.LParam)}, Q.Shift});
         if (Q.Msg == WM_CLOSE) {
             Form->Close();
         } else if (Q.Msg == WM_KEYDOWN || Q.Msg == WM_KEYUP) {
-            TShiftState Shift;
-            if (Q.LParam & MK_SHIFT) Shift.Include(ssShift);
-            if (Q.LParam & MK_CONTROL) Shift.Include(ssCtrl);
-            if (Q.LParam & MK_ALT) Shift.Include(ssAlt);
-            Form->RouteKey(Q.Msg, Q.WParam, Shift);
+            Form->RouteKey(Q.Msg, Q.WParam, Q.Shift);
         } else {
-            Form->RouteMouse(Q.Msg, Q.WParam, Q.LParam);
+            Form->RouteMouse(Q.Msg, ShiftToKeys(Q.Shift), Q.LParam);
         }
         return;
     }

@@ -79,6 +79,9 @@ public:
     TNotifyEvent OnMessageHandled;
     // Told of the text of every message box before it shows (a trace can list them).
     TEvent<TObject*, const std::string&> OnShowMessage;
+    // Told of every input event as it is delivered to its form, before the
+    // form routes it (a trace can list what reached which form).
+    TEvent<TCustomForm*, const TInputMessage&> OnInput;
     // How many input events (mouse, keys, close) the loop has delivered.
     uint64_t InputDelivered() const { return FInputDelivered; }
 
@@ -95,7 +98,7 @@ public:
     LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     // Input from the window system for the form with handle Wnd, queued in
     // arrival order with posted messages (the window system's sink).
-    void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    void QueueInput(HWND Wnd, const TInputMessage& Input);
     // Takes every queued message for Wnd with number Msg and this LParam out of the queue.
     void RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam);
     size_t PendingMessages() const;
@@ -129,6 +132,7 @@ private:
         bool Input;
         WPARAM WParam;
         LPARAM LParam;
+        TShiftState Shift = {};  // input only: as the window system set it
     };
     void Deliver(const TQueued& Q);
     void Enqueue(const TQueued& Q);
@@ -137,9 +141,7 @@ private:
     class TSink : public TInputSink {
     public:
         explicit TSink(TApplication& App) : FApp(App) {}
-        void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) override {
-            FApp.QueueInput(Wnd, Msg, WParam, LParam);
-        }
+        void QueueInput(HWND Wnd, const TInputMessage& Input) override { FApp.QueueInput(Wnd, Input); }
         // The main form is closed, as its close button would.
         void QuitRequested() override;
 

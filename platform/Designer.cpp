@@ -595,6 +595,17 @@ bool TFormDesigner::KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) {
         DeleteSelection();
         return true;
     }
+    if (Key == VK_TAB && FForm->ComponentCount() > 0) {
+        // The next component the form owns (Shift: the one before), round the end.
+        const int32_t Count = FForm->ComponentCount();
+        int32_t At = -1;
+        if (!FSelection.empty())
+            for (int32_t I = 0; I < Count; ++I)
+                if (FForm->Components(I) == FSelection[0]) At = I;
+        const int32_t Next = At < 0 ? (ShiftHeld ? Count - 1 : 0) : (At + (ShiftHeld ? Count - 1 : 1)) % Count;
+        Select(FForm->Components(Next));
+        return true;
+    }
     if (Key == VK_ESCAPE && FSelection.size() == 1) {
         // Up to what holds the selected control.
         if (TControl* C = ControlOf(FSelection[0]); C && C->Parent()) Select(C->Parent());

@@ -53,6 +53,8 @@ constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_SHIFT = 0x10;
+constexpr WPARAM VK_CONTROL = 0x11;
+constexpr WPARAM VK_MENU = 0x12;  // Alt
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_LEFT = 0x25;
@@ -68,6 +70,39 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr WPARAM MK_ALT = 0x0020;  // the platform's own: Alt held with a mouse message
+
+// Which modifier keys and mouse buttons are held. Set once where input
+// enters (the window system's edge) and carried with the input from there.
+enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = Set<TShiftStateFlag>;
+
+// The same state as the key flags of a control's mouse or key message; the
+// one place the two are turned into each other.
+constexpr WPARAM ShiftToKeys(TShiftState S) {
+    return (S.Contains(ssShift) ? MK_SHIFT : 0) | (S.Contains(ssCtrl) ? MK_CONTROL : 0) |
+           (S.Contains(ssAlt) ? MK_ALT : 0) | (S.Contains(ssLeft) ? MK_LBUTTON : 0) |
+           (S.Contains(ssRight) ? MK_RBUTTON : 0) | (S.Contains(ssMiddle) ? MK_MBUTTON : 0);
+}
+constexpr TShiftState KeysToShift(WPARAM Keys) {
+    TShiftState S;
+    if (Keys & MK_SHIFT) S.Include(ssShift);
+    if (Keys & MK_CONTROL) S.Include(ssCtrl);
+    if (Keys & MK_ALT) S.Include(ssAlt);
+    if (Keys & MK_LBUTTON) S.Include(ssLeft);
+    if (Keys & MK_RBUTTON) S.Include(ssRight);
+    if (Keys & MK_MBUTTON) S.Include(ssMiddle);
+    return S;
+}
+
+// One input event for a top-level window as the window system gives it:
+// a mouse message (Pos in client coordinates) or a key message (Key, a
+// virtual key code), with the shift state at that moment.
+struct TInputMessage {
+    uint32_t Msg = 0;
+    WPARAM Key = 0;
+    TPoint Pos;
+    TShiftState Shift;
+};
 
 // Mouse messages carry the position in the LParam as two signed 16-bit values.
 constexpr LPARAM MakeLParam(int32_t X, int32_t Y) {

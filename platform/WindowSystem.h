@@ -18,8 +18,9 @@ class TInputSink {
 public:
     virtual ~TInputSink() = default;
     // One input message (mouse, key, WM_CLOSE) for the top-level window Wnd,
-    // queued in arrival order with posted messages.
-    virtual void QueueInput(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) = 0;
+    // queued in arrival order with posted messages. Its shift state was set
+    // where it entered and travels with it unchanged.
+    virtual void QueueInput(HWND Wnd, const TInputMessage& Input) = 0;
     // The system asks the whole program to end (its quit request, a signal).
     virtual void QuitRequested() = 0;
 };
@@ -76,6 +77,10 @@ public:
     virtual void CaptureMouse(bool Capture) = 0;
     // Confines the pointer to Area (client coordinates of the window Wnd); nil frees it.
     virtual void ClipCursor(HWND Wnd, const TRect* Area) = 0;
+    // What the last SetCursor and ClipCursor asked for: the pointer's shape,
+    // and whether it is confined (Area then holds where).
+    virtual TCursor ShownCursor() const = 0;
+    virtual bool CursorConfined(TRect& Area) const = 0;
 
     // The message box behind ShowMessage: blocks until the user has closed it
     // and returns true; false when this system has no box of its own, and the

@@ -11,21 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-TShiftState KeysToShift(WPARAM Keys) {
-    TShiftState S;
-    if (Keys & MK_SHIFT) S.Include(ssShift);
-    if (Keys & MK_CONTROL) S.Include(ssCtrl);
-    if (Keys & MK_ALT) S.Include(ssAlt);
-    if (Keys & MK_LBUTTON) S.Include(ssLeft);
-    if (Keys & MK_RBUTTON) S.Include(ssRight);
-    if (Keys & MK_MBUTTON) S.Include(ssMiddle);
-    return S;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- TControl
 
 PLATFORM_IMPLEMENT_CLASS(TControl,

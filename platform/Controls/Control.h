@@ -44,8 +44,6 @@ using TControlState = Set<TControlStateFlag>;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
-enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = Set<TShiftStateFlag>;
 
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;

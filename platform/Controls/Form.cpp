@@ -170,8 +170,7 @@ void TCustomForm::RouteKey(uint32_t Msg, WPARAM Key, TShiftState Shift) {
         }
     }
     if (FActiveControl) {
-        WPARAM Keys = (Shift.Contains(ssShift) ? MK_SHIFT : 0) | (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
-        FActiveControl->Perform(Msg, Key, static_cast<LPARAM>(Keys));
+        FActiveControl->Perform(Msg, Key, static_cast<LPARAM>(ShiftToKeys(Shift)));
     }
 }
 

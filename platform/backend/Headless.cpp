@@ -24,15 +24,9 @@ private:
     TSurface FSurface;
 };
 
-WPARAM KeysOf(TShiftState Shift, TMouseButton Pressed, bool Down) {
-    WPARAM Keys = 0;
-    if (Shift.Contains(ssShift)) Keys |= MK_SHIFT;
-    if (Shift.Contains(ssCtrl)) Keys |= MK_CONTROL;
-    if (Shift.Contains(ssAlt)) Keys |= MK_ALT;
-    if (Shift.Contains(ssLeft) || (Down && Pressed == mbLeft)) Keys |= MK_LBUTTON;
-    if (Shift.Contains(ssRight) || (Down && Pressed == mbRight)) Keys |= MK_RBUTTON;
-    if (Shift.Contains(ssMiddle) || (Down && Pressed == mbMiddle)) Keys |= MK_MBUTTON;
-    return Keys;
+// The buttons held during a press include the one pressed.
+TShiftState Pressing(TShiftState Shift, TMouseButton Button) {
+    return Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
 }
 
 uint32_t DownMessage(TMouseButton B) {
@@ -56,22 +50,22 @@ bool THeadlessWindowSystem::MessageBox(const std::string&, const std::string& Te
     return true;
 }
 
-void THeadlessWindowSystem::Queue(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
-    if (Form && Sink()) Sink()->QueueInput(Form->Handle(), Msg, WParam, LParam);
+void THeadlessWindowSystem::Queue(TCustomForm* Form, const TInputMessage& Input) {
+    if (Form && Sink()) Sink()->QueueInput(Form->Handle(), Input);
 }
 
 void THeadlessWindowSystem::MouseDown(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
                                       TShiftState Shift) {
-    Queue(Form, DownMessage(Button), KeysOf(Shift, Button, true), MakeLParam(X, Y));
+    Queue(Form, {DownMessage(Button), 0, {X, Y}, Pressing(Shift, Button)});
 }
 
 void THeadlessWindowSystem::MouseMove(TCustomForm* Form, int32_t X, int32_t Y, TShiftState Shift) {
-    Queue(Form, WM_MOUSEMOVE, KeysOf(Shift, mbLeft, false), MakeLParam(X, Y));
+    Queue(Form, {WM_MOUSEMOVE, 0, {X, Y}, Shift});
 }
 
 void THeadlessWindowSystem::MouseUp(TCustomForm* Form, int32_t X, int32_t Y, TMouseButton Button,
                                     TShiftState Shift) {
-    Queue(Form, UpMessage(Button), KeysOf(Shift, Button, false), MakeLParam(X, Y));
+    Queue(Form, {UpMessage(Button), 0, {X, Y}, Shift});
 }
 
 void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
@@ -79,14 +73,15 @@ void THeadlessWindowSystem::Click(TCustomForm* Form, int32_t X, int32_t Y) {
     MouseUp(Form, X, Y);
 }
 
-void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Queue(Form, WM_CLOSE, 0, 0); }
+void THeadlessWindowSystem::CloseWindow(TCustomForm* Form) { Queue(Form, {WM_CLOSE, 0, {}, {}}); }
 
+// Keys carry the modifiers only: a held button is no key's business.
 void THeadlessWindowSystem::KeyDown(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
-    Queue(Form, WM_KEYDOWN, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+    Queue(Form, {WM_KEYDOWN, Key, {}, Shift - TShiftState{ssLeft, ssRight, ssMiddle}});
 }
 
 void THeadlessWindowSystem::KeyUp(TCustomForm* Form, WPARAM Key, TShiftState Shift) {
-    Queue(Form, WM_KEYUP, Key, static_cast<LPARAM>(KeysOf(Shift, mbLeft, false) & ~MK_LBUTTON));
+    Queue(Form, {WM_KEYUP, Key, {}, Shift - TShiftState{ssLeft, ssRight, ssMiddle}});
 }
 
 void THeadlessWindowSystem::Key(TCustomForm* Form, WPARAM K, TShiftState Shift) {

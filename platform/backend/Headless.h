@@ -21,6 +21,11 @@ public:
     void CaptureMouse(bool Capture) override { FCaptured = Capture; }
     void ClipCursor(HWND Wnd, const TRect* Area) override;
     bool MessageBox(const std::string& Title, const std::string& Text) override;
+    TCursor ShownCursor() const override { return FCursor; }
+    bool CursorConfined(TRect& Area) const override {
+        Area = FClip;
+        return FClipped;
+    }
 
     // Input as a person would give it, at form coordinates. Queued in arrival
     // order with posted messages; the next ProcessMessages delivers it.
@@ -45,7 +50,7 @@ public:
     const TRect& CursorClip() const { return FClip; }
 
 private:
-    void Queue(TCustomForm* Form, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    void Queue(TCustomForm* Form, const TInputMessage& Input);
 
     std::vector<std::string> FMessages;
     TCursor FCursor = crDefault;

@@ -10,6 +10,44 @@ namespace platform {
 
 namespace {
 
+WPARAM VirtualKey(SDL_Keycode K) {
+    switch (K) {
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    default: return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K & 0xFFFF);
+    }
+}
+
+TShiftState Modifiers(uint16_t Mod) {
+    TShiftState S;
+    if (Mod & KMOD_SHIFT) S.Include(ssShift);
+    if (Mod & KMOD_CTRL) S.Include(ssCtrl);
+    if (Mod & KMOD_ALT) S.Include(ssAlt);
+    return S;
+}
+
+TShiftState Buttons(uint32_t State) {
+    TShiftState S;
+    if (State & SDL_BUTTON_LMASK) S.Include(ssLeft);
+    if (State & SDL_BUTTON_RMASK) S.Include(ssRight);
+    if (State & SDL_BUTTON_MMASK) S.Include(ssMiddle);
+    return S;
+}
+
+TShiftStateFlag ButtonFlag(uint8_t Button) {
+    return Button == SDL_BUTTON_RIGHT ? ssRight : Button == SDL_BUTTON_MIDDLE ? ssMiddle : ssLeft;
+}
+
 class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
@@ -64,6 +102,7 @@ public:
     }
 
     void SetCursor(TCursor Cursor) override {
+        FCursor = Cursor;
         SDL_SystemCursor Shape = SDL_SYSTEM_CURSOR_ARROW;
         switch (Cursor) {
         case crCross: Shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
@@ -86,6 +125,8 @@ public:
     }
     void CaptureMouse(bool Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
     void ClipCursor(HWND Wnd, const TRect* Area) override {
+        FClipped = Area != nullptr;
+        FClip = Area ? *Area : TRect{};
         SDL_Window* W = WindowOf(Wnd);
         if (!W) return;
         if (!Area) {
@@ -98,6 +139,11 @@ public:
     // The platform's own box, drawn like every other form, looks the same on
     // every desktop: the application shows it.
     bool MessageBox(const std::string&, const std::string&) override { return false; }
+    TCursor ShownCursor() const override { return FCursor; }
+    bool CursorConfined(TRect& Area) const override {
+        Area = FClip;
+        return FClipped;
+    }
 
     void Add(TSdlWindow* W) { FWindows[SDL_GetWindowID(W->Window())] = W; }
     void Remove(TSdlWindow* W) { FWindows.erase(SDL_GetWindowID(W->Window())); }
@@ -112,70 +158,20 @@ private:
         auto It = FWindows.find(Id);
         return It == FWindows.end() ? nullptr : It->second;
     }
-    static WPARAM ButtonKeys(uint32_t State) {
-        WPARAM Keys = 0;
-        if (State & SDL_BUTTON_LMASK) Keys |= MK_LBUTTON;
-        if (State & SDL_BUTTON_RMASK) Keys |= MK_RBUTTON;
-        if (State & SDL_BUTTON_MMASK) Keys |= MK_MBUTTON;
-        SDL_Keymod Mod = SDL_GetModState();
-        if (Mod & KMOD_SHIFT) Keys |= MK_SHIFT;
-        if (Mod & KMOD_CTRL) Keys |= MK_CONTROL;
-        if (Mod & KMOD_ALT) Keys |= MK_ALT;
-        return Keys;
-    }
-    static WPARAM VirtualKey(SDL_Keycode K) {
-        switch (K) {
-        case SDLK_TAB: return VK_TAB;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_DOWN: return VK_DOWN;
-        case SDLK_DELETE: return VK_DELETE;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-        default: return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K & 0xFFFF);
-        }
-    }
-
-    void Deliver(TSdlWindow* W, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
-        if (Sink()) Sink()->QueueInput(W->Wnd(), Msg, WParam, LParam);
-    }
-
     void Translate(const SDL_Event& E) {
+        TInputMessage Input;
+        uint32_t Id = 0;
+        if (TranslateSdlInput(E, Input, Id)) {
+            if (TSdlWindow* W = Find(Id); W && Sink()) Sink()->QueueInput(W->Wnd(), Input);
+            return;
+        }
         switch (E.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            TSdlWindow* W = Find(E.button.windowID);
-            if (!W) return;
-            bool Down = E.type == SDL_MOUSEBUTTONDOWN;
-            uint32_t Msg = E.button.button == SDL_BUTTON_RIGHT    ? (Down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                           : E.button.button == SDL_BUTTON_MIDDLE ? (Down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                                                  : (Down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
-            Deliver(W, Msg, ButtonKeys(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(E.button.x, E.button.y));
-            break;
-        }
-        case SDL_MOUSEMOTION: {
-            TSdlWindow* W = Find(E.motion.windowID);
-            if (W) Deliver(W, WM_MOUSEMOVE, ButtonKeys(E.motion.state), MakeLParam(E.motion.x, E.motion.y));
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            TSdlWindow* W = Find(E.key.windowID);
-            if (!W) return;
-            WPARAM Mods = ((E.key.keysym.mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((E.key.keysym.mod & KMOD_CTRL) ? MK_CONTROL : 0) |
-                          ((E.key.keysym.mod & KMOD_ALT) ? MK_ALT : 0);
-            Deliver(W, E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, VirtualKey(E.key.keysym.sym),
-                    static_cast<LPARAM>(Mods));
-            break;
-        }
         case SDL_WINDOWEVENT: {
             TSdlWindow* W = Find(E.window.windowID);
             if (!W) return;
-            if (E.window.event == SDL_WINDOWEVENT_CLOSE)
-                Deliver(W, WM_CLOSE, 0, 0);
+            if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (Sink()) Sink()->QueueInput(W->Wnd(), {WM_CLOSE, 0, {}, {}});
+            }
             else if (E.window.event == SDL_WINDOWEVENT_EXPOSED || E.window.event == SDL_WINDOWEVENT_SHOWN)
                 W->Present(Rect(0, 0, W->Surface().Width(), W->Surface().Height()));
             break;
@@ -189,6 +185,9 @@ private:
 
     std::unordered_map<uint32_t, TSdlWindow*> FWindows;
     std::unordered_map<int, SDL_Cursor*> FCursors;
+    TCursor FCursor = crDefault;
+    bool FClipped = false;
+    TRect FClip;
 };
 
 TSdlWindow::TSdlWindow(TSdlWindowSystem& System, const TNativeWindowParams& Params)
@@ -226,6 +225,45 @@ void TSdlWindow::Present(const TRect& Area) {
 }
 
 } // namespace
+
+bool TranslateSdlInput(const SDL_Event& E, TInputMessage& Out, uint32_t& WindowId) {
+    switch (E.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool Down = E.type == SDL_MOUSEBUTTONDOWN;
+        const TShiftStateFlag Flag = ButtonFlag(E.button.button);
+        Out.Msg = Flag == ssRight ? (Down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                  : Flag == ssMiddle ? (Down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                     : (Down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+        // The buttons held as this one went down or up: SDL's state now may
+        // already be a later event's.
+        TShiftState Held = Buttons(SDL_GetMouseState(nullptr, nullptr));
+        if (Down) Held.Include(Flag);
+        else Held.Exclude(Flag);
+        Out.Key = 0;
+        Out.Pos = {E.button.x, E.button.y};
+        Out.Shift = Modifiers(SDL_GetModState()) + Held;
+        WindowId = E.button.windowID;
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        Out.Msg = WM_MOUSEMOVE;
+        Out.Key = 0;
+        Out.Pos = {E.motion.x, E.motion.y};
+        Out.Shift = Modifiers(SDL_GetModState()) + Buttons(E.motion.state);
+        WindowId = E.motion.windowID;
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        Out.Msg = E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
+        Out.Key = VirtualKey(E.key.keysym.sym);
+        Out.Pos = {};
+        Out.Shift = Modifiers(E.key.keysym.mod);
+        WindowId = E.key.windowID;
+        return true;
+    default: return false;
+    }
+}
 
 std::unique_ptr<TWindowSystem> OpenSdlWindowSystem(std::string& Why) {
     // The window shows the platform's own pixels: a plain framebuffer will do,

@@ -339,3 +339,44 @@ TEST_F(ControlTest, ScreenCursorAndCursorClipReachTheWindowSystem) {
     ClipCursor(nullptr);
     EXPECT_FALSE(Headless().CursorClipped());
 }
+
+namespace {
+
+// A focusable control that logs the shift state its keys and mouse arrive with.
+class TShiftProbe : public TButton {
+public:
+    using TButton::TButton;
+    std::vector<TShiftState> Keys, Presses;
+
+protected:
+    void KeyDown(WPARAM Key, TShiftState Shift) override {
+        Keys.push_back(Shift);
+        TButton::KeyDown(Key, Shift);
+    }
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+        Presses.push_back(Shift);
+        TButton::MouseDown(Button, Shift, X, Y);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlTest, TheFocusedControlGetsTheWholeShiftStateAsTheWindowSystemGaveIt) {
+    auto* Probe = new TShiftProbe(Form);
+    Probe->SetParent(Form);
+    Probe->SetBounds(0, 0, 40, 20);
+    Form->SetActiveControl(Probe);
+    const TShiftState Cases[] = {{}, {ssAlt}, {ssShift}, {ssCtrl, ssAlt}, {ssShift, ssCtrl, ssAlt}};
+    for (TShiftState Shift : Cases) {
+        Headless().KeyDown(Form, 'K', Shift);
+        Headless().MouseDown(Form, 5, 5, mbRight, Shift);
+        Headless().MouseUp(Form, 5, 5, mbRight, Shift);
+    }
+    Application->ProcessMessages();
+    ASSERT_EQ(Probe->Keys.size(), std::size(Cases));
+    ASSERT_EQ(Probe->Presses.size(), std::size(Cases));
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        EXPECT_EQ(Probe->Keys[I], Cases[I]) << "key " << I;
+        EXPECT_EQ(Probe->Presses[I], TShiftState(Cases[I]).Include(ssRight)) << "press " << I;
+    }
+}

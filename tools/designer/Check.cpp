@@ -81,8 +81,12 @@ std::string TEditCheck::CheckReferences() const {
 std::string TEditCheck::Step(const TAction& Action) {
     std::ostringstream Quiet;
     const size_t Told = FSession.Changes();
-    int Status = Play(FSession, {Action}, Quiet);
+    // A refusal is no broken promise (the fuzzer's actions are refused all
+    // the time): it is counted aside, not failed on.
+    size_t Refused = 0;
+    int Status = Play(FSession, {Action}, Quiet, &Refused);
     if (Status == 1) return "'" + Action.Text + "' failed: " + Quiet.str();
+
     // A step told with nothing after it to redo is the newest one.
     if (FSession.Changes() != Told && !FSession.Designer().CanRedo()) FNewest = Stream();
     if (std::string Broken = CheckReferences(); !Broken.empty()) return Broken;

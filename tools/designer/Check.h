@@ -40,6 +40,8 @@ private:
 
 // Plays Actions with the checks after each and at the end. 0 when everything
 // held, 3 with the broken promise on Errors; 1 for a save or open that failed.
+// A refused action is an edit the form did not take, which is what the
+// checks are about: it is no failure here.
 int PlayChecked(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors);
 
 } // namespace designer

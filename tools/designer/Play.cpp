@@ -38,7 +38,8 @@ struct TKeyName {
     WPARAM Key;
 };
 const TKeyName Keys[] = {{"Delete", VK_DELETE}, {"Left", VK_LEFT},     {"Right", VK_RIGHT}, {"Up", VK_UP},
-                         {"Down", VK_DOWN},     {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},     {"Enter", VK_RETURN}};
+                         {"Down", VK_DOWN},     {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},     {"Enter", VK_RETURN},
+                         {"Space", VK_SPACE}};
 
 // "Shift+Right", "Ctrl+Z": the key and its modifiers.
 bool ParseKey(const std::string& Text, WPARAM& Key, TShiftState& Shift) {
@@ -68,6 +69,15 @@ bool ParseKey(const std::string& Text, WPARAM& Key, TShiftState& Shift) {
         return true;
     }
     return false;
+}
+
+// What a message quotes of an action: one line, cut where it runs long.
+std::string OneLine(const std::string& Text) {
+    constexpr size_t Most = 60;
+    std::string Out;
+    for (char C : Text) Out += C == '\n' || C == '\r' || C == '\t' ? ' ' : C;
+    if (Out.size() > Most) Out = Out.substr(0, Most - 3) + "...";
+    return Out;
 }
 
 THeadlessWindowSystem& Headless() { return dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()); }
@@ -113,7 +123,7 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
                 }
             }
         } else if (A.Verb == "press" || A.Verb == "move" || A.Verb == "release" || A.Verb == "click" ||
-                   A.Verb == "shiftclick") {
+                   A.Verb == "shiftclick" || A.Verb == "rightclick" || A.Verb == "middleclick") {
             A.Args = SplitColons(Rest);
             if (A.Args.size() != 3 || !IsNumber(A.Args[1]) || !IsNumber(A.Args[2])) {
                 Error = "'" + P + "' is not " + A.Verb + ":NAME:X:Y";
@@ -158,8 +168,13 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
     return true;
 }
 
-int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors) {
+int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused) {
     TCustomForm* Form = Session.Form();
+    size_t Refusals = 0;
+    auto Refuse = [&](const TAction& A, const std::string& Why) {
+        ++Refusals;
+        Errors << "statmach-designer: refused '" << OneLine(A.Text) << "': " << OneLine(Why) << "\n";
+    };
     auto Settle = [&] {
         Application->ProcessMessages();
         Session.Poll();
@@ -178,7 +193,14 @@ int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& E
     for (const TAction& A : Actions) {
         Form = Session.Form();
         TPoint P;
-        if (A.Verb == "press" || A.Verb == "move" || A.Verb == "release" || A.Verb == "click" || A.Verb == "shiftclick") {
+        if (A.Verb == "rightclick" || A.Verb == "middleclick") {
+            if (!Point(A, P)) return 2;
+            const TMouseButton Button = A.Verb == "rightclick" ? mbRight : mbMiddle;
+            Headless().MouseDown(Form, P.X, P.Y, Button);
+            Settle();
+            Headless().MouseUp(Form, P.X, P.Y, Button);
+            Settle();
+        } else if (A.Verb == "press" || A.Verb == "move" || A.Verb == "release" || A.Verb == "click" || A.Verb == "shiftclick") {
             if (!Point(A, P)) return 2;
             TShiftState Shift = A.Verb == "shiftclick" ? TShiftState{ssShift} : TShiftState{};
             if (A.Verb == "press" || A.Verb == "click" || A.Verb == "shiftclick") {
@@ -213,13 +235,16 @@ int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& E
                 Errors << "statmach-designer: " << A.Text << ": there is no window " << A.Args[1] << "\n";
                 return 2;
             }
-            Session.Designer().AddComponent(A.Args[0], Parent, {std::atoi(A.Args[2].c_str()), std::atoi(A.Args[3].c_str())});
+            const size_t Said = Session.ErrorCount();
+            if (!Session.Designer().AddComponent(A.Args[0], Parent, {std::atoi(A.Args[2].c_str()), std::atoi(A.Args[3].c_str())}))
+                Refuse(A, Session.ErrorCount() != Said ? Session.LastError() : "nothing was added");
             Settle();
         } else if (A.Verb == "set") {
             try {
                 Session.SetProperty(A.Args[0]);
             } catch (const Exception& E) {
                 Session.Error(E.Message());
+                Refuse(A, E.Message());
             }
             Settle();
         } else if (A.Verb == "undo" || A.Verb == "redo") {
@@ -325,7 +350,11 @@ int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& E
             break;
         }
     }
-    return 0;
+    if (Refused) {
+        *Refused += Refusals;
+        return 0;
+    }
+    return Refusals ? 1 : 0;
 }
 
 } // namespace designer

@@ -19,8 +19,11 @@ struct TAction {
 // parentheses, and checks every action; false with a message naming the bad one.
 bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error);
 
-// Does the actions in order. Returns 0, or 1 when a save or an open failed
-// (the message on Errors), or 2 for an action that names what is not there.
-int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors);
+// Does the actions in order. Returns 0 when all was done; 1 when a save or an
+// open failed (playing stops there) or an action was refused (a set: the
+// property would not take, a drop: the class would not go there; playing goes
+// on), the message on Errors; 2 for an action that names what is not there.
+// Given Refused, refusals are counted there instead and leave the status 0.
+int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused = nullptr);
 
 } // namespace designer

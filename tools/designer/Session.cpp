@@ -75,6 +75,7 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 }
 
 TSession::~TSession() {
+    if (Application) Application->OnInput = nullptr;
     FSimulation.reset();
     FDesigner.reset();
     TObject::Free(FForm);
@@ -225,6 +226,41 @@ void TSession::SetProperty(const std::vector<TComponent*>& Components, const std
 
 void TSession::SetTrace(std::ostream* Out) { FTrace = Out; }
 
+namespace {
+
+std::string InputLine(const TInputMessage& In) {
+    static const std::pair<uint32_t, const char*> Names[] = {
+        {WM_MOUSEMOVE, "move"},      {WM_LBUTTONDOWN, "leftdown"}, {WM_LBUTTONUP, "leftup"},
+        {WM_RBUTTONDOWN, "rightdown"}, {WM_RBUTTONUP, "rightup"},  {WM_MBUTTONDOWN, "middledown"},
+        {WM_MBUTTONUP, "middleup"},  {WM_KEYDOWN, "keydown"},      {WM_KEYUP, "keyup"},
+        {WM_CLOSE, "close"}};
+    std::string Line = "input\t";
+    for (const auto& [Msg, Name] : Names)
+        if (Msg == In.Msg) Line += Name;
+    if (In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP)
+        Line += "\t" + std::to_string(In.Key);
+    else if (In.Msg != WM_CLOSE)
+        Line += "\t" + std::to_string(In.Pos.X) + "\t" + std::to_string(In.Pos.Y);
+    static const std::pair<TShiftStateFlag, const char*> Flags[] = {
+        {ssShift, "Shift"}, {ssCtrl, "Ctrl"}, {ssAlt, "Alt"}, {ssLeft, "Left"}, {ssRight, "Right"}, {ssMiddle, "Middle"}};
+    std::string Shift;
+    for (const auto& [Flag, Name] : Flags)
+        if (In.Shift.Contains(Flag)) Shift += (Shift.empty() ? "" : "+") + std::string(Name);
+    return Line + "\t" + (Shift.empty() ? "-" : Shift);
+}
+
+} // namespace
+
+void TSession::SetInputTraced(bool Value) {
+    if (!Value) {
+        Application->OnInput = nullptr;
+        return;
+    }
+    Application->OnInput = [this](TCustomForm* Form, const TInputMessage& In) {
+        if (Form == FForm) Trace(InputLine(In));
+    };
+}
+
 void TSession::Trace(const std::string& Line) {
     if (FTrace && !FQuiet) *FTrace << Line << '\n' << std::flush;
 }
@@ -241,6 +277,7 @@ void TSession::Prime() {
 
 void TSession::Error(const std::string& Text) {
     FLastError = Text;
+    ++FErrorCount;
     Trace("error\t" + Text);
 }
 
@@ -264,13 +301,13 @@ void TSession::Poll() {
     FSaidConnector = Connector;
     if (Drag != FSaidDrag && !Drag.empty()) Trace("drag\t" + Drag);
     FSaidDrag = Drag;
-    if (auto* Headless = dynamic_cast<THeadlessWindowSystem*>(&Application->WindowSystem())) {
-        std::string Cursor = CursorName(Headless->Cursor());
+    {
+        const TWindowSystem& System = Application->WindowSystem();
+        std::string Cursor = CursorName(System.ShownCursor());
         if (Cursor != FSaidCursor) Trace("cursor\t" + Cursor);
         FSaidCursor = Cursor;
         std::string Clip = "-";
-        if (Headless->CursorClipped()) {
-            const TRect& R = Headless->CursorClip();
+        if (TRect R; System.CursorConfined(R)) {
             Clip = std::to_string(R.Left) + "\t" + std::to_string(R.Top) + "\t" + std::to_string(R.Right) + "\t" +
                    std::to_string(R.Bottom);
         }

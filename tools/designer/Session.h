@@ -88,6 +88,10 @@ public:
 
     // Writes one line per event to Out (nil: nothing).
     void SetTrace(std::ostream* Out);
+    // Also traces every input message as it reaches the designed form, in
+    // form coordinates with its shift state: what a person's mouse and keys
+    // gave, the same whichever window system they came through.
+    void SetInputTraced(bool Value);
     // Looks at what changed since the last look and traces it.
     void Poll();
     // A line for the trace that no designer event makes (the window's own).
@@ -95,6 +99,8 @@ public:
     // Reports a refusal: traced and kept as the last error.
     void Error(const std::string& Text);
     const std::string& LastError() const { return FLastError; }
+    // How many refusals have been reported.
+    size_t ErrorCount() const { return FErrorCount; }
     // How many changes the designer has told (one per user action).
     size_t Changes() const { return FChanges; }
 
@@ -110,6 +116,7 @@ private:
     bool FBinary;
     bool FDirty = false;
     std::string FLastError;
+    size_t FErrorCount = 0;
     size_t FChanges = 0;
     std::ostream* FTrace = nullptr;
     std::ostringstream FNowhere;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "FormHost.h"
 #include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/Controls/Panel.h"
@@ -64,18 +65,6 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
     return T;
 }
 
-THeadlessWindowSystem& Headless() { return dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()); }
-
-SDL_SystemCursor SdlCursor(TCursor C) {
-    switch (C) {
-    case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case crHSplit: case crSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case crVSplit: case crSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
-    }
-}
-
 // ---- the inspector: values as the text form writes them
 
 std::string Quote(const std::string& S) {
@@ -86,15 +75,11 @@ std::string Quote(const std::string& S) {
 
 class TWindow {
 public:
-    TWindow(TSession& S, SDL_Window* W, SDL_Renderer* R, std::string Shot)
-        : FSession(S), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
-        // A component's message box (an obsolete property set, say) shows in the window.
-        Application->OnShowMessage = [this](TObject*, const std::string& Text) {
-            FMessage = Text;
-            FSession.Note("message\t" + Text);
-        };
+    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot)
+        : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
+        FHost.Attach(W);
     }
-    ~TWindow() { Application->OnShowMessage = nullptr; }
+    ~TWindow() { FHost.Attach(nullptr); }
     int Run();
 
 private:
@@ -113,24 +98,22 @@ private:
     void UpdateFormTexture();
     SDL_Texture* Icon(const std::string& ClassName);
     bool HandleShortcut(const SDL_Event& E);
+    bool TakesInput(const TInputMessage& In);
 
     TSession& FSession;
+    TFormHost& FHost;
     SDL_Window* FWindow;
     SDL_Renderer* FRenderer;
     SDL_Texture* FFormTexture = nullptr;
     int32_t FTextureW = 0, FTextureH = 0;
-    int32_t FUploadedPaint = -1;
-    const TCustomForm* FUploadedForm = nullptr;
-    std::string FUploadedKey;  // what the picture showed: form, paints, coverage, breakpoints
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
-    bool FFormHovered = false, FFormFocused = false, FPressedOnForm = false, FFormVisible = true;
+    bool FFormHovered = false, FFormFocused = false, FFormVisible = true;
+    TShiftState FPressedOnForm;  // the buttons that went down over the form and are not up yet
     bool FQuit = false;
     std::string FPathInput;
     enum { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage } FDialog = dlgNone;
     bool FFollowTrace = true;
     bool FDialogOpened = false;
-    SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
-    TCursor FShownCursor = crDefault;
     std::string FShotPath;
     bool FShotWanted = false;
     std::string FMessage;
@@ -210,21 +193,14 @@ SDL_Texture* TWindow::Icon(const std::string& ClassName) {
 void TWindow::UpdateFormTexture() {
     TSimulation* Sim = FSession.Simulation();
     TCustomForm* Form = Sim ? static_cast<TCustomForm*>(Sim->Form()) : FSession.Form();
+    FHost.Show(Form->Handle());
     Application->ProcessMessages();
-    TSurface* S = Form->Surface();
+    const TSurface* S = FHost.Picture();
     if (!S) return;
-    // Only a picture that changed since the last frame is uploaded again.
-    std::string Key = std::to_string(reinterpret_cast<uintptr_t>(Form)) + "/" + std::to_string(Form->PaintCount());
-    if (const statmach::TCoverage* C = FSession.ShownCoverage()) Key += "/c" + std::to_string(C->States.size()) + ":" + C->Write();
-    if (Sim) Key += "/b" + std::to_string(Sim->Entered()) + Sim->Asking();
-    if (Sim)
-        for (int32_t I = 0; I < Sim->Form()->ComponentCount(); ++I)
-            if (Sim->HasBreakpoint(Sim->Form()->Components(I)->Name())) Key += "/" + Sim->Form()->Components(I)->Name();
-    if (FFormTexture && Key == FUploadedKey && FTextureW == S->Width() && FTextureH == S->Height()) return;
-    FUploadedKey = Key;
-    FUploadedForm = Form;
-    FUploadedPaint = Form->PaintCount();
-    if (!FFormTexture || FTextureW != S->Width() || FTextureH != S->Height()) {
+    const bool Resized = !FFormTexture || FTextureW != S->Width() || FTextureH != S->Height();
+    // Uploaded again only when the form presented new pixels, or what is drawn over it changed.
+    if (!FHost.TakeChanged() && !Resized) return;
+    if (Resized) {
         if (FFormTexture) SDL_DestroyTexture(FFormTexture);
         FTextureW = S->Width();
         FTextureH = S->Height();
@@ -278,7 +254,10 @@ void TWindow::MenuBar() {
         if (ImGui::MenuItem("Save coverage...", nullptr, false, FSession.Simulation() || FSession.ShownCoverage()))
             FDialog = dlgSaveCoverage;
         bool Shown = FSession.CoverageShown();
-        if (ImGui::MenuItem("Show coverage", nullptr, &Shown)) FSession.SetCoverageShown(Shown);
+        if (ImGui::MenuItem("Show coverage", nullptr, &Shown)) {
+            FSession.SetCoverageShown(Shown);
+            FHost.Invalidate();
+        }
         ImGui::EndMenu();
     }
     ImGui::EndMainMenuBar();
@@ -483,6 +462,7 @@ void TWindow::FormArea() {
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
+        FHost.SetOrigin({static_cast<int32_t>(Origin.x), static_cast<int32_t>(Origin.y)});
         // Where the form's client area lies in the window, for scripts that drive the real window.
         FSession.Note("origin\t" + std::to_string(static_cast<int>(Origin.x)) + "\t" + std::to_string(static_cast<int>(Origin.y)));
     }
@@ -635,6 +615,7 @@ void TWindow::Dialogs() {
     case dlgOpenCoverage:
         AskPath("Open coverage", [&](const std::string& P) {
             Guarded([&] { FSession.ShowCoverage(statmach::TCoverage::Load(P)); });
+            FHost.Invalidate();
         });
         return;
     case dlgSaveCoverage:
@@ -687,6 +668,31 @@ bool TWindow::HandleShortcut(const SDL_Event& E) {
     }
 }
 
+// Whether the form takes this input: a press over its picture while no
+// dialog is up, the pointer moving over it or with a button that went down
+// there, that button's release, and keys while the form area has the focus
+// and no text field wants them.
+bool TWindow::TakesInput(const TInputMessage& In) {
+    const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
+    const TShiftState Buttons{ssLeft, ssRight, ssMiddle};
+    auto Button = [](uint32_t Msg) {
+        return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONUP ? ssLeft : Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONUP ? ssRight : ssMiddle;
+    };
+    switch (In.Msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        if (!OverForm || FDialog != dlgNone || !FMessage.empty()) return false;
+        FPressedOnForm.Include(Button(In.Msg));
+        return true;
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+        if (!FPressedOnForm.Contains(Button(In.Msg))) return false;
+        FPressedOnForm.Exclude(Button(In.Msg));
+        return true;
+    case WM_MOUSEMOVE: return OverForm || !(FPressedOnForm * Buttons).Empty();
+    case WM_KEYDOWN: case WM_KEYUP: return FFormFocused && !ImGui::GetIO().WantTextInput && FDialog == dlgNone && FMessage.empty();
+    default: return false;
+    }
+}
+
 int TWindow::Run() {
     while (!FQuit) {
         SDL_Event E;
@@ -696,29 +702,16 @@ int TWindow::Run() {
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_QUIT) FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone);
             if (HandleShortcut(E)) continue;
-            // Mouse and keys over the form go to it through the platform's input path.
-            TCustomForm* Form = FSession.Form();
-            int32_t X = 0, Y = 0;
-            if (E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) {
-                X = E.button.x - static_cast<int32_t>(FFormOrigin.x);
-                Y = E.button.y - static_cast<int32_t>(FFormOrigin.y);
-            } else if (E.type == SDL_MOUSEMOTION) {
-                X = E.motion.x - static_cast<int32_t>(FFormOrigin.x);
-                Y = E.motion.y - static_cast<int32_t>(FFormOrigin.y);
-            }
-            // Over the form's picture: judged from the event itself, not the last frame.
-            const bool OverForm = X >= 0 && Y >= 0 && X < FTextureW && Y < FTextureH && FFormVisible;
-            TShiftState Mods;
-            if (SDL_GetModState() & KMOD_SHIFT) Mods.Include(ssShift);
-            if (SDL_GetModState() & KMOD_CTRL) Mods.Include(ssCtrl);
-            if (SDL_GetModState() & KMOD_ALT) Mods.Include(ssAlt);
+            TInputMessage In;
+            if (!FHost.Translate(E, In)) continue;
+            const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
             if (TSimulation* Sim = FSession.Simulation()) {
                 // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
-                if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && OverForm && FDialog == dlgNone &&
-                    FMessage.empty()) {
-                    TControl* Hit = Sim->Form()->ControlAtFormPos({X, Y}, true);
+                if (In.Msg == WM_LBUTTONDOWN && OverForm && FDialog == dlgNone && FMessage.empty()) {
+                    TControl* Hit = Sim->Form()->ControlAtFormPos(In.Pos, true);
                     if (auto* State = dynamic_cast<statmach::TStateControl*>(Hit)) {
                         Sim->ToggleBreakpoint(State->Name());
+                        FHost.Invalidate();
                         FSession.Note(std::string(Sim->HasBreakpoint(State->Name()) ? "break\t" : "unbreak\t") + State->Name());
                     }
                 }
@@ -729,49 +722,22 @@ int TWindow::Run() {
                 Guarded([&] { FSession.Run(); });
                 continue;
             }
-            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && OverForm && FDialog == dlgNone &&
-                FMessage.empty()) {
-                FPressedOnForm = true;
-                Headless().MouseDown(Form, X, Y, mbLeft, Mods);
-            } else if (E.type == SDL_MOUSEMOTION && (FPressedOnForm || OverForm)) {
-                if (FPressedOnForm) Mods.Include(ssLeft);
-                Headless().MouseMove(Form, X, Y, Mods);
-            } else if (E.type == SDL_MOUSEBUTTONUP && E.button.button == SDL_BUTTON_LEFT && FPressedOnForm) {
-                FPressedOnForm = false;
-                Headless().MouseUp(Form, X, Y, mbLeft, Mods);
-            } else if (E.type == SDL_KEYDOWN && FFormFocused && !ImGui::GetIO().WantTextInput) {
-                WPARAM K = 0;
-                switch (E.key.keysym.sym) {
-                case SDLK_DELETE: K = VK_DELETE; break;
-                case SDLK_LEFT: K = VK_LEFT; break;
-                case SDLK_RIGHT: K = VK_RIGHT; break;
-                case SDLK_UP: K = VK_UP; break;
-                case SDLK_DOWN: K = VK_DOWN; break;
-                case SDLK_ESCAPE: K = VK_ESCAPE; break;
-                default:
-                    if (E.key.keysym.sym >= 'a' && E.key.keysym.sym <= 'z') K = static_cast<WPARAM>(E.key.keysym.sym - 'a' + 'A');
-                }
-                if (K) Headless().Key(Form, K, Mods);
-            }
+            if (TakesInput(In)) FHost.Deliver(In);
             Application->ProcessMessages();
             FSession.Poll();
         }
-        // The platform's cursor, confinement and capture, on the real window.
-        TCursor Want = Headless().Cursor();
-        if (Want != FShownCursor) {
-            SDL_SystemCursor Shape = SdlCursor(Want);
-            if (!FCursors[Shape]) FCursors[Shape] = SDL_CreateSystemCursor(Shape);
-            SDL_SetCursor(FCursors[Shape]);
-            FShownCursor = Want;
-        }
-        if (Headless().CursorClipped()) {
-            const TRect& R = Headless().CursorClip();
-            SDL_Rect Area{R.Left + static_cast<int>(FFormOrigin.x), R.Top + static_cast<int>(FFormOrigin.y), R.Width(), R.Height()};
-            SDL_SetWindowMouseRect(FWindow, &Area);
-        } else {
-            SDL_SetWindowMouseRect(FWindow, nullptr);
+        // A component's message box (an obsolete property set, say) shows in the window.
+        for (std::string& Text : FHost.TakeMessages()) {
+            FSession.Note("message\t" + Text);
+            FMessage = std::move(Text);
         }
         UpdateFormTexture();
+        // Over the form the form's cursor shows; elsewhere the chrome's.
+        ImGuiIO& IO = ImGui::GetIO();
+        if (FFormHovered)
+            IO.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+        else
+            IO.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
         SDL_SetWindowTitle(FWindow, FSession.Title().c_str());
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -788,6 +754,7 @@ int TWindow::Run() {
         StatusLine();
         Dialogs();
         ImGui::Render();
+        if (FFormHovered) FHost.ApplyCursor();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
         RenderDrawData(FRenderer, ImGui::GetDrawData());
@@ -803,8 +770,6 @@ int TWindow::Run() {
         const bool Moving = FSession.Simulation() && FSession.Simulation()->Status() == rsRunning;
         if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
-    for (SDL_Cursor* C : FCursors)
-        if (C) SDL_FreeCursor(C);
     for (auto& [Name, T] : FIcons)
         if (T) SDL_DestroyTexture(T);
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);
@@ -813,7 +778,7 @@ int TWindow::Run() {
 
 } // namespace
 
-int RunWindow(TSession& Session, std::string& Why, const std::string& ScreenshotPath) {
+int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::string& ScreenshotPath) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();
@@ -849,7 +814,7 @@ int RunWindow(TSession& Session, std::string& Why, const std::string& Screenshot
     }
     ImGui_ImplSDL2_InitForSDLRenderer(Window);
     SDL_Texture* Font = FontTexture(Renderer);
-    int Status = TWindow(Session, Window, Renderer, ScreenshotPath).Run();
+    int Status = TWindow(Session, Host, Window, Renderer, ScreenshotPath).Run();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_DestroyTexture(Font);

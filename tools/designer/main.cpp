@@ -23,7 +23,8 @@ const char* const Usage =
     "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
     "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --palette\n"
-    "ACTIONS, separated by commas: press|move|release|click|shiftclick:NAME:X:Y, key:KEY,\n"
+    "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
+    "ACTIONS, separated by commas: press|move|release|click|shiftclick|rightclick|middleclick:NAME:X:Y, key:KEY,\n"
     "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
     "  open:FILE, save:FILE, snapshot:FILE.png, opencoverage:FILE, close\n"
     "  Run mode: run, start, stop, continue, step, answer:yes|no, break:NAME, wait:N,\n"
@@ -35,7 +36,7 @@ const char* const Usage =
 } // namespace
 
 int main(int argc, char** argv) {
-    bool Headless = false, Trace = false, Palette = false, Binary = false, Check = false;
+    bool Headless = false, Trace = false, TraceInput = false, Palette = false, Binary = false, Check = false;
     std::string Script, File, Screenshot = "statmach-designer.png";
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
             Headless = true;
         } else if (A == "--trace") {
             Trace = true;
+        } else if (A == "--trace-input") {
+            Trace = TraceInput = true;
         } else if (A == "--check") {
             Check = true;
         } else if (A == "--palette") {
@@ -81,13 +84,21 @@ int main(int argc, char** argv) {
         std::cerr << "statmach-designer: " << Error << "\n" << Usage;
         return 2;
     }
-    // The designed form always lives on the headless window system: in a window
-    // its surface is shown inside the designer's own window.
-    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    // Headless, the designed form lives on the headless window system; in a
+    // window, on the form host, whose windows are pictures in the designer's.
+    designer::TFormHost* Host = nullptr;
+    if (Headless) {
+        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    } else {
+        auto Made = std::make_unique<designer::TFormHost>();
+        Host = Made.get();
+        Application->SetWindowSystem(std::move(Made));
+    }
     int Status = 0;
     {
         designer::TSession Session(Binary);
         if (Trace) Session.SetTrace(&std::cout);
+        Session.SetInputTraced(TraceInput);
         if (!File.empty()) {
             try {
                 Session.Open(File);
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
                            : designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
-            Status = designer::RunWindow(Session, Why, Screenshot);
+            Status = designer::RunWindow(Session, *Host, Why, Screenshot);
             if (!Why.empty()) std::cerr << "statmach-designer: no window could be opened (" << Why << "); use --headless\n";
         }
     }

@@ -1,0 +1,161 @@
+#include "FormHost.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/backend/Sdl.h"
+
+namespace designer {
+
+using namespace platform;
+
+class THostWindow : public TNativeWindow {
+public:
+    THostWindow(TFormHost& Host, const TNativeWindowParams& Params)
+        : FHost(Host), FWnd(Params.Wnd), FSurface(WindowSide(Params.Width), WindowSide(Params.Height), clBtnFace) {
+        FHost.Add(this);
+    }
+    ~THostWindow() override { FHost.Remove(this); }
+    void SetCaption(const std::string&) override {}
+    void SetClientSize(int32_t Width, int32_t Height) override {
+        Width = WindowSide(Width);
+        Height = WindowSide(Height);
+        if (Width == FSurface.Width() && Height == FSurface.Height()) return;
+        FSurface.Resize(Width, Height, clBtnFace);
+        FHost.Presented(FWnd);
+    }
+    void SetVisible(bool) override {}
+    TSurface& Surface() override { return FSurface; }
+    void Present(const TRect&) override { FHost.Presented(FWnd); }
+    HWND Wnd() const { return FWnd; }
+
+private:
+    TFormHost& FHost;
+    HWND FWnd;
+    TSurface FSurface;
+};
+
+namespace {
+
+SDL_SystemCursor SdlShape(TCursor Cursor) {
+    switch (Cursor) {
+    case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case crSizeNS: case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE: case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case crSizeAll: case crDrag: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case crHourGlass: case crSQLWait: return SDL_SYSTEM_CURSOR_WAIT;
+    case crAppStart: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case crNo: case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
+    case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+} // namespace
+
+TFormHost::TFormHost() = default;
+
+TFormHost::~TFormHost() {
+    for (auto& [Shape, C] : FCursors) SDL_FreeCursor(C);
+}
+
+std::unique_ptr<TNativeWindow> TFormHost::CreateNativeWindow(const TNativeWindowParams& Params) {
+    return std::make_unique<THostWindow>(*this, Params);
+}
+
+void TFormHost::Add(THostWindow* W) { FWindows[W->Wnd()] = W; }
+
+void TFormHost::Remove(THostWindow* W) {
+    FWindows.erase(W->Wnd());
+    if (W->Wnd() == FShown) FChanged = true;
+    if (W->Wnd() == FClipWnd) ClipCursor(FClipWnd, nullptr);
+}
+
+void TFormHost::Presented(HWND Wnd) {
+    if (Wnd == FShown) FChanged = true;
+}
+
+void TFormHost::SetCursor(TCursor Cursor) { FCursor = Cursor; }
+
+void TFormHost::ApplyCursor() {
+    if (!FWindow) return;
+    const SDL_SystemCursor Shape = SdlShape(FCursor);
+    SDL_Cursor*& C = FCursors[Shape];
+    if (!C) C = SDL_CreateSystemCursor(Shape);
+    if (C && SDL_GetCursor() != C) SDL_SetCursor(C);
+    SDL_ShowCursor(FCursor == crNone ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void TFormHost::CaptureMouse(bool Capture) {
+    if (FWindow) SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void TFormHost::ClipCursor(HWND Wnd, const TRect* Area) {
+    FClipWnd = Wnd;
+    FClipped = Area != nullptr;
+    FClip = Area ? *Area : TRect{};
+    ApplyClip();
+}
+
+bool TFormHost::CursorConfined(TRect& Area) const {
+    Area = FClip;
+    return FClipped;
+}
+
+void TFormHost::ApplyClip() {
+    if (!FWindow) return;
+    if (!FClipped || FClipWnd != FShown) {
+        SDL_SetWindowMouseRect(FWindow, nullptr);
+        return;
+    }
+    SDL_Rect R{FClip.Left + FOrigin.X, FClip.Top + FOrigin.Y, FClip.Width(), FClip.Height()};
+    SDL_SetWindowMouseRect(FWindow, &R);
+}
+
+bool TFormHost::MessageBox(const std::string&, const std::string& Text) {
+    FMessages.push_back(Text);
+    return true;
+}
+
+std::vector<std::string> TFormHost::TakeMessages() { return std::exchange(FMessages, {}); }
+
+void TFormHost::Attach(SDL_Window* Window) {
+    FWindow = Window;
+    FChanged = true;
+    ApplyClip();
+}
+
+void TFormHost::SetOrigin(TPoint Origin) {
+    if (Origin == FOrigin) return;
+    FOrigin = Origin;
+    ApplyClip();
+}
+
+void TFormHost::Show(HWND Wnd) {
+    if (Wnd == FShown) return;
+    FShown = Wnd;
+    FChanged = true;
+    ApplyClip();
+}
+
+bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
+    uint32_t Id = 0;
+    if (!FWindow || !TranslateSdlInput(Event, Out, Id) || Id != SDL_GetWindowID(FWindow)) return false;
+    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) Out.Pos = {Out.Pos.X - FOrigin.X, Out.Pos.Y - FOrigin.Y};
+    return true;
+}
+
+void TFormHost::Deliver(const TInputMessage& Input) {
+    if (FShown && Sink()) Sink()->QueueInput(FShown, Input);
+}
+
+const TSurface* TFormHost::Picture() const {
+    auto It = FWindows.find(FShown);
+    return It == FWindows.end() ? nullptr : &It->second->Surface();
+}
+
+bool TFormHost::TakeChanged() { return std::exchange(FChanged, false); }
+
+} // namespace designer

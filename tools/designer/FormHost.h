@@ -1,0 +1,90 @@
+#pragma once
+// The form host: the window system the designed form lives on when the
+// designer has a window. Its native windows are pictures; the one shown is
+// drawn in the form area of the designer's SDL window. Input comes from that
+// window's SDL events through the SDL backend's own translation, moved to
+// the form's coordinates; the cursor, its confinement and message boxes go
+// through the window system interface as on any other system.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WindowSystem.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace designer {
+
+class THostWindow;
+
+class TFormHost : public platform::TWindowSystem {
+public:
+    TFormHost();
+    ~TFormHost() override;
+    const char* Name() const override { return "form area"; }
+    std::unique_ptr<platform::TNativeWindow> CreateNativeWindow(const platform::TNativeWindowParams& Params) override;
+    // Events arrive through Translate and Deliver, from the designer window's
+    // loop; no loop of the platform's waits here, so a modal loop ends at once.
+    void PumpEvents() override {}
+    bool WaitEvents(int32_t) override { return false; }
+    void SetCursor(platform::TCursor Cursor) override;
+    void CaptureMouse(bool Capture) override;
+    void ClipCursor(platform::HWND Wnd, const platform::TRect* Area) override;
+    // Kept for the designer window, which shows it over everything; never blocks.
+    bool MessageBox(const std::string& Title, const std::string& Text) override;
+    platform::TCursor ShownCursor() const override { return FCursor; }
+    bool CursorConfined(platform::TRect& Area) const override;
+
+    // The SDL window the form area lies in; nil detaches.
+    void Attach(SDL_Window* Window);
+    // Where the shown form's client area begins in the SDL window.
+    void SetOrigin(platform::TPoint Origin);
+    // Which form's picture shows and takes the input.
+    void Show(platform::HWND Wnd);
+    platform::HWND Shown() const { return FShown; }
+
+    // An SDL event as input for the shown form, at form coordinates; false
+    // when it is no input or not from the attached window.
+    bool Translate(const SDL_Event& Event, platform::TInputMessage& Out) const;
+    // Queues the input for the shown form.
+    void Deliver(const platform::TInputMessage& Input);
+
+    // The shown form's picture; nil while there is none.
+    const platform::TSurface* Picture() const;
+    // True once after the shown form put new pixels on screen (or another
+    // form is shown): the only reason the area is uploaded again.
+    bool TakeChanged();
+    // Marks the picture changed for what is drawn over the form (coverage,
+    // breakpoints), which the form itself does not know about.
+    void Invalidate() { FChanged = true; }
+    // Puts the form's cursor on the SDL window (over the form area only).
+    void ApplyCursor();
+    // The message boxes shown since the last call, oldest first.
+    std::vector<std::string> TakeMessages();
+
+    // Called by the host's windows.
+    void Presented(platform::HWND Wnd);
+    void Add(THostWindow* W);
+    void Remove(THostWindow* W);
+
+private:
+    void ApplyClip();
+
+    SDL_Window* FWindow = nullptr;
+    platform::TPoint FOrigin;
+    platform::HWND FShown = 0;
+    bool FChanged = true;
+    std::map<platform::HWND, THostWindow*> FWindows;
+    platform::TCursor FCursor = platform::crDefault;
+    platform::HWND FClipWnd = 0;
+    bool FClipped = false;
+    platform::TRect FClip;
+    std::map<int, SDL_Cursor*> FCursors;
+    std::vector<std::string> FMessages;
+};
+
+} // namespace designer
