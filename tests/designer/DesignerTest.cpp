@@ -180,6 +180,32 @@ TEST_F(DesignerProgram, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
     EXPECT_NE(Bad.Err.find("line 2"), std::string::npos) << Bad.Err;
 }
 
+TEST_F(DesignerProgram, RefusedActionsEndWithStatusOneAndSayWhatInALine) {
+    const std::string Long(200, 'x');
+    struct TCase {
+        std::string Script, Quoted;
+    } Cases[] = {
+        {"set:StateNode1.NoSuchProperty=1", "set:StateNode1.NoSuchProperty=1"},
+        {"set:StateNode1.Left=high", "set:StateNode1.Left=high"},
+        {"drop:TNoSuchClass:StateMachine1:10:10", "drop:TNoSuchClass:StateMachine1:10:10"},
+        {"set:StateNode1.Nope='" + Long + "'", "set:StateNode1.Nope='xxx"},
+    };
+    for (const TCase& C : Cases) {
+        // What follows a refusal is still done.
+        std::string Out = Path("after.dfm");
+        fs::remove(Out);
+        TRun R = Play(C.Script + ",save:" + Out, Demo);
+        EXPECT_EQ(R.Status, 1) << C.Script;
+        EXPECT_TRUE(fs::exists(Out)) << C.Script;
+        EXPECT_NE(R.Err.find("refused '" + C.Quoted), std::string::npos) << R.Err;
+        EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+        EXPECT_LT(R.Err.size(), 200u) << R.Err;
+    }
+    TRun Done = Play("set:StateNode1.Left=40", Demo);
+    EXPECT_EQ(Done.Status, 0) << Done.Err;
+    EXPECT_EQ(Done.Err, "");
+}
+
 TEST_F(DesignerProgram, BadArgumentsAndActionsAreNamed) {
     struct TCase {
         std::string Arguments, Named;
