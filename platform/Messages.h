@@ -62,6 +62,7 @@ constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_DELETE = 0x2E;
+constexpr WPARAM VK_F1 = 0x70;  // to VK_F12 = 0x7B
 
 // Key state flags carried in the WParam of mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;

@@ -24,7 +24,12 @@ WPARAM VirtualKey(SDL_Keycode K) {
     case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-    default: return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K & 0xFFFF);
+    default:
+        if (K >= SDLK_F1 && K <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(K - SDLK_F1);
+        // Keys SDL names by their scan code (the keypad, media keys...) have
+        // no virtual key here; cut to 16 bits they would read as letters.
+        if (K & SDLK_SCANCODE_MASK) return 0;
+        return (K >= 'a' && K <= 'z') ? static_cast<WPARAM>(K - 'a' + 'A') : static_cast<WPARAM>(K);
     }
 }
 
@@ -257,6 +262,7 @@ bool TranslateSdlInput(const SDL_Event& E, TInputMessage& Out, uint32_t& WindowI
     case SDL_KEYUP:
         Out.Msg = E.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
         Out.Key = VirtualKey(E.key.keysym.sym);
+        if (Out.Key == 0) return false;
         Out.Pos = {};
         Out.Shift = Modifiers(E.key.keysym.mod);
         WindowId = E.key.windowID;

@@ -82,7 +82,319 @@ std::string OneLine(const std::string& Text) {
 
 THeadlessWindowSystem& Headless() { return dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()); }
 
+// ---- the verbs
+
+// What follows a verb's colon.
+enum TArgs {
+    taNone,     // nothing
+    taValue,    // anything but nothing (a file, a name, an assignment)
+    taKey,      // a key with its modifiers: Shift+Right, Ctrl+Z
+    taPoint,    // NAME:X:Y, a point of a control in its client coordinates
+    taDrop,     // CLASS:PARENT:X:Y
+    taAnswer,   // yes or no
+    taCount,    // a number from 1
+};
+
+// How an action ended.
+enum TOutcome {
+    poDone,
+    poRefused,  // the form would not take it; playing goes on, the run ends with 1
+    poFailed,   // a file could not be read or written; playing stops with 1
+    poMissing,  // it names what is not there; playing stops with 2
+    poClose,    // the script ends here
+};
+
+struct TPlayer {
+    TSession& Session;
+    std::ostream& Errors;
+
+    TCustomForm* Form() const { return Session.Form(); }
+    void Settle() {
+        Application->ProcessMessages();
+        Session.Poll();
+    }
+    TOutcome Missing(const TAction& A, const std::string& What) {
+        Errors << "statmach-designer: " << A.Text << ": " << What << "\n";
+        return poMissing;
+    }
+    TOutcome Refused(const TAction& A, const std::string& Why) {
+        Errors << "statmach-designer: refused '" << OneLine(A.Text) << "': " << OneLine(Why) << "\n";
+        return poRefused;
+    }
+    TOutcome Failed(const std::string& Where, const std::string& Why) {
+        Errors << "statmach-designer: " << Where << Why << "\n";
+        return poFailed;
+    }
+    // The action's NAME:X:Y at form coordinates; false (said) when NAME is no control.
+    bool Point(const TAction& A, TPoint& Out) {
+        auto* Control = dynamic_cast<TControl*>(Session.Find(A.Args[0]));
+        if (!Control) return false;
+        TPoint Local{std::atoi(A.Args[1].c_str()), std::atoi(A.Args[2].c_str())};
+        Out = Control == Form() ? Local : Control->ClientToForm(Local);
+        return true;
+    }
+    TSimulation* Simulation() const { return Session.Simulation(); }
+};
+
+using TAct = TOutcome (*)(TPlayer&, const TAction&);
+
+struct TVerb {
+    const char* Name;
+    TArgs Args;
+    const char* Value;  // what the help calls a taValue argument
+    const char* Help;   // what the help says it does
+    TAct Act;
+};
+
+// The mouse gestures: a press, a move with the left button held, a release,
+// and the clicks (a press and a release at one point).
+TOutcome Mouse(TPlayer& P, const TAction& A) {
+    TPoint At;
+    if (!P.Point(A, At)) return P.Missing(A, "there is no control " + A.Args[0]);
+    const std::string& V = A.Verb;
+    const TMouseButton Button = V == "rightclick" ? mbRight : V == "middleclick" ? mbMiddle : mbLeft;
+    const TShiftState Shift = V == "shiftclick" ? TShiftState{ssShift} : TShiftState{};
+    const bool Click = V == "click" || V == "shiftclick" || V == "rightclick" || V == "middleclick";
+    if (V == "press" || Click) {
+        Headless().MouseDown(P.Form(), At.X, At.Y, Button, Shift);
+        P.Settle();
+    }
+    if (V == "move") {
+        Headless().MouseMove(P.Form(), At.X, At.Y, {ssLeft});
+        P.Settle();
+    }
+    if (V == "release" || Click) {
+        Headless().MouseUp(P.Form(), At.X, At.Y, Button, Shift);
+        P.Settle();
+    }
+    return poDone;
+}
+
+TOutcome Key(TPlayer& P, const TAction& A) {
+    WPARAM K = 0;
+    TShiftState S;
+    ParseKey(A.Args[0], K, S);
+    Headless().Key(P.Form(), K, S);
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Select(TPlayer& P, const TAction& A) {
+    TComponent* C = P.Session.Find(A.Args[0]);
+    if (!C) return P.Missing(A, "there is no component " + A.Args[0]);
+    P.Session.Designer().Select(C);
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Drop(TPlayer& P, const TAction& A) {
+    auto* Parent = dynamic_cast<TWinControl*>(P.Session.Find(A.Args[1]));
+    if (!Parent) return P.Missing(A, "there is no window " + A.Args[1]);
+    const size_t Said = P.Session.ErrorCount();
+    TComponent* Made =
+        P.Session.Designer().AddComponent(A.Args[0], Parent, {std::atoi(A.Args[2].c_str()), std::atoi(A.Args[3].c_str())});
+    P.Settle();
+    if (!Made) return P.Refused(A, P.Session.ErrorCount() != Said ? P.Session.LastError() : "nothing was added");
+    return poDone;
+}
+
+TOutcome Set(TPlayer& P, const TAction& A) {
+    TOutcome Out = poDone;
+    try {
+        P.Session.SetProperty(A.Args[0]);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome Undo(TPlayer& P, const TAction&) {
+    P.Session.Designer().Undo();
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Redo(TPlayer& P, const TAction&) {
+    P.Session.Designer().Redo();
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Open(TPlayer& P, const TAction& A) {
+    try {
+        P.Session.Open(A.Args[0]);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        return P.Failed(A.Args[0] + ": ", E.Message());
+    }
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Save(TPlayer& P, const TAction& A) {
+    try {
+        P.Session.Save(A.Args[0]);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        return P.Failed(A.Args[0] + ": ", E.Message());
+    }
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Snapshot(TPlayer& P, const TAction& A) {
+    P.Form()->Invalidate();
+    try {
+        SavePng(P.Session.Picture(), A.Args[0]);
+    } catch (const Exception& E) {
+        return P.Failed(A.Args[0] + ": ", E.Message());
+    }
+    return poDone;
+}
+
+TOutcome OpenCoverage(TPlayer& P, const TAction& A) {
+    try {
+        P.Session.ShowCoverage(statmach::TCoverage::Load(A.Args[0]));
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        return P.Failed(A.Args[0] + ": ", E.Message());
+    }
+    return poDone;
+}
+
+TOutcome Close(TPlayer&, const TAction&) { return poClose; }
+
+TOutcome Run(TPlayer& P, const TAction&) {
+    try {
+        P.Session.Run();
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        return P.Failed("run: ", E.Message());
+    }
+    P.Settle();
+    return poDone;
+}
+
+// Headless, time does not pass between states: they follow at once.
+void Drive(TSimulation* Sim, uint64_t States) {
+    const uint64_t Goal = Sim->Entered() + States;
+    while (Sim->Status() == rsRunning && Sim->Entered() < Goal)
+        if (Sim->Tick(UINT64_MAX, static_cast<int>(std::min<uint64_t>(Goal - Sim->Entered(), 1000))) == 0 &&
+            Sim->Status() == rsRunning)
+            break;
+}
+
+// The verbs of Run mode, refused outside it.
+TOutcome Simulate(TPlayer& P, const TAction& A) {
+    TSimulation* Sim = P.Simulation();
+    if (!Sim) return P.Missing(A, "not in Run mode (run first)");
+    const std::string& V = A.Verb;
+    if (V == "start") {
+        Sim->Start();
+    } else if (V == "stop") {
+        Sim->Stop();
+    } else if (V == "continue") {
+        Sim->Continue();
+    } else if (V == "step") {
+        Sim->SingleStep = true;
+        if (Sim->Status() == rsIdle || Sim->Status() == rsEnded) Sim->Start();
+        Sim->Continue();
+        Drive(Sim, 1);
+    } else if (V == "answer") {
+        Sim->Answer(A.Args[0] == "yes");
+    } else if (V == "break") {
+        auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->FindComponent(A.Args[0]));
+        if (!State) return P.Missing(A, "there is no state " + A.Args[0]);
+        Sim->ToggleBreakpoint(State->Name());
+    } else {
+        Drive(Sim, std::strtoull(A.Args[0].c_str(), nullptr, 10));
+    }
+    P.Settle();
+    return poDone;
+}
+
+TOutcome Design(TPlayer& P, const TAction&) {
+    P.Session.Design();
+    P.Settle();
+    return poDone;
+}
+
+TOutcome SaveCoverage(TPlayer& P, const TAction& A) {
+    const statmach::TCoverage* C = P.Simulation() ? &P.Simulation()->Coverage() : P.Session.ShownCoverage();
+    if (!C) return P.Missing(A, "there is no coverage (run the diagram, or open one)");
+    try {
+        C->Save(A.Args[0]);
+    } catch (const Exception& E) {
+        return P.Failed("", E.Message());
+    }
+    return poDone;
+}
+
+const TVerb Verbs[] = {
+    {"press", taPoint, "", "presses the left button at X,Y of control NAME", Mouse},
+    {"move", taPoint, "", "moves there with the left button held", Mouse},
+    {"release", taPoint, "", "releases the left button there", Mouse},
+    {"click", taPoint, "", "presses and releases the left button there", Mouse},
+    {"shiftclick", taPoint, "", "the same with Shift held", Mouse},
+    {"rightclick", taPoint, "", "the same with the right button", Mouse},
+    {"middleclick", taPoint, "", "the same with the middle button", Mouse},
+    {"key", taKey, "", "presses and releases KEY, after any of Shift+, Ctrl+, Alt+", Key},
+    {"select", taValue, "NAME", "selects the component NAME", Select},
+    {"drop", taDrop, "", "adds a CLASS on PARENT at X,Y", Drop},
+    {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
+    {"undo", taNone, "", "undoes the last change", Undo},
+    {"redo", taNone, "", "does it again", Redo},
+    {"open", taValue, "FILE", "opens the form FILE", Open},
+    {"save", taValue, "FILE", "saves to FILE", Save},
+    {"snapshot", taValue, "FILE.png", "writes the picture of the form to FILE.png", Snapshot},
+    {"opencoverage", taValue, "FILE", "shows the coverage FILE over the diagram", OpenCoverage},
+    {"close", taNone, "", "ends the script", Close},
+    {"run", taNone, "", "enters Run mode", Run},
+    {"start", taNone, "", "Run mode: starts the machine", Simulate},
+    {"stop", taNone, "", "Run mode: stops it", Simulate},
+    {"continue", taNone, "", "Run mode: goes on from a pause", Simulate},
+    {"step", taNone, "", "Run mode: one state", Simulate},
+    {"answer", taAnswer, "", "Run mode: answers the question asked", Simulate},
+    {"break", taValue, "NAME", "Run mode: sets or clears a breakpoint on state NAME", Simulate},
+    {"wait", taCount, "", "Run mode: lets N states pass", Simulate},
+    {"coverage", taValue, "FILE", "saves the coverage to FILE", SaveCoverage},
+    {"design", taNone, "", "back to design from Run mode", Design},
+};
+
+const TVerb* FindVerb(const std::string& Name) {
+    for (const TVerb& V : Verbs)
+        if (Name == V.Name) return &V;
+    return nullptr;
+}
+
+const char* ArgsText(TArgs Args) {
+    switch (Args) {
+    case taNone: return "";
+    case taValue: return ":VALUE";
+    case taKey: return ":KEY";
+    case taPoint: return ":NAME:X:Y";
+    case taDrop: return ":CLASS:PARENT:X:Y";
+    case taAnswer: return ":yes|no";
+    case taCount: return ":N";
+    }
+    return "";
+}
+
 } // namespace
+
+std::string PlayHelp() {
+    std::string Out = "ACTIONS, separated by commas:\n";
+    for (const TVerb& V : Verbs) {
+        std::string Form = std::string("  ") + V.Name + (V.Args == taValue ? std::string(":") + V.Value : ArgsText(V.Args));
+        if (Form.size() < 30) Form.resize(30, ' ');
+        Out += Form + V.Help + "\n";
+    }
+    Out += "KEY: a letter, a digit";
+    for (const TKeyName& K : Keys) Out += std::string(", ") + K.Name;
+    return Out + "\n";
+}
 
 bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error) {
     std::vector<std::string> Parts;
@@ -107,14 +419,26 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
         size_t Colon = P.find(':');
         A.Verb = P.substr(0, Colon);
         std::string Rest = Colon == std::string::npos ? "" : P.substr(Colon + 1);
-        if (A.Verb == "set" || A.Verb == "open" || A.Verb == "save" || A.Verb == "snapshot" || A.Verb == "key" ||
-            A.Verb == "select") {
+        const TVerb* Verb = FindVerb(A.Verb);
+        if (!Verb) {
+            Error = "unknown action '" + P + "'";
+            return false;
+        }
+        switch (Verb->Args) {
+        case taNone:
+            if (!Rest.empty()) {
+                Error = "the action '" + A.Verb + "' takes no value";
+                return false;
+            }
+            break;
+        case taValue:
+        case taKey:
             if (Rest.empty()) {
                 Error = "the action '" + P + "' needs a value";
                 return false;
             }
             A.Args = {Rest};
-            if (A.Verb == "key") {
+            if (Verb->Args == taKey) {
                 WPARAM K;
                 TShiftState S;
                 if (!ParseKey(Rest, K, S)) {
@@ -122,46 +446,31 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
                     return false;
                 }
             }
-        } else if (A.Verb == "press" || A.Verb == "move" || A.Verb == "release" || A.Verb == "click" ||
-                   A.Verb == "shiftclick" || A.Verb == "rightclick" || A.Verb == "middleclick") {
+            break;
+        case taPoint:
+        case taDrop: {
             A.Args = SplitColons(Rest);
-            if (A.Args.size() != 3 || !IsNumber(A.Args[1]) || !IsNumber(A.Args[2])) {
-                Error = "'" + P + "' is not " + A.Verb + ":NAME:X:Y";
+            const size_t Numbers = Verb->Args == taPoint ? 1 : 2;
+            if (A.Args.size() != Numbers + 2 || !IsNumber(A.Args[Numbers]) || !IsNumber(A.Args[Numbers + 1])) {
+                Error = "'" + P + "' is not " + A.Verb + ArgsText(Verb->Args);
                 return false;
             }
-        } else if (A.Verb == "drop") {
-            A.Args = SplitColons(Rest);
-            if (A.Args.size() != 4 || !IsNumber(A.Args[2]) || !IsNumber(A.Args[3])) {
-                Error = "'" + P + "' is not drop:CLASS:PARENT:X:Y";
-                return false;
-            }
-        } else if (A.Verb == "answer") {
+            break;
+        }
+        case taAnswer:
             if (Rest != "yes" && Rest != "no") {
                 Error = "'" + P + "' is not answer:yes or answer:no";
                 return false;
             }
             A.Args = {Rest};
-        } else if (A.Verb == "wait") {
+            break;
+        case taCount:
             if (!IsNumber(Rest) || std::atol(Rest.c_str()) < 1) {
                 Error = "'" + P + "' is not wait:N with N a number of states from 1";
                 return false;
             }
             A.Args = {Rest};
-        } else if (A.Verb == "break" || A.Verb == "coverage" || A.Verb == "opencoverage") {
-            if (Rest.empty()) {
-                Error = "the action '" + P + "' needs a value";
-                return false;
-            }
-            A.Args = {Rest};
-        } else if (A.Verb == "undo" || A.Verb == "redo" || A.Verb == "close" || A.Verb == "run" || A.Verb == "start" ||
-                   A.Verb == "stop" || A.Verb == "continue" || A.Verb == "step" || A.Verb == "design") {
-            if (!Rest.empty()) {
-                Error = "the action '" + A.Verb + "' takes no value";
-                return false;
-            }
-        } else {
-            Error = "unknown action '" + P + "'";
-            return false;
+            break;
         }
         Out.push_back(std::move(A));
     }
@@ -169,186 +478,19 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
 }
 
 int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused) {
-    TCustomForm* Form = Session.Form();
+    TPlayer Player{Session, Errors};
     size_t Refusals = 0;
-    auto Refuse = [&](const TAction& A, const std::string& Why) {
-        ++Refusals;
-        Errors << "statmach-designer: refused '" << OneLine(A.Text) << "': " << OneLine(Why) << "\n";
-    };
-    auto Settle = [&] {
-        Application->ProcessMessages();
-        Session.Poll();
-    };
-    auto Point = [&](const TAction& A, TPoint& Out) {
-        TComponent* C = Session.Find(A.Args[0]);
-        auto* Control = dynamic_cast<TControl*>(C);
-        if (!Control) {
-            Errors << "statmach-designer: " << A.Text << ": there is no control " << A.Args[0] << "\n";
-            return false;
-        }
-        TPoint Local{std::atoi(A.Args[1].c_str()), std::atoi(A.Args[2].c_str())};
-        Out = Control == Form ? Local : Control->ClientToForm(Local);
-        return true;
-    };
     for (const TAction& A : Actions) {
-        Form = Session.Form();
-        TPoint P;
-        if (A.Verb == "rightclick" || A.Verb == "middleclick") {
-            if (!Point(A, P)) return 2;
-            const TMouseButton Button = A.Verb == "rightclick" ? mbRight : mbMiddle;
-            Headless().MouseDown(Form, P.X, P.Y, Button);
-            Settle();
-            Headless().MouseUp(Form, P.X, P.Y, Button);
-            Settle();
-        } else if (A.Verb == "press" || A.Verb == "move" || A.Verb == "release" || A.Verb == "click" || A.Verb == "shiftclick") {
-            if (!Point(A, P)) return 2;
-            TShiftState Shift = A.Verb == "shiftclick" ? TShiftState{ssShift} : TShiftState{};
-            if (A.Verb == "press" || A.Verb == "click" || A.Verb == "shiftclick") {
-                Headless().MouseDown(Form, P.X, P.Y, mbLeft, Shift);
-                Settle();
-            }
-            if (A.Verb == "move") {
-                Headless().MouseMove(Form, P.X, P.Y, {ssLeft});
-                Settle();
-            }
-            if (A.Verb == "release" || A.Verb == "click" || A.Verb == "shiftclick") {
-                Headless().MouseUp(Form, P.X, P.Y, mbLeft, Shift);
-                Settle();
-            }
-        } else if (A.Verb == "key") {
-            WPARAM K = 0;
-            TShiftState S;
-            ParseKey(A.Args[0], K, S);
-            Headless().Key(Form, K, S);
-            Settle();
-        } else if (A.Verb == "select") {
-            TComponent* C = Session.Find(A.Args[0]);
-            if (!C) {
-                Errors << "statmach-designer: " << A.Text << ": there is no component " << A.Args[0] << "\n";
-                return 2;
-            }
-            Session.Designer().Select(C);
-            Settle();
-        } else if (A.Verb == "drop") {
-            auto* Parent = dynamic_cast<TWinControl*>(Session.Find(A.Args[1]));
-            if (!Parent) {
-                Errors << "statmach-designer: " << A.Text << ": there is no window " << A.Args[1] << "\n";
-                return 2;
-            }
-            const size_t Said = Session.ErrorCount();
-            if (!Session.Designer().AddComponent(A.Args[0], Parent, {std::atoi(A.Args[2].c_str()), std::atoi(A.Args[3].c_str())}))
-                Refuse(A, Session.ErrorCount() != Said ? Session.LastError() : "nothing was added");
-            Settle();
-        } else if (A.Verb == "set") {
-            try {
-                Session.SetProperty(A.Args[0]);
-            } catch (const Exception& E) {
-                Session.Error(E.Message());
-                Refuse(A, E.Message());
-            }
-            Settle();
-        } else if (A.Verb == "undo" || A.Verb == "redo") {
-            if (A.Verb == "undo")
-                Session.Designer().Undo();
-            else
-                Session.Designer().Redo();
-            Settle();
-        } else if (A.Verb == "open" || A.Verb == "save") {
-            try {
-                if (A.Verb == "open") {
-                    Session.Open(A.Args[0]);
-                } else {
-                    Session.Save(A.Args[0]);
-                }
-            } catch (const Exception& E) {
-                Session.Error(E.Message());
-                Errors << "statmach-designer: " << A.Args[0] << ": " << E.Message() << "\n";
-                return 1;
-            }
-            Settle();
-        } else if (A.Verb == "run") {
-            try {
-                Session.Run();
-            } catch (const Exception& E) {
-                Session.Error(E.Message());
-                Errors << "statmach-designer: run: " << E.Message() << "\n";
-                return 1;
-            }
-            Settle();
-        } else if (A.Verb == "start" || A.Verb == "stop" || A.Verb == "continue" || A.Verb == "step" ||
-                   A.Verb == "answer" || A.Verb == "break" || A.Verb == "wait") {
-            TSimulation* Sim = Session.Simulation();
-            if (!Sim) {
-                Errors << "statmach-designer: " << A.Text << ": not in Run mode (run first)\n";
-                return 2;
-            }
-            // Headless, time does not pass between states: they follow at once.
-            auto Drive = [&](uint64_t States) {
-                const uint64_t Goal = Sim->Entered() + States;
-                while (Sim->Status() == rsRunning && Sim->Entered() < Goal)
-                    if (Sim->Tick(UINT64_MAX, static_cast<int>(std::min<uint64_t>(Goal - Sim->Entered(), 1000))) == 0 &&
-                        Sim->Status() == rsRunning)
-                        break;
-            };
-            if (A.Verb == "start") {
-                Sim->Start();
-            } else if (A.Verb == "stop") {
-                Sim->Stop();
-            } else if (A.Verb == "continue") {
-                Sim->Continue();
-            } else if (A.Verb == "step") {
-                Sim->SingleStep = true;
-                if (Sim->Status() == rsIdle || Sim->Status() == rsEnded) Sim->Start();
-                Sim->Continue();
-                Drive(1);
-            } else if (A.Verb == "answer") {
-                Sim->Answer(A.Args[0] == "yes");
-            } else if (A.Verb == "break") {
-                auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->FindComponent(A.Args[0]));
-                if (!State) {
-                    Errors << "statmach-designer: " << A.Text << ": there is no state " << A.Args[0] << "\n";
-                    return 2;
-                }
-                Sim->ToggleBreakpoint(State->Name());
-            } else {
-                Drive(std::strtoull(A.Args[0].c_str(), nullptr, 10));
-            }
-            Settle();
-        } else if (A.Verb == "design") {
-            Session.Design();
-            Settle();
-        } else if (A.Verb == "coverage") {
-            const statmach::TCoverage* C =
-                Session.Simulation() ? &Session.Simulation()->Coverage() : Session.ShownCoverage();
-            if (!C) {
-                Errors << "statmach-designer: " << A.Text << ": there is no coverage (run the diagram, or open one)\n";
-                return 2;
-            }
-            try {
-                C->Save(A.Args[0]);
-            } catch (const Exception& E) {
-                Errors << "statmach-designer: " << E.Message() << "\n";
-                return 1;
-            }
-        } else if (A.Verb == "opencoverage") {
-            try {
-                Session.ShowCoverage(statmach::TCoverage::Load(A.Args[0]));
-            } catch (const Exception& E) {
-                Session.Error(E.Message());
-                Errors << "statmach-designer: " << A.Args[0] << ": " << E.Message() << "\n";
-                return 1;
-            }
-        } else if (A.Verb == "snapshot") {
-            Form->Invalidate();
-            try {
-                SavePng(Session.Picture(), A.Args[0]);
-            } catch (const Exception& E) {
-                Errors << "statmach-designer: " << A.Args[0] << ": " << E.Message() << "\n";
-                return 1;
-            }
-        } else if (A.Verb == "close") {
-            break;
+        const TVerb* Verb = FindVerb(A.Verb);
+        if (!Verb) {
+            Player.Missing(A, "unknown action");
+            return 2;
         }
+        const TOutcome Outcome = Verb->Act(Player, A);
+        if (Outcome == poRefused) ++Refusals;
+        if (Outcome == poFailed) return 1;
+        if (Outcome == poMissing) return 2;
+        if (Outcome == poClose) break;
     }
     if (Refused) {
         *Refused += Refusals;

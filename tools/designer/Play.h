@@ -15,6 +15,9 @@ struct TAction {
     std::string Text;                // as written, for messages
 };
 
+// What --help says of the actions: every verb, what follows it, what it does.
+std::string PlayHelp();
+
 // Splits a script at commas that are not inside quotes, brackets or
 // parentheses, and checks every action; false with a message naming the bad one.
 bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Commands.h"
 #include "FormHost.h"
 #include "Simulation.h"
 #include "platform/Application.h"
@@ -78,13 +79,18 @@ public:
     TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot)
         : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
         FHost.Attach(W);
+        AddCommands();
     }
     ~TWindow() { FHost.Attach(nullptr); }
     int Run();
 
 private:
-    void Frame();
-    void MenuBar();
+    void AddCommands();
+    // What the user asked for, through a menu, a key or the window's close button.
+    void AskNew();
+    void AskOpen();
+    void Save();
+    void AskQuit();
     void Palette();
     void Tree(TWinControl* Parent);
     void ComponentTree();
@@ -97,11 +103,11 @@ private:
     void Guarded(const std::function<void()>& Action);
     void UpdateFormTexture();
     SDL_Texture* Icon(const std::string& ClassName);
-    bool HandleShortcut(const SDL_Event& E);
     bool TakesInput(const TInputMessage& In);
 
     TSession& FSession;
     TFormHost& FHost;
+    TCommands FCommands;
     SDL_Window* FWindow;
     SDL_Renderer* FRenderer;
     SDL_Texture* FFormTexture = nullptr;
@@ -215,52 +221,64 @@ void TWindow::UpdateFormTexture() {
     }
 }
 
-void TWindow::MenuBar() {
-    if (!ImGui::BeginMainMenuBar()) return;
+void TWindow::AskNew() {
+    if (FSession.Dirty())
+        FDialog = dlgAskNew;
+    else
+        FSession.New();
+}
+
+void TWindow::AskOpen() { FDialog = FSession.Dirty() ? dlgAskOpen : dlgOpen; }
+
+void TWindow::Save() {
+    if (FSession.FileName().empty())
+        FDialog = dlgSaveAs;
+    else
+        Guarded([&] { FSession.Save(FSession.FileName()); });
+}
+
+void TWindow::AskQuit() {
+    if (FSession.Dirty())
+        FDialog = dlgAskQuit;
+    else
+        FQuit = true;
+}
+
+void TWindow::AddCommands() {
     TFormDesigner& D = FSession.Designer();
-    if (ImGui::BeginMenu("File")) {
-        if (ImGui::MenuItem("New", "Ctrl+N")) FDialog = FSession.Dirty() ? dlgAskNew : (FSession.New(), dlgNone);
-        if (ImGui::MenuItem("Open...", "Ctrl+O")) FDialog = FSession.Dirty() ? dlgAskOpen : dlgOpen;
-        if (ImGui::MenuItem("Save", "Ctrl+S")) {
-            if (FSession.FileName().empty())
-                FDialog = dlgSaveAs;
-            else
-                Guarded([&] { FSession.Save(FSession.FileName()); });
-        }
-        if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) FDialog = dlgSaveAs;
-        ImGui::Separator();
-        if (ImGui::MenuItem("Quit", "Ctrl+Q")) FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone);
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Edit")) {
-        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, D.CanUndo())) D.Undo();
-        if (ImGui::MenuItem("Redo", "Ctrl+Y", false, D.CanRedo())) D.Redo();
-        ImGui::Separator();
-        bool Any = !D.Selection().empty();
-        if (ImGui::MenuItem("Cut", "Ctrl+X", false, Any)) D.CutSelection();
-        if (ImGui::MenuItem("Copy", "Ctrl+C", false, Any)) D.CopySelection();
-        if (ImGui::MenuItem("Paste", "Ctrl+V", false, !D.Clipboard.empty())) D.Paste(D.Clipboard);
-        if (ImGui::MenuItem("Delete", "Del", false, Any)) D.DeleteSelection();
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("Run")) {
-        if (!FSession.Simulation()) {
-            if (ImGui::MenuItem("Run mode", "F9")) Guarded([&] { FSession.Run(); });
-        } else if (ImGui::MenuItem("Back to design", "F9")) {
-            FSession.Design();
-        }
-        ImGui::Separator();
-        if (ImGui::MenuItem("Open coverage...")) FDialog = dlgOpenCoverage;
-        if (ImGui::MenuItem("Save coverage...", nullptr, false, FSession.Simulation() || FSession.ShownCoverage()))
-            FDialog = dlgSaveCoverage;
-        bool Shown = FSession.CoverageShown();
-        if (ImGui::MenuItem("Show coverage", nullptr, &Shown)) {
-            FSession.SetCoverageShown(Shown);
-            FHost.Invalidate();
-        }
-        ImGui::EndMenu();
-    }
-    ImGui::EndMainMenuBar();
+    TSession& S = FSession;
+    // Run mode edits nothing.
+    auto Editing = [&S] { return S.Simulation() == nullptr; };
+    auto Selected = [&S, &D] { return !S.Simulation() && !D.Selection().empty(); };
+    const TShiftState Ctrl{ssCtrl}, CtrlShift{ssCtrl, ssShift};
+    auto Key = [](char C, TShiftState Shift) { return TShortcut{static_cast<WPARAM>(C), Shift}; };
+    FCommands.Add({"File/New", Key('N', Ctrl), ksAnywhere, nullptr, [this] { AskNew(); }});
+    FCommands.Add({"File/Open...", Key('O', Ctrl), ksAnywhere, nullptr, [this] { AskOpen(); }});
+    FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
+    FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialog = dlgSaveAs; }});
+    FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
+    FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [&] { return Editing() && D.CanUndo(); }, [&D] { D.Undo(); }});
+    FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [&] { return Editing() && D.CanRedo(); }, [&D] { D.Redo(); }});
+    FCommands.Add({"Edit/Cut", Key('X', Ctrl), ksNotInText, Selected, [&D] { D.CutSelection(); }, nullptr, true});
+    FCommands.Add({"Edit/Copy", Key('C', Ctrl), ksNotInText, Selected, [&D] { D.CopySelection(); }});
+    FCommands.Add({"Edit/Paste", Key('V', Ctrl), ksNotInText, [&] { return Editing() && !D.Clipboard.empty(); },
+                   [&D] { D.Paste(D.Clipboard); }});
+    // Delete is the form's own key: the designer deletes when the form has the keys.
+    FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [&D] { D.DeleteSelection(); }});
+    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded([&] { FSession.Run(); }); },
+                   nullptr, false, true});
+    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [&S] { return S.Simulation() != nullptr; },
+                   [&S] { S.Design(); }, nullptr, false, true});
+    FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialog = dlgOpenCoverage; }, nullptr, true});
+    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [&S] { return S.Simulation() || S.ShownCoverage(); },
+                   [this] { FDialog = dlgSaveCoverage; }});
+    FCommands.Add({"Run/Show coverage", {}, ksAnywhere, nullptr,
+                   [this] {
+                       FSession.SetCoverageShown(!FSession.CoverageShown());
+                       FHost.Invalidate();
+                   },
+                   [&S] { return S.CoverageShown(); }});
+    FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
 }
 
 // A first layout: palette and tree on the left, the form in the middle, the inspector on the right.
@@ -635,39 +653,6 @@ void TWindow::Dialogs() {
     }
 }
 
-bool TWindow::HandleShortcut(const SDL_Event& E) {
-    if (E.type != SDL_KEYDOWN || FDialog != dlgNone) return false;
-    if (E.key.keysym.sym == SDLK_F12) {
-        FShotWanted = true;
-        return true;
-    }
-    const bool Ctrl = E.key.keysym.mod & KMOD_CTRL, Shift = E.key.keysym.mod & KMOD_SHIFT;
-    if (!Ctrl) return false;
-    switch (E.key.keysym.sym) {
-    case SDLK_n: FDialog = FSession.Dirty() ? dlgAskNew : (FSession.New(), dlgNone); return true;
-    case SDLK_o: FDialog = FSession.Dirty() ? dlgAskOpen : dlgOpen; return true;
-    case SDLK_s:
-        if (Shift || FSession.FileName().empty())
-            FDialog = dlgSaveAs;
-        else
-            Guarded([&] { FSession.Save(FSession.FileName()); });
-        return true;
-    case SDLK_q: FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone); return true;
-    default: break;
-    }
-    // The edit shortcuts work wherever the focus is, but in a text field; Run mode edits nothing.
-    if (ImGui::GetIO().WantTextInput || FSession.Simulation()) return false;
-    TFormDesigner& D = FSession.Designer();
-    switch (E.key.keysym.sym) {
-    case SDLK_z: D.Undo(); return true;
-    case SDLK_y: D.Redo(); return true;
-    case SDLK_x: D.CutSelection(); return true;
-    case SDLK_c: D.CopySelection(); return true;
-    case SDLK_v: D.Paste(D.Clipboard); return true;
-    default: return false;
-    }
-}
-
 // Whether the form takes this input: a press over its picture while no
 // dialog is up, the pointer moving over it or with a button that went down
 // there, that button's release, and keys while the form area has the focus
@@ -700,10 +685,11 @@ int TWindow::Run() {
         while (SDL_PollEvent(&E)) {
             Any = true;
             ImGui_ImplSDL2_ProcessEvent(&E);
-            if (E.type == SDL_QUIT) FDialog = FSession.Dirty() ? dlgAskQuit : (FQuit = true, dlgNone);
-            if (HandleShortcut(E)) continue;
+            if (E.type == SDL_QUIT) AskQuit();
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
+            // The commands' keys first: while a dialog is up it has them all.
+            if (FDialog == dlgNone && FMessage.empty() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
             const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
             if (TSimulation* Sim = FSession.Simulation()) {
                 // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
@@ -715,11 +701,6 @@ int TWindow::Run() {
                         FSession.Note(std::string(Sim->HasBreakpoint(State->Name()) ? "break\t" : "unbreak\t") + State->Name());
                     }
                 }
-                if (E.type == SDL_KEYDOWN && E.key.keysym.sym == SDLK_F9) FSession.Design();
-                continue;
-            }
-            if (E.type == SDL_KEYDOWN && E.key.keysym.sym == SDLK_F9) {
-                Guarded([&] { FSession.Run(); });
                 continue;
             }
             if (TakesInput(In)) FHost.Deliver(In);
@@ -742,7 +723,7 @@ int TWindow::Run() {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         FFormFocused = false;
-        MenuBar();
+        FCommands.MenuBar();
         if (FSession.Simulation()) {
             RunPanel();
         } else {

@@ -24,11 +24,6 @@ const char* const Usage =
     "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --palette\n"
     "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
-    "ACTIONS, separated by commas: press|move|release|click|shiftclick|rightclick|middleclick:NAME:X:Y, key:KEY,\n"
-    "  select:NAME, drop:CLASS:PARENT:X:Y, set:NAME.PROPERTY=VALUE, undo, redo,\n"
-    "  open:FILE, save:FILE, snapshot:FILE.png, opencoverage:FILE, close\n"
-    "  Run mode: run, start, stop, continue, step, answer:yes|no, break:NAME, wait:N,\n"
-    "  coverage:FILE, design\n"
     "--check: after every action, and after undoing and redoing everything at the\n"
     "  end, checks that nothing changed unsaid, no reference dangles, and what is\n"
     "  saved reads back the same (exit status 3 when something did not hold)\n";
@@ -60,7 +55,7 @@ int main(int argc, char** argv) {
             std::cout << "statmach-designer " << STATMACH_VERSION << '\n';
             return 0;
         } else if (A == "--help" || A == "-h") {
-            std::cout << Usage;
+            std::cout << Usage << designer::PlayHelp();
             return 0;
         } else if (!A.empty() && A[0] == '-') {
             std::cerr << "statmach-designer: unknown argument '" << A << "'\n" << Usage;
@@ -81,7 +76,7 @@ int main(int argc, char** argv) {
     std::vector<designer::TAction> Actions;
     std::string Error;
     if (!Script.empty() && !designer::ParseActions(Script, Actions, Error)) {
-        std::cerr << "statmach-designer: " << Error << "\n" << Usage;
+        std::cerr << "statmach-designer: " << Error << "\n" << Usage << designer::PlayHelp();
         return 2;
     }
     // Headless, the designed form lives on the headless window system; in a

@@ -1,0 +1,59 @@
+#include "Commands.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace designer {
+
+using namespace platform;
+
+std::string TShortcut::Text() const {
+    if (Empty()) return {};
+    std::string Out;
+    if (Shift.Contains(ssCtrl)) Out += "Ctrl+";
+    if (Shift.Contains(ssShift)) Out += "Shift+";
+    if (Shift.Contains(ssAlt)) Out += "Alt+";
+    if (Key >= VK_F1 && Key <= VK_F1 + 11) return Out + "F" + std::to_string(Key - VK_F1 + 1);
+    if (Key == VK_DELETE) return Out + "Del";
+    return Out + static_cast<char>(Key);
+}
+
+void TCommands::MenuBar() const {
+    if (!ImGui::BeginMainMenuBar()) return;
+    std::vector<std::string> Menus;
+    for (const TCommand& C : FCommands) {
+        std::string Menu = C.Path.substr(0, C.Path.find('/'));
+        if (std::find(Menus.begin(), Menus.end(), Menu) == Menus.end()) Menus.push_back(Menu);
+    }
+    for (const std::string& Menu : Menus) {
+        if (!ImGui::BeginMenu(Menu.c_str())) continue;
+        for (const TCommand& C : FCommands) {
+            const size_t Slash = C.Path.find('/');
+            if (C.Path.compare(0, Slash, Menu) != 0 || Slash != Menu.size()) continue;
+            if (C.SeparatorBefore) ImGui::Separator();
+            const std::string Keys = C.Keys.Text();
+            const bool Enabled = !C.Enabled || C.Enabled();
+            if (!Enabled && C.HiddenWhenDisabled) continue;
+            const bool Checked = C.Checked && C.Checked();
+            if (ImGui::MenuItem(C.Path.substr(Slash + 1).c_str(), Keys.empty() ? nullptr : Keys.c_str(), Checked, Enabled))
+                C.Action();
+        }
+        ImGui::EndMenu();
+    }
+    ImGui::EndMainMenuBar();
+}
+
+bool TCommands::KeyDown(const TInputMessage& Key, bool InText) const {
+    if (Key.Msg != WM_KEYDOWN) return false;
+    const TShiftState Modifiers = Key.Shift * TShiftState{ssShift, ssCtrl, ssAlt};
+    for (const TCommand& C : FCommands) {
+        if (C.Keys.Empty() || C.Keys.Key != Key.Key || C.Keys.Shift != Modifiers) continue;
+        if (C.Scope == ksForm || (InText && C.Scope == ksNotInText) || (C.Enabled && !C.Enabled())) continue;
+        C.Action();
+        return true;
+    }
+    return false;
+}
+
+} // namespace designer
