@@ -10,6 +10,7 @@
 
 #include "Commands.h"
 #include "FormHost.h"
+#include "Panels.h"
 #include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/Controls/Panel.h"
@@ -68,11 +69,6 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
 
 // ---- the inspector: values as the text form writes them
 
-std::string Quote(const std::string& S) {
-    std::string Out = "'";
-    for (char C : S) Out += C == '\'' ? std::string("''") : std::string(1, C);
-    return Out + "'";
-}
 
 class TWindow {
 public:
@@ -91,18 +87,8 @@ private:
     void AskOpen();
     void Save();
     void AskQuit();
-    void Palette();
-    void Tree(TWinControl* Parent);
-    void ComponentTree();
-    void Inspector();
     void FormArea();
-    void RunPanel();
-    void StatusLine();
-    void Dialogs();
-    void Apply(const std::vector<TComponent*>& Targets, const std::string& Property, const std::string& Value);
-    void Guarded(const std::function<void()>& Action);
     void UpdateFormTexture();
-    SDL_Texture* Icon(const std::string& ClassName);
     bool TakesInput(const TInputMessage& In);
 
     TSession& FSession;
@@ -116,53 +102,18 @@ private:
     bool FFormHovered = false, FFormFocused = false, FFormVisible = true;
     TShiftState FPressedOnForm;  // the buttons that went down over the form and are not up yet
     bool FQuit = false;
-    std::string FPathInput;
-    enum { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage } FDialog = dlgNone;
-    bool FFollowTrace = true;
-    bool FDialogOpened = false;
+    TPalettePanel FPalette{FSession, FRenderer};
+    TComponentTreePanel FTree{FSession};
+    TInspectorPanel FInspector{FSession};
+    TRunPanel FRunPanel{FSession};
+    TStatusLine FStatusLine{FSession};
+    TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
     bool FShotWanted = false;
-    std::string FMessage;
-    std::vector<std::pair<std::string, SDL_Texture*>> FIcons;
 };
 
-constexpr int32_t IconW = 40, IconH = 24;
 
 // What a class looks like, drawn by a component of it on a small designed form.
-TSurface DrawIcon(const std::string& ClassName) {
-    const TClassInfo* Class = FindClass(ClassName);
-    TSurface Out(IconW, IconH, clBtnFace);
-    if (!Class || !Class->Factory()) return Out;
-    auto* Form = new TForm(Application);
-    Form->SetDesigning(true);
-    Form->SetBounds(0, 0, IconW, IconH);
-    try {
-        TComponent* Made = Class->Factory()(Form);
-        auto* Control = dynamic_cast<TControl*>(Made);
-        auto* Machine = dynamic_cast<statmach::TStateMachine*>(Made);
-        if (Control && !Machine && dynamic_cast<statmach::TStateControl*>(Control)) {
-            auto* Host = new statmach::TStateMachine(Form);
-            Host->SetParent(Form);
-            Host->SetBorderStyle(bsNone);
-            Host->SetBevelInner(bvNone);
-            Host->SetBevelOuter(bvNone);
-            Host->SetBounds(0, 0, IconW, IconH);
-            Control->SetParent(Host);
-            const bool Round = dynamic_cast<statmach::TStateLink*>(Control) != nullptr;
-            Control->SetBounds(Round ? 8 : 2, 0, Round ? 24 : IconW - 4, IconH);
-            Host->SetState(nullptr);  // drawn as a state, not as the current one
-        } else if (Control) {
-            Control->SetParent(Form);
-            Control->SetBounds(2, 2, IconW - 4, IconH - 4);
-        }
-        Form->Show();
-        Application->ProcessMessages();
-        if (Form->Surface()) Out = *Form->Surface();
-    } catch (const Exception&) {
-    }
-    TObject::Free(Form);
-    return Out;
-}
 
 // The window's picture as it was just rendered.
 void SaveWindowPicture(SDL_Renderer* Renderer, const std::string& Path) {
@@ -172,28 +123,6 @@ void SaveWindowPicture(SDL_Renderer* Renderer, const std::string& Path) {
     if (SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, S.Pixels(), W * 4) != 0)
         throw Exception(std::string("cannot read the window's pixels: ") + SDL_GetError());
     SavePng(S, Path);
-}
-
-void TWindow::Guarded(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& E) {
-        FSession.Error(E.Message());
-    }
-}
-
-void TWindow::Apply(const std::vector<TComponent*>& Targets, const std::string& Property, const std::string& Value) {
-    Guarded([&] { FSession.SetProperty(Targets, Property, Value); });
-}
-
-SDL_Texture* TWindow::Icon(const std::string& ClassName) {
-    for (auto& [Name, T] : FIcons)
-        if (Name == ClassName) return T;
-    TSurface S = DrawIcon(ClassName);
-    SDL_Texture* T = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STATIC, S.Width(), S.Height());
-    if (T) SDL_UpdateTexture(T, nullptr, S.Pixels(), S.Width() * 4);
-    FIcons.emplace_back(ClassName, T);
-    return T;
 }
 
 void TWindow::UpdateFormTexture() {
@@ -223,23 +152,23 @@ void TWindow::UpdateFormTexture() {
 
 void TWindow::AskNew() {
     if (FSession.Dirty())
-        FDialog = dlgAskNew;
+        FDialogs.Ask(dlgAskNew);
     else
         FSession.New();
 }
 
-void TWindow::AskOpen() { FDialog = FSession.Dirty() ? dlgAskOpen : dlgOpen; }
+void TWindow::AskOpen() { FDialogs.Ask(FSession.Dirty() ? dlgAskOpen : dlgOpen); }
 
 void TWindow::Save() {
     if (FSession.FileName().empty())
-        FDialog = dlgSaveAs;
+        FDialogs.Ask(dlgSaveAs);
     else
-        Guarded([&] { FSession.Save(FSession.FileName()); });
+        Guarded(FSession, [&] { FSession.Save(FSession.FileName()); });
 }
 
 void TWindow::AskQuit() {
     if (FSession.Dirty())
-        FDialog = dlgAskQuit;
+        FDialogs.Ask(dlgAskQuit);
     else
         FQuit = true;
 }
@@ -255,7 +184,7 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/New", Key('N', Ctrl), ksAnywhere, nullptr, [this] { AskNew(); }});
     FCommands.Add({"File/Open...", Key('O', Ctrl), ksAnywhere, nullptr, [this] { AskOpen(); }});
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
-    FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialog = dlgSaveAs; }});
+    FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
     FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [&] { return Editing() && D.CanUndo(); }, [&D] { D.Undo(); }});
     FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [&] { return Editing() && D.CanRedo(); }, [&D] { D.Redo(); }});
@@ -265,13 +194,13 @@ void TWindow::AddCommands() {
                    [&D] { D.Paste(D.Clipboard); }});
     // Delete is the form's own key: the designer deletes when the form has the keys.
     FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [&D] { D.DeleteSelection(); }});
-    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded([&] { FSession.Run(); }); },
+    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [&S] { return S.Simulation() != nullptr; },
                    [&S] { S.Design(); }, nullptr, false, true});
-    FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialog = dlgOpenCoverage; }, nullptr, true});
+    FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
     FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [&S] { return S.Simulation() || S.ShownCoverage(); },
-                   [this] { FDialog = dlgSaveCoverage; }});
+                   [this] { FDialogs.Ask(dlgSaveCoverage); }});
     FCommands.Add({"Run/Show coverage", {}, ksAnywhere, nullptr,
                    [this] {
                        FSession.SetCoverageShown(!FSession.CoverageShown());
@@ -282,195 +211,10 @@ void TWindow::AddCommands() {
 }
 
 // A first layout: palette and tree on the left, the form in the middle, the inspector on the right.
-void FirstPlace(float X, float Y, float W, float H) {
-    ImGui::SetNextWindowPos(ImVec2(X, Y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(W, H), ImGuiCond_FirstUseEver);
-}
 
-void TWindow::Palette() {
-    FirstPlace(0, 20, 240, 260);
-    ImGui::Begin("Palette");
-    TFormDesigner& D = FSession.Designer();
-    if (ImGui::BeginTabBar("Pages")) {
-        for (const TPalettePage& Page : designer::Palette()) {
-            if (!ImGui::BeginTabItem(Page.Name.c_str())) continue;
-            for (const std::string& C : Page.Classes) {
-                bool Picked = D.PendingClass == C;
-                if (SDL_Texture* T = Icon(C)) {
-                    ImGui::Image(T, ImVec2(IconW, IconH));
-                    ImGui::SameLine();
-                }
-                ImGui::PushID(C.c_str());
-                if (ImGui::Selectable(C.c_str(), Picked, 0, ImVec2(0, IconH))) D.PendingClass = Picked ? "" : C;
-                ImGui::PopID();
-            }
-            ImGui::EndTabItem();
-        }
-        ImGui::EndTabBar();
-    }
-    if (!D.PendingClass.empty()) ImGui::TextDisabled("Click on the form to drop a %s", D.PendingClass.c_str());
-    ImGui::End();
-}
 
-void TWindow::Tree(TWinControl* Parent) {
-    TFormDesigner& D = FSession.Designer();
-    for (int32_t I = 0; I < Parent->ControlCount(); ++I) {
-        TControl* C = Parent->Controls(I);
-        if (C->Owner() != FSession.Form()) continue;
-        std::string Label = C->Name() + ": " +
-                            (C->StoredForm() ? C->StoredForm()->ClassName : std::string(C->ClassName()));
-        if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
-        auto* Window = dynamic_cast<TWinControl*>(C);
-        ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
-        if (!Window || Window->ControlCount() == 0) Flags |= ImGuiTreeNodeFlags_Leaf;
-        if (D.IsSelected(C)) Flags |= ImGuiTreeNodeFlags_Selected;
-        bool Open = ImGui::TreeNodeEx(C, Flags, "%s", Label.c_str());
-        if (ImGui::IsItemClicked()) D.Select(C, ImGui::GetIO().KeyShift);
-        if (Open) {
-            if (Window) Tree(Window);
-            ImGui::TreePop();
-        }
-    }
-}
 
-void TWindow::ComponentTree() {
-    FirstPlace(0, 280, 240, 496);
-    ImGui::Begin("Components", nullptr, ImGuiWindowFlags_HorizontalScrollbar);  // long names scroll
-    TCustomForm* Form = FSession.Form();
-    if (ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form)))
-        FSession.Designer().Select(Form);
-    Tree(Form);
-    ImGui::End();
-}
 
-void TWindow::Inspector() {
-    FirstPlace(900, 20, 380, 756);
-    ImGui::Begin("Object Inspector");
-    TFormDesigner& D = FSession.Designer();
-    if (D.Selection().empty()) {
-        ImGui::TextDisabled("Nothing selected");
-        ImGui::End();
-        return;
-    }
-    // With several selected: the properties they share, shown as the first has them.
-    const std::vector<TComponent*> Targets = D.Selection();
-    TComponent* C = Targets[0];
-    if (Targets.size() == 1)
-        ImGui::Text("%s: %s", C->Name().c_str(), std::string(C->ClassName()).c_str());
-    else
-        ImGui::Text("%zu components: what they share", Targets.size());
-    auto Shared = [&](const TPropInfo& P) {
-        for (TComponent* Other : Targets) {
-            const TPropInfo* Theirs = Other->ClassType().FindProperty(P.Name);
-            if (!Theirs || Theirs->Kind != P.Kind) return false;
-        }
-        return true;
-    };
-    if (!ImGui::BeginTable("Properties", 2, ImGuiTableFlags_Borders | ImGuiTableFlags_Resizable)) {
-        ImGui::End();
-        return;
-    }
-    std::function<void(TObject*, const std::string&)> Rows = [&](TObject* Target, const std::string& Prefix) {
-        for (const auto& Info : Target->ClassType().Properties()) {
-            const TPropInfo& P = *Info;
-            if (Prefix.empty() && !Shared(P)) continue;
-            if (Targets.size() > 1 && P.Kind == pkMethod) continue;  // each keeps its own handler
-            std::string Name = Prefix + P.Name;
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(0);
-            ImGui::TextUnformatted(Name.c_str());
-            ImGui::TableSetColumnIndex(1);
-            ImGui::PushID(Name.c_str());
-            ImGui::SetNextItemWidth(-1);
-            switch (P.Kind) {
-            case pkString: {
-                char Buf[512];
-                std::snprintf(Buf, sizeof Buf, "%s", P.GetStr(Target).c_str());
-                if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(Targets, Name, Quote(Buf));
-                break;
-            }
-            case pkInteger: {
-                int V = static_cast<int>(P.GetOrd(Target));
-                std::string Ident = P.Idents ? P.Idents->ToIdent(V) : "";
-                if (!Ident.empty()) {
-                    char Buf[128];
-                    std::snprintf(Buf, sizeof Buf, "%s", Ident.c_str());
-                    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) Apply(Targets, Name, Buf);
-                } else if (ImGui::InputInt("##v", &V, 1, 8, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                    Apply(Targets, Name, std::to_string(V));
-                }
-                break;
-            }
-            case pkBool: {
-                bool V = P.GetOrd(Target) != 0;
-                if (ImGui::Checkbox("##v", &V)) Apply(Targets, Name, V ? "True" : "False");
-                break;
-            }
-            case pkEnum: {
-                int64_t V = P.GetOrd(Target);
-                const char* Now = V >= 0 && V < static_cast<int64_t>(P.Enum->Names.size()) ? P.Enum->Names[V].c_str() : "?";
-                if (ImGui::BeginCombo("##v", Now)) {
-                    for (const std::string& E : P.Enum->Names)
-                        if (ImGui::Selectable(E.c_str(), E == Now)) Apply(Targets, Name, E);
-                    ImGui::EndCombo();
-                }
-                break;
-            }
-            case pkSet: {
-                uint64_t Bits = static_cast<uint64_t>(P.GetOrd(Target));
-                for (size_t E = 0; E < P.Enum->Names.size() && E < 64; ++E) {
-                    bool On = Bits & (uint64_t{1} << E);
-                    if (ImGui::Checkbox(P.Enum->Names[E].c_str(), &On)) {
-                        uint64_t New = On ? Bits | (uint64_t{1} << E) : Bits & ~(uint64_t{1} << E);
-                        std::string Text = "[";
-                        for (size_t K = 0; K < P.Enum->Names.size() && K < 64; ++K)
-                            if (New & (uint64_t{1} << K)) Text += (Text.size() > 1 ? ", " : "") + P.Enum->Names[K];
-                        Apply(Targets, Name, Text + "]");
-                    }
-                }
-                break;
-            }
-            case pkComponent: {
-                TComponent* Now = P.GetRef(Target);
-                if (ImGui::BeginCombo("##v", Now ? Now->Name().c_str() : "(none)")) {
-                    if (ImGui::Selectable("(none)", !Now)) Apply(Targets, Name, "nil");
-                    TCustomForm* Form = FSession.Form();
-                    for (int32_t K = 0; K < Form->ComponentCount(); ++K) {
-                        TComponent* Candidate = Form->Components(K);
-                        if (!Candidate->InheritsFrom(*P.RefClass) || Candidate == C) continue;
-                        if (ImGui::Selectable(Candidate->Name().c_str(), Candidate == Now)) Apply(Targets, Name, Candidate->Name());
-                    }
-                    ImGui::EndCombo();
-                }
-                break;
-            }
-            case pkMethod: {
-                std::string Method;
-                if (const TStoredForm* S = C->StoredForm())
-                    for (const auto& E : S->Entries)
-                        if (SameText(E.Name, Name) && E.Read.Type == vaIdent) Method = E.Read.Bytes;
-                char Buf[256];
-                std::snprintf(Buf, sizeof Buf, "%s", Method.c_str());
-                if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue))
-                    Apply(Targets, Name, Buf[0] ? Buf : "nil");
-                break;
-            }
-            case pkClass:
-                if (TPersistent* Sub = P.GetObj(Target)) {
-                    ImGui::TextDisabled("(%s)", Sub->ClassType().Name());
-                    ImGui::PopID();
-                    Rows(Sub, Name + ".");
-                    continue;
-                }
-                break;
-            }
-            ImGui::PopID();
-        }
-    };
-    Rows(C, "");
-    ImGui::EndTable();
-    ImGui::End();
-}
 
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
@@ -492,166 +236,9 @@ void TWindow::FormArea() {
     ImGui::End();
 }
 
-void TWindow::StatusLine() {
-    ImGuiViewport* VP = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(VP->WorkPos.x, VP->WorkPos.y + VP->WorkSize.y - 24));
-    ImGui::SetNextWindowSize(ImVec2(VP->WorkSize.x, 24));
-    ImGui::Begin("Status", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    std::string Selected;
-    for (TComponent* C : FSession.Designer().Selection()) Selected += (Selected.empty() ? "" : ", ") + C->Name();
-    std::string Left = Selected.empty() ? "nothing selected" : Selected;
-    if (FSession.Simulation()) Left = "Run mode: click a state to set or clear a breakpoint";
-    if (const statmach::TCoverage* C = FSession.ShownCoverage()) {
-        TCustomForm* Shown = FSession.Simulation() ? static_cast<TCustomForm*>(FSession.Simulation()->Form()) : FSession.Form();
-        Left += "   |   " + statmach::Summarize(Shown, *C).Text();
-    }
-    ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
-    ImGui::End();
-}
 
 // Run mode's controls and its trace, where the palette and inspector are in design mode.
-void TWindow::RunPanel() {
-    TSimulation* Sim = FSession.Simulation();
-    if (!Sim) return;
-    Sim->Tick(SDL_GetTicks64(), 200);
-    FirstPlace(904, 20, 370, 756);
-    ImGui::Begin("Run");
-    const TRunStatus Status = Sim->Status();
-    if (ImGui::Button("Start")) Sim->Start();
-    ImGui::SameLine();
-    ImGui::BeginDisabled(Status != rsRunning && Status != rsAsking);
-    if (ImGui::Button("Stop")) Sim->Stop();
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::BeginDisabled(Status != rsPaused);
-    if (ImGui::Button("Continue")) Sim->Continue();
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    if (ImGui::Button("Back to design")) {
-        FSession.Design();
-        ImGui::End();
-        return;
-    }
-    ImGui::Checkbox("Single Step", &Sim->SingleStep);
-    ImGui::SameLine();
-    ImGui::Checkbox("Answer with defaults", &Sim->AnswerWithDefaults);
-    int Pause = static_cast<int>(Sim->PauseMs);
-    ImGui::SetNextItemWidth(200);
-    if (ImGui::SliderInt("Pause per state (ms)", &Pause, 0, 2000)) Sim->PauseMs = static_cast<uint32_t>(Pause);
-    ImGui::Separator();
-    static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
-    ImGui::Text("%s", Words[Status]);
-    if (statmach::TStateMachine* M = Sim->Machine(); M && M->State()) {
-        ImGui::Text("Current state: %s (%s)", M->State()->Name().c_str(), M->State()->GetHint().c_str());
-        std::string Events = Sim->EventNames(M->State());
-        if (!Events.empty()) ImGui::TextWrapped("Code here: %s", Events.c_str());
-    }
-    if (Status == rsAsking) {
-        const TComponent* Q = Sim->Form()->FindComponent(Sim->Asking());
-        auto* Decision = dynamic_cast<const statmach::TStateControl*>(Q);
-        ImGui::TextWrapped("%s asks: %s", Sim->Asking().c_str(), Decision ? Decision->GetHint().c_str() : "");
-        if (ImGui::Button("Yes", ImVec2(80, 0))) Sim->Answer(true);
-        ImGui::SameLine();
-        if (ImGui::Button("No", ImVec2(80, 0))) Sim->Answer(false);
-    }
-    ImGui::Separator();
-    ImGui::Checkbox("Follow", &FFollowTrace);
-    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
-    const auto& Trace = Sim->Trace();
-    ImGuiListClipper Clip;
-    Clip.Begin(static_cast<int>(Trace.size()));
-    while (Clip.Step())
-        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
-            std::string Line = Trace[static_cast<size_t>(I)];
-            std::replace(Line.begin(), Line.end(), '\t', ' ');
-            ImGui::TextUnformatted(Line.c_str());
-        }
-    if (FFollowTrace && (Status == rsRunning || Status == rsAsking)) ImGui::SetScrollHereY(1.0f);
-    ImGui::EndChild();
-    ImGui::End();
-}
 
-void TWindow::Dialogs() {
-    if (!FMessage.empty()) {
-        ImGui::OpenPopup("Message");
-        if (ImGui::BeginPopupModal("Message", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            ImGui::TextUnformatted(FMessage.c_str());
-            if (ImGui::Button("OK") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
-                FMessage.clear();
-                ImGui::CloseCurrentPopup();
-            }
-            ImGui::EndPopup();
-        }
-        return;
-    }
-    auto Ask = [&](const char* Title, const std::function<void()>& Then) {
-        if (!FDialogOpened) ImGui::OpenPopup(Title);
-        FDialogOpened = true;
-        if (ImGui::BeginPopupModal(Title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            ImGui::Text("%s has unsaved changes. Save them first?", FSession.FileName().empty() ? "The form" : FSession.FileName().c_str());
-            if (ImGui::Button("Save")) {
-                Guarded([&] { FSession.Save(FSession.FileName().empty() ? "untitled.dfm" : FSession.FileName()); });
-                FDialog = dlgNone;
-                Then();
-            }
-            ImGui::SameLine();
-            if (ImGui::Button("Discard")) {
-                FDialog = dlgNone;
-                Then();
-            }
-            ImGui::SameLine();
-            if (ImGui::Button("Cancel")) FDialog = dlgNone;
-            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-    };
-    auto AskPath = [&](const char* Title, const std::function<void(const std::string&)>& Then) {
-        if (!FDialogOpened) {
-            ImGui::OpenPopup(Title);
-            FPathInput = FSession.FileName();
-        }
-        FDialogOpened = true;
-        if (ImGui::BeginPopupModal(Title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            char Buf[1024];
-            std::snprintf(Buf, sizeof Buf, "%s", FPathInput.c_str());
-            ImGui::SetNextItemWidth(480);
-            if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-            bool Enter = ImGui::InputText("File", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue);
-            FPathInput = Buf;
-            if (ImGui::Button("OK") || Enter) {
-                FDialog = dlgNone;
-                Then(FPathInput);
-            }
-            ImGui::SameLine();
-            if (ImGui::Button("Cancel")) FDialog = dlgNone;
-            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-    };
-    switch (FDialog) {
-    case dlgNone: FDialogOpened = false; return;
-    case dlgOpenCoverage:
-        AskPath("Open coverage", [&](const std::string& P) {
-            Guarded([&] { FSession.ShowCoverage(statmach::TCoverage::Load(P)); });
-            FHost.Invalidate();
-        });
-        return;
-    case dlgSaveCoverage:
-        AskPath("Save coverage", [&](const std::string& P) {
-            Guarded([&] {
-                const statmach::TCoverage* C =
-                    FSession.Simulation() ? &FSession.Simulation()->Coverage() : FSession.ShownCoverage();
-                if (C) C->Save(P);
-            });
-        });
-        return;
-    case dlgOpen: AskPath("Open", [&](const std::string& P) { Guarded([&] { FSession.Open(P); }); }); return;
-    case dlgSaveAs: AskPath("Save As", [&](const std::string& P) { Guarded([&] { FSession.Save(P); }); }); return;
-    case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;
-    case dlgAskOpen: Ask("Open another form", [&] { FDialog = dlgOpen; FDialogOpened = false; }); return;
-    case dlgAskQuit: Ask("Quit", [&] { FQuit = true; }); return;
-    }
-}
 
 // Whether the form takes this input: a press over its picture while no
 // dialog is up, the pointer moving over it or with a button that went down
@@ -665,7 +252,7 @@ bool TWindow::TakesInput(const TInputMessage& In) {
     };
     switch (In.Msg) {
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        if (!OverForm || FDialog != dlgNone || !FMessage.empty()) return false;
+        if (!OverForm || FDialogs.Up()) return false;
         FPressedOnForm.Include(Button(In.Msg));
         return true;
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
@@ -673,7 +260,7 @@ bool TWindow::TakesInput(const TInputMessage& In) {
         FPressedOnForm.Exclude(Button(In.Msg));
         return true;
     case WM_MOUSEMOVE: return OverForm || !(FPressedOnForm * Buttons).Empty();
-    case WM_KEYDOWN: case WM_KEYUP: return FFormFocused && !ImGui::GetIO().WantTextInput && FDialog == dlgNone && FMessage.empty();
+    case WM_KEYDOWN: case WM_KEYUP: return FFormFocused && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
     default: return false;
     }
 }
@@ -689,11 +276,11 @@ int TWindow::Run() {
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
             // The commands' keys first: while a dialog is up it has them all.
-            if (FDialog == dlgNone && FMessage.empty() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
+            if (!FDialogs.Up() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
             const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
             if (TSimulation* Sim = FSession.Simulation()) {
                 // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
-                if (In.Msg == WM_LBUTTONDOWN && OverForm && FDialog == dlgNone && FMessage.empty()) {
+                if (In.Msg == WM_LBUTTONDOWN && OverForm && !FDialogs.Up()) {
                     TControl* Hit = Sim->Form()->ControlAtFormPos(In.Pos, true);
                     if (auto* State = dynamic_cast<statmach::TStateControl*>(Hit)) {
                         Sim->ToggleBreakpoint(State->Name());
@@ -710,7 +297,7 @@ int TWindow::Run() {
         // A component's message box (an obsolete property set, say) shows in the window.
         for (std::string& Text : FHost.TakeMessages()) {
             FSession.Note("message\t" + Text);
-            FMessage = std::move(Text);
+            FDialogs.Message(std::move(Text));
         }
         UpdateFormTexture();
         // Over the form the form's cursor shows; elsewhere the chrome's.
@@ -725,15 +312,15 @@ int TWindow::Run() {
         FFormFocused = false;
         FCommands.MenuBar();
         if (FSession.Simulation()) {
-            RunPanel();
+            FRunPanel.Draw();
         } else {
-            Palette();
-            ComponentTree();
-            Inspector();
+            FPalette.Draw();
+            FTree.Draw();
+            FInspector.Draw();
         }
         FormArea();
-        StatusLine();
-        Dialogs();
+        FStatusLine.Draw();
+        FDialogs.Draw();
         ImGui::Render();
         if (FFormHovered) FHost.ApplyCursor();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
@@ -741,7 +328,7 @@ int TWindow::Run() {
         RenderDrawData(FRenderer, ImGui::GetDrawData());
         if (FShotWanted) {
             FShotWanted = false;
-            Guarded([&] {
+            Guarded(FSession, [&] {
                 SaveWindowPicture(FRenderer, FShotPath);
                 FSession.Note("screenshot\t" + FShotPath);
             });
@@ -751,8 +338,6 @@ int TWindow::Run() {
         const bool Moving = FSession.Simulation() && FSession.Simulation()->Status() == rsRunning;
         if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
-    for (auto& [Name, T] : FIcons)
-        if (T) SDL_DestroyTexture(T);
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);
     return 0;
 }

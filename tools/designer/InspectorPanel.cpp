@@ -1,0 +1,177 @@
+#include <imgui.h>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+
+#include "Panels.h"
+#include "platform/Encoding.h"
+#include "platform/Reflection.h"
+#include "platform/Controls/Form.h"
+#include "platform/Stream/Filer.h"
+
+namespace designer {
+
+using namespace platform;
+
+namespace {
+
+std::string Quote(const std::string& S) {
+    std::string Out = "'";
+    for (char C : S) Out += C == '\'' ? std::string("''") : std::string(1, C);
+    return Out + "'";
+}
+
+// One property's row as an editor sees it: the value shown is read from
+// Target (the first selected, or an object property of it); a new value is
+// set on every selected component by its Name ("Font.Color").
+struct TEdit {
+    TSession& Session;
+    const std::vector<TComponent*>& Targets;
+    const TPropInfo& Prop;
+    TObject* Target;
+    const std::string& Name;
+
+    void Apply(const std::string& Value) const {
+        Guarded(Session, [&] { Session.SetProperty(Targets, Name, Value); });
+    }
+};
+
+void EditInteger(const TEdit& E) {
+    int V = static_cast<int>(E.Prop.GetOrd(E.Target));
+    // A number with a name of its own (a colour, a cursor) is edited by the name.
+    std::string Ident = E.Prop.Idents ? E.Prop.Idents->ToIdent(V) : "";
+    if (!Ident.empty()) {
+        char Buf[128];
+        std::snprintf(Buf, sizeof Buf, "%s", Ident.c_str());
+        if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) E.Apply(Buf);
+    } else if (ImGui::InputInt("##v", &V, 1, 8, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        E.Apply(std::to_string(V));
+    }
+}
+
+void EditBool(const TEdit& E) {
+    bool V = E.Prop.GetOrd(E.Target) != 0;
+    if (ImGui::Checkbox("##v", &V)) E.Apply(V ? "True" : "False");
+}
+
+void EditEnum(const TEdit& E) {
+    const TPropInfo& P = E.Prop;
+    int64_t V = P.GetOrd(E.Target);
+    const char* Now = V >= 0 && V < static_cast<int64_t>(P.Enum->Names.size()) ? P.Enum->Names[V].c_str() : "?";
+    if (ImGui::BeginCombo("##v", Now)) {
+        for (const std::string& Name : P.Enum->Names)
+            if (ImGui::Selectable(Name.c_str(), Name == Now)) E.Apply(Name);
+        ImGui::EndCombo();
+    }
+}
+
+void EditSet(const TEdit& E) {
+    const TPropInfo& P = E.Prop;
+    uint64_t Bits = static_cast<uint64_t>(P.GetOrd(E.Target));
+    for (size_t I = 0; I < P.Enum->Names.size() && I < 64; ++I) {
+        bool On = Bits & (uint64_t{1} << I);
+        if (!ImGui::Checkbox(P.Enum->Names[I].c_str(), &On)) continue;
+        uint64_t New = On ? Bits | (uint64_t{1} << I) : Bits & ~(uint64_t{1} << I);
+        std::string Text = "[";
+        for (size_t K = 0; K < P.Enum->Names.size() && K < 64; ++K)
+            if (New & (uint64_t{1} << K)) Text += (Text.size() > 1 ? ", " : "") + P.Enum->Names[K];
+        E.Apply(Text + "]");
+    }
+}
+
+void EditString(const TEdit& E) {
+    char Buf[512];
+    std::snprintf(Buf, sizeof Buf, "%s", E.Prop.GetStr(E.Target).c_str());
+    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) E.Apply(Quote(Buf));
+}
+
+void EditComponent(const TEdit& E) {
+    TComponent* Now = E.Prop.GetRef(E.Target);
+    if (!ImGui::BeginCombo("##v", Now ? Now->Name().c_str() : "(none)")) return;
+    if (ImGui::Selectable("(none)", !Now)) E.Apply("nil");
+    TCustomForm* Form = E.Session.Form();
+    for (int32_t K = 0; K < Form->ComponentCount(); ++K) {
+        TComponent* Candidate = Form->Components(K);
+        if (!Candidate->InheritsFrom(*E.Prop.RefClass) || Candidate == E.Targets[0]) continue;
+        if (ImGui::Selectable(Candidate->Name().c_str(), Candidate == Now)) E.Apply(Candidate->Name());
+    }
+    ImGui::EndCombo();
+}
+
+// An event: the name of its handler, as the form file keeps it.
+void EditMethod(const TEdit& E) {
+    std::string Method;
+    if (const TStoredForm* S = E.Targets[0]->StoredForm())
+        for (const auto& Entry : S->Entries)
+            if (SameText(Entry.Name, E.Name) && Entry.Read.Type == vaIdent) Method = Entry.Read.Bytes;
+    char Buf[256];
+    std::snprintf(Buf, sizeof Buf, "%s", Method.c_str());
+    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) E.Apply(Buf[0] ? Buf : "nil");
+}
+
+using TEditor = void (*)(const TEdit&);
+
+// The editor of each kind of property, in TPropKind's order. An object
+// property (pkClass) has none: its own properties are rows below it.
+constexpr TEditor Editors[] = {EditInteger, EditBool, EditEnum, EditSet, EditString, EditComponent, EditMethod, nullptr};
+static_assert(std::size(Editors) == pkClass + 1, "an editor for every kind of property");
+
+} // namespace
+
+void TInspectorPanel::Draw() {
+    FirstPlace(900, 20, 380, 756);
+    ImGui::Begin("Object Inspector");
+    TFormDesigner& D = FSession.Designer();
+    if (D.Selection().empty()) {
+        ImGui::TextDisabled("Nothing selected");
+        ImGui::End();
+        return;
+    }
+    // With several selected: the properties they share, shown as the first has them.
+    const std::vector<TComponent*> Targets = D.Selection();
+    TComponent* C = Targets[0];
+    if (Targets.size() == 1)
+        ImGui::Text("%s: %s", C->Name().c_str(), std::string(C->ClassName()).c_str());
+    else
+        ImGui::Text("%zu components: what they share", Targets.size());
+    auto Shared = [&](const TPropInfo& P) {
+        for (TComponent* Other : Targets) {
+            const TPropInfo* Theirs = Other->ClassType().FindProperty(P.Name);
+            if (!Theirs || Theirs->Kind != P.Kind) return false;
+        }
+        return true;
+    };
+    if (!ImGui::BeginTable("Properties", 2, ImGuiTableFlags_Borders | ImGuiTableFlags_Resizable)) {
+        ImGui::End();
+        return;
+    }
+    std::function<void(TObject*, const std::string&)> Rows = [&](TObject* Target, const std::string& Prefix) {
+        for (const auto& Info : Target->ClassType().Properties()) {
+            const TPropInfo& P = *Info;
+            if (Prefix.empty() && !Shared(P)) continue;
+            if (Targets.size() > 1 && P.Kind == pkMethod) continue;  // each keeps its own handler
+            const std::string Name = Prefix + P.Name;
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextUnformatted(Name.c_str());
+            ImGui::TableSetColumnIndex(1);
+            if (P.Kind == pkClass) {
+                if (TPersistent* Sub = P.GetObj(Target)) {
+                    ImGui::TextDisabled("(%s)", Sub->ClassType().Name());
+                    Rows(Sub, Name + ".");
+                }
+                continue;
+            }
+            ImGui::PushID(Name.c_str());
+            ImGui::SetNextItemWidth(-1);
+            Editors[P.Kind](TEdit{FSession, Targets, P, Target, Name});
+            ImGui::PopID();
+        }
+    };
+    Rows(C, "");
+    ImGui::EndTable();
+    ImGui::End();
+}
+
+} // namespace designer

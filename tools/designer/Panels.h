@@ -1,0 +1,109 @@
+#pragma once
+// The designer window's panels, each with its own state and a file of its
+// own; the window only lays them out and draws each once a frame. None
+// reaches into a component but through the session, its designer and
+// Reflection.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Session.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace designer {
+
+class TFormHost;
+
+// Where a panel goes the first time the window opens.
+void FirstPlace(float X, float Y, float W, float H);
+// Runs Action; what it raises is a refusal, reported to the session.
+void Guarded(TSession& Session, const std::function<void()>& Action);
+
+// The component classes, a page each, with a picture of each class.
+class TPalettePanel {
+public:
+    TPalettePanel(TSession& Session, SDL_Renderer* Renderer) : FSession(Session), FRenderer(Renderer) {}
+    ~TPalettePanel();
+    void Draw();
+
+private:
+    SDL_Texture* Icon(const std::string& ClassName);
+
+    TSession& FSession;
+    SDL_Renderer* FRenderer;
+    std::vector<std::pair<std::string, SDL_Texture*>> FIcons;
+};
+
+// The form's components as they hold each other; a click selects.
+class TComponentTreePanel {
+public:
+    explicit TComponentTreePanel(TSession& Session) : FSession(Session) {}
+    void Draw();
+
+private:
+    void Tree(platform::TWinControl* Parent);
+
+    TSession& FSession;
+};
+
+// The selected components' properties, an editor per kind of property.
+class TInspectorPanel {
+public:
+    explicit TInspectorPanel(TSession& Session) : FSession(Session) {}
+    void Draw();
+
+private:
+    TSession& FSession;
+};
+
+// Run mode's controls and its trace, where the palette and inspector are in design mode.
+class TRunPanel {
+public:
+    explicit TRunPanel(TSession& Session) : FSession(Session) {}
+    void Draw();
+
+private:
+    TSession& FSession;
+    bool FFollowTrace = true;
+};
+
+// The line at the bottom: the selection, coverage, the last refusal.
+class TStatusLine {
+public:
+    explicit TStatusLine(TSession& Session) : FSession(Session) {}
+    void Draw();
+
+private:
+    TSession& FSession;
+};
+
+enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage };
+
+// The modal questions (a file's name, whether to save first) and message boxes.
+class TDialogs {
+public:
+    // Quit is called once the user has agreed to end the program.
+    TDialogs(TSession& Session, TFormHost& Host, std::function<void()> Quit)
+        : FSession(Session), FHost(Host), FQuit(std::move(Quit)) {}
+    void Ask(TDialogKind Kind) { FDialog = Kind; }
+    // A message box; shown before any question.
+    void Message(std::string Text) { FMessage = std::move(Text); }
+    // Whether a dialog or message has the mouse and keys.
+    bool Up() const { return FDialog != dlgNone || !FMessage.empty(); }
+    void Draw();
+
+private:
+    TSession& FSession;
+    TFormHost& FHost;
+    std::function<void()> FQuit;
+    TDialogKind FDialog = dlgNone;
+    bool FDialogOpened = false;
+    std::string FPathInput;
+    std::string FMessage;
+};
+
+} // namespace designer

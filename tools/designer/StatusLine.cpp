@@ -1,0 +1,27 @@
+#include <imgui.h>
+
+#include "Panels.h"
+#include "Simulation.h"
+
+namespace designer {
+
+using namespace platform;
+
+void TStatusLine::Draw() {
+    ImGuiViewport* VP = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(VP->WorkPos.x, VP->WorkPos.y + VP->WorkSize.y - 24));
+    ImGui::SetNextWindowSize(ImVec2(VP->WorkSize.x, 24));
+    ImGui::Begin("Status", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    std::string Selected;
+    for (TComponent* C : FSession.Designer().Selection()) Selected += (Selected.empty() ? "" : ", ") + C->Name();
+    std::string Left = Selected.empty() ? "nothing selected" : Selected;
+    if (FSession.Simulation()) Left = "Run mode: click a state to set or clear a breakpoint";
+    if (const statmach::TCoverage* C = FSession.ShownCoverage()) {
+        TCustomForm* Shown = FSession.Simulation() ? static_cast<TCustomForm*>(FSession.Simulation()->Form()) : FSession.Form();
+        Left += "   |   " + statmach::Summarize(Shown, *C).Text();
+    }
+    ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
+    ImGui::End();
+}
+
+} // namespace designer
