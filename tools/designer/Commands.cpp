@@ -56,4 +56,23 @@ bool TCommands::KeyDown(const TInputMessage& Key, bool InText) const {
     return false;
 }
 
+void TCommands::KeysWindow(bool& Open) const {
+    if (!Open) return;
+    // Over the inspector, not the form: the form area takes the clicks over it.
+    ImGui::SetNextWindowPos(ImVec2(910, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(360, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Keys", &Open) && ImGui::BeginTable("Keys", 2, ImGuiTableFlags_RowBg)) {
+        for (const TCommand& C : FCommands) {
+            if (C.Keys.Empty()) continue;
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextUnformatted(C.Keys.Text().c_str());
+            ImGui::TableSetColumnIndex(1);
+            ImGui::TextUnformatted(C.Path.c_str());
+        }
+        ImGui::EndTable();
+    }
+    ImGui::End();
+}
+
 } // namespace designer

@@ -47,6 +47,8 @@ public:
     // Runs the first command enabled in this scope whose shortcut is this
     // key-down; true when one ran (the key is then no one else's).
     bool KeyDown(const platform::TInputMessage& Key, bool InText) const;
+    // A window listing every command with a shortcut, while Open is set (F1).
+    void KeysWindow(bool& Open) const;
 
 private:
     std::vector<TCommand> FCommands;

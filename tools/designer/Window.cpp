@@ -102,6 +102,7 @@ private:
     bool FFormHovered = false, FFormFocused = false, FFormVisible = true;
     TShiftState FPressedOnForm;  // the buttons that went down over the form and are not up yet
     bool FQuit = false;
+    bool FKeysShown = false;
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
@@ -208,6 +209,8 @@ void TWindow::AddCommands() {
                    },
                    [&S] { return S.CoverageShown(); }});
     FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
+    FCommands.Add({"Help/Keys", {VK_F1, {}}, ksAnywhere, nullptr, [this] { FKeysShown = !FKeysShown; },
+                   [this] { return FKeysShown; }});
 }
 
 // A first layout: palette and tree on the left, the form in the middle, the inspector on the right.
@@ -320,6 +323,7 @@ int TWindow::Run() {
         }
         FormArea();
         FStatusLine.Draw();
+        FCommands.KeysWindow(FKeysShown);
         FDialogs.Draw();
         ImGui::Render();
         if (FFormHovered) FHost.ApplyCursor();
