@@ -6,18 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "Commands.h"
 #include "FormHost.h"
 #include "Panels.h"
 #include "Simulation.h"
 #include "platform/Application.h"
-#include "platform/Controls/Panel.h"
-#include "platform/Encoding.h"
 #include "platform/Graphics/Png.h"
-#include "platform/Reflection.h"
-#include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
 
 namespace designer {
@@ -67,9 +62,8 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
     return T;
 }
 
-// ---- the inspector: values as the text form writes them
-
-
+// The window: the menu bar and keys from the command table, the panels laid
+// out around the form area, and the loop that feeds the form host.
 class TWindow {
 public:
     TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot)
@@ -112,9 +106,6 @@ private:
     std::string FShotPath;
     bool FShotWanted = false;
 };
-
-
-// What a class looks like, drawn by a component of it on a small designed form.
 
 // The window's picture as it was just rendered.
 void SaveWindowPicture(SDL_Renderer* Renderer, const std::string& Path) {
