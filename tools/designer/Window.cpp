@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -84,6 +85,11 @@ private:
     void FormArea();
     void UpdateFormTexture();
     bool TakesInput(const TInputMessage& In);
+    // Whether a point of the form (form coordinates) shows in the window: on
+    // the picture, inside the form area's visible part, under no menu or
+    // panel drawn over it.
+    bool Shows(TPoint P) const;
+    void NoteWhatCoversTheForm();
 
     TSession& FSession;
     TFormHost& FHost;
@@ -95,6 +101,8 @@ private:
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
     bool FFormHovered = false, FFormFocused = false, FFormVisible = true;
     TShiftState FPressedOnForm;  // the buttons that went down over the form and are not up yet
+    ImRect FFormClip;             // the form area's visible part, window coordinates
+    std::vector<ImRect> FAbove;   // what the last frame drew over the form area
     bool FQuit = false;
     bool FKeysShown = false;
     TPalettePanel FPalette{FSession, FRenderer};
@@ -227,6 +235,7 @@ void TWindow::FormArea() {
     FFormHovered = ImGui::IsItemHovered();
     FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
+    FFormClip = ImGui::GetCurrentWindow()->InnerClipRect;  // inside the title bar and scroll bars
     ImGui::End();
 }
 
@@ -238,8 +247,32 @@ void TWindow::FormArea() {
 // dialog is up, the pointer moving over it or with a button that went down
 // there, that button's release, and keys while the form area has the focus
 // and no text field wants them.
+bool TWindow::Shows(TPoint P) const {
+    if (P.X < 0 || P.Y < 0 || P.X >= FTextureW || P.Y >= FTextureH || !FFormVisible) return false;
+    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X), FFormOrigin.y + static_cast<float>(P.Y));
+    if (!FFormClip.Contains(At)) return false;
+    for (const ImRect& R : FAbove)
+        if (R.Contains(At)) return false;
+    return true;
+}
+
+// The windows ImGui drew after the form area's (menus, popups, a panel
+// dragged over it) are on top of it: a click there is theirs.
+void TWindow::NoteWhatCoversTheForm() {
+    FAbove.clear();
+    const ImGuiContext& G = *ImGui::GetCurrentContext();
+    bool Past = false;
+    for (const ImGuiWindow* W : G.Windows) {
+        if (!Past) {
+            Past = std::strcmp(W->Name, "Form") == 0;
+            continue;
+        }
+        if (W->Active && !W->Hidden && !(W->Flags & ImGuiWindowFlags_ChildWindow)) FAbove.push_back(W->Rect());
+    }
+}
+
 bool TWindow::TakesInput(const TInputMessage& In) {
-    const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
+    const bool OverForm = Shows(In.Pos);
     const TShiftState Buttons{ssLeft, ssRight, ssMiddle};
     auto Button = [](uint32_t Msg) {
         return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONUP ? ssLeft : Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONUP ? ssRight : ssMiddle;
@@ -271,7 +304,7 @@ int TWindow::Run() {
             if (!FHost.Translate(E, In)) continue;
             // The commands' keys first: while a dialog is up it has them all.
             if (!FDialogs.Up() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
-            const bool OverForm = In.Pos.X >= 0 && In.Pos.Y >= 0 && In.Pos.X < FTextureW && In.Pos.Y < FTextureH && FFormVisible;
+            const bool OverForm = Shows(In.Pos);
             if (TSimulation* Sim = FSession.Simulation()) {
                 // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
                 if (In.Msg == WM_LBUTTONDOWN && OverForm && !FDialogs.Up()) {
@@ -317,6 +350,7 @@ int TWindow::Run() {
         FCommands.KeysWindow(FKeysShown);
         FDialogs.Draw();
         ImGui::Render();
+        NoteWhatCoversTheForm();
         if (FFormHovered) FHost.ApplyCursor();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
