@@ -331,6 +331,22 @@ private:
         return V;
     }
 
+    // Writers that think in UTF-16 store a character beyond U+FFFF as its two
+    // surrogates, "#55357#56832": one character, as the writer writes it back.
+    // A surrogate without its partner stays as it is.
+    static void JoinSurrogatePairs(TCodePoints& S) {
+        size_t Out = 0;
+        for (size_t I = 0; I < S.size(); ++I) {
+            char32_t C = S[I];
+            if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+                C = 0x10000 + ((C - 0xD800) << 10) + (S[I + 1] - 0xDC00);
+                ++I;
+            }
+            S[Out++] = C;
+        }
+        S.resize(Out);
+    }
+
     // One run: 'quoted' or #code, in any sequence without spaces; segments
     // joined with '+' across lines. Returns the code points.
     TCodePoints Segment() {
@@ -413,6 +429,7 @@ private:
             }
             S += Next;
         }
+        JoinSurrogatePairs(S);
         TFormValue V;
         TValueType Hinted = HintTag(EmptyRuns);
         V.Type = Hinted != vaNull ? Hinted : CanonicalStringType(S);

@@ -13,6 +13,7 @@
 #include "platform/Graphics/Canvas.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
 
@@ -25,12 +26,6 @@ namespace {
 std::vector<TPalettePage>& Pages() {
     static std::vector<TPalettePage> P;
     return P;
-}
-
-std::string ReadWholeFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) throw Exception("cannot open " + Path + ": " + std::strerror(errno));
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 bool EndsWith(const std::string& S, const std::string& Tail) {
