@@ -317,7 +317,7 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
     }
     const TClassInfo* Class = FindClass(ClassName);
     if (!Class || !Class->Factory()) {
-        if (OnError) OnError("Class " + ClassName + " not found");
+        if (OnError) OnError("Class " + Excerpt(ClassName) + " not found");
         return nullptr;
     }
     TComponent* C = nullptr;

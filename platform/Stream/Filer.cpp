@@ -67,6 +67,7 @@ TFormValue IdentValue(const std::string& S) {
 }
 
 std::string Printable(const std::string& S) {
+    if (S.size() > 200) return Excerpt(S, 200);  // a message quotes at most a line
     std::string Out;
     for (char C : S) Out += (static_cast<uint8_t>(C) < 32) ? '?' : C;
     return Out;
