@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         Application->Run();
     } catch (const Exception& E) {
         Application->ShowException(&E);
+        Status = 1;  // the program could not do what it was run for
     }
     if (Player && !Player->Failure().empty()) {
         std::cerr << "statmach-demo: " << Player->Failure() << "; the rest of the play was not done\n";

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::string In = argv[1], Out = argv[2];
     std::string Data;
     try {
-        Data = ReadWholeFile(In);
+        Data = In == "-" ? ReadStandardInput() : ReadWholeFile(In);
     } catch (const Exception& E) {
         std::cerr << "formconv: " << OneLine(E.Message()) << '\n';
         return 1;

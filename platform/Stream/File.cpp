@@ -133,16 +133,18 @@ std::string Excerpt(std::string_view Text, size_t Max) {
     return Out;
 }
 
+std::string ReadStandardInput(size_t Limit) {
+    std::string Data;
+    int Error = ReadBounded(STDIN_FILENO, Limit, Data);
+    if (Error == EFBIG)
+        throw Exception("standard input: more than " + Size(Limit) +
+                        " came in, more than any file this reads; refused");
+    if (Error) throw Exception("standard input: " + Reason(Error));
+    return Data;
+}
+
 std::string ReadWholeFile(const std::string& Path, size_t Limit) {
     std::string Data;
-    if (Path == "-") {
-        int Error = ReadBounded(STDIN_FILENO, Limit, Data);
-        if (Error == EFBIG)
-            throw Exception("standard input: more than " + Size(Limit) +
-                            " came in, more than any file this reads; refused");
-        if (Error) throw Exception("standard input: " + Reason(Error));
-        return Data;
-    }
     const std::string Name = Excerpt(Path, 200);
     // Not blocking, so a FIFO with no writer is refused instead of waited on.
     TFd Fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));

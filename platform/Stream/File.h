@@ -15,11 +15,13 @@ namespace platform {
 // wrong file from being read until memory runs out.
 inline constexpr size_t MaxInputFileSize = size_t{64} << 20;
 
-// The whole of Path, at most Limit bytes. "-" is standard input (read up to
-// the limit, so an endless stream is refused, not swallowed). A directory, a
-// FIFO, a device, a missing or unreadable file, or one larger than Limit
-// raises an Exception that names the path and the reason.
+// The whole of Path, at most Limit bytes. A directory, a FIFO, a device, a
+// missing or unreadable file, or one larger than Limit raises an Exception
+// that names the path and the reason. "-" is a file of that name here.
 std::string ReadWholeFile(const std::string& Path, size_t Limit = MaxInputFileSize);
+// Standard input to its end, at most Limit bytes: an endless stream is
+// refused at the limit, not swallowed.
+std::string ReadStandardInput(size_t Limit = MaxInputFileSize);
 
 // Replaces the file at Path with Data. Data goes to a new file created
 // exclusively beside it (an unpredictable name, never through a link), is
