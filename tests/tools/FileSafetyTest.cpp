@@ -413,3 +413,42 @@ TEST_F(FileSafetyTest, RenderRefusesPicturesItCannotMake) {
 }
 
 } // namespace
+
+namespace {
+
+// The designer's save: through a link, keeping the mode, never onto a FIFO
+// or a device, with the longest legal name, and past a planted side file.
+TEST_F(FileSafetyTest, TheDesignersSaveKeepsLinksModesAndOtherFiles) {
+    const std::string Designer = STATMACH_DESIGNER_PATH, Demo = STATMACH_DEMO_DFM;
+    Put(Path("real.dfm"), "old\n");
+    ::chmod(Path("real.dfm").c_str(), 0600);
+    fs::create_symlink("real.dfm", Path("link.dfm"));
+    Put(Path("victim.txt"), "precious\n");
+    fs::create_symlink(Path("victim.txt"), Path("link.dfm.saving"));
+    testing_support::TRun R = RunProgram(Designer, "--headless --play save:" + Path("link.dfm") + " " + Demo);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.dfm")));
+    EXPECT_EQ(Slurp(Path("real.dfm")), Slurp(Demo));
+    struct stat S;
+    ASSERT_EQ(::stat(Path("real.dfm").c_str(), &S), 0);
+    EXPECT_EQ(S.st_mode & 07777, 0600u);
+    EXPECT_EQ(Slurp(Path("victim.txt")), "precious\n");
+
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    for (const std::string& Target : {Path("fifo"), std::string("/dev/null")}) {
+        R = RunProgram("timeout 20 " + Designer, "--headless --play save:" + Target + " " + Demo);
+        EXPECT_EQ(R.Status, 1) << Target << ": " << R.Err;
+        EXPECT_NE(R.Err.find("not a file to replace"), std::string::npos) << R.Err;
+    }
+    ASSERT_EQ(::lstat(Path("fifo").c_str(), &S), 0);
+    EXPECT_TRUE(S_ISFIFO(S.st_mode));
+    ASSERT_EQ(::lstat("/dev/null", &S), 0);
+    EXPECT_TRUE(S_ISCHR(S.st_mode));
+
+    const std::string Long = std::string(250, 'd') + ".dfm";
+    R = RunProgram(Designer, "--headless --play save:" + Path(Long) + " " + Demo);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(Slurp(Path(Long)), Slurp(Demo));
+}
+
+} // namespace
