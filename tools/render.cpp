@@ -33,9 +33,11 @@ bool EndsWith(const std::string& S, const std::string& Tail) {
     return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
-// The largest picture drawn: 64 Mi pixels, 256 MiB at four bytes a pixel (the
-// largest window, 8192 x 8192, at scale 1).
-constexpr int64_t MaxPicturePixels = int64_t{1} << 26;
+// The largest picture drawn: 128 Mi pixels, 512 MiB at four bytes a pixel.
+// The demo's form at --scale 16 (10240 x 7680) and the largest window
+// (8192 x 8192) at scale 1 fit; the largest window at scale 16 would take
+// 64 GiB and is refused before anything is allocated.
+constexpr int64_t MaxPicturePixels = int64_t{1} << 27;
 
 int Fail(const std::string& What, int Status) {
     std::cerr << "statmach-render: " << What << "\n";
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
             if (!Svg && Width * Scale * Height * Scale > MaxPicturePixels)
                 throw Exception("the picture would be " + std::to_string(Width * Scale) + " x " + std::to_string(Height * Scale) +
                                 " pixels, more than the " + std::to_string(MaxPicturePixels) +
-                                " pixels (256 MiB) a picture may have; use a smaller --scale");
+                                " pixels (512 MiB) a picture may have; use a smaller --scale");
             if (Svg) {
                 TSvgTarget Target(WindowSide(Root->ClientWidth()), WindowSide(Root->ClientHeight()));
                 Root->PaintTo(Target);
