@@ -399,3 +399,18 @@ TEST_F(DesignerProgram, NumbersOutOfRangeAreRefusedNotWrapped) {
         EXPECT_TRUE(Said) << C.Value;
     }
 }
+
+// A binary form may hold a NaN (in a property the designer keeps as the file
+// gave it); the checks, which compare text forms, say they cannot check it.
+TEST_F(DesignerProgram, TheChecksRefuseAFormTheyCannotWriteInsteadOfAborting) {
+    std::string Binary = platform::TextFormToBinary("object Form1: TForm\n  Left = 0\n  Top = 0\n  Zoom = 1.5\nend\n");
+    const std::string OnePointFive("\0\0\0\0\0\0\0\xC0\xFF\x3F", 10), NaN("\0\0\0\0\0\0\0\xC0\xFF\x7F", 10);
+    const size_t At = Binary.find(OnePointFive);
+    ASSERT_NE(At, std::string::npos);
+    Binary.replace(At, OnePointFive.size(), NaN);
+    const std::string File = Path("nan.bin");
+    { std::ofstream(File, std::ios::binary) << Binary; }
+    TRun R = Designer("--headless --check --play close " + File);
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_NE(R.Err.find("not a number"), std::string::npos) << R.Err;
+}
