@@ -151,5 +151,5 @@ int main(int argc, char** argv) {
     Tracer.reset();
     TObject::Free(Application);
     Application = nullptr;
-    return Status;
+    return StatusAfterStandardOutput(Status, "statmach-demo");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +212,14 @@ void WriteFileReplacing(const std::string& Path, std::string_view Data) {
         (void)::fsync(Dir);
         ::close(Dir);
     }
+}
+
+int StatusAfterStandardOutput(int Status, const std::string& Program) {
+    std::cout.flush();
+    const bool Lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!Lost) return Status;
+    std::cerr << Program << ": cannot write to standard output: what was written there is incomplete\n";
+    return Status == 0 ? 1 : Status;
 }
 
 void WriteOutputFile(const std::string& Path, std::string_view Data) {

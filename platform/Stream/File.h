@@ -40,6 +40,11 @@ void WriteFileReplacing(const std::string& Path, std::string_view Data);
 // checked, so a full or closed output is an error).
 void WriteOutputFile(const std::string& Path, std::string_view Data);
 
+// A program's status at its end, once what it wrote to standard output has
+// been flushed: 1 with a message when any of it could not be written (a full
+// disk, a closed pipe), so a lost trace or listing is not reported as done.
+int StatusAfterStandardOutput(int Status, const std::string& Program);
+
 // Text from outside, quoted for a message: at most a line, control
 // characters shown as '?', a long one cut with its length said.
 std::string Excerpt(std::string_view Text, size_t Max = 80);

@@ -452,3 +452,22 @@ TEST_F(FileSafetyTest, TheDesignersSaveKeepsLinksModesAndOtherFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// What a program lists or traces on standard output is part of its work: a
+// full output is a failure, not a status 0.
+TEST_F(FileSafetyTest, AFullStandardOutputIsAFailure) {
+    const std::string Commands[] = {
+        std::string(STATMACH_DESIGNER_PATH) + " --palette",
+        std::string(STATMACH_DEMO_PATH) + " --headless --fast --trace --play start,wait:5,close",
+        std::string(FORMCONV_PATH) + " " + STATMACH_DEMO_DFM + " -",
+    };
+    for (const std::string& C : Commands) {
+        testing_support::TRun R = RunProgram(C + " >/dev/full", "");
+        EXPECT_EQ(R.Status, 1) << C << "\n" << R.Err;
+        EXPECT_NE(R.Err.find("standard output"), std::string::npos) << C << "\n" << R.Err;
+    }
+}
+
+} // namespace

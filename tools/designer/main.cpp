@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         designer::RegisterPalette();
         for (const designer::TPalettePage& P : designer::Palette())
             for (const std::string& C : P.Classes) std::cout << P.Name << '\t' << C << '\n';
-        return 0;
+        return StatusAfterStandardOutput(0, "statmach-designer");
     }
     std::vector<designer::TAction> Actions;
     std::string Error;
@@ -112,5 +112,5 @@ int main(int argc, char** argv) {
     }
     TObject::Free(Application);
     Application = nullptr;
-    return Status;
+    return StatusAfterStandardOutput(Status, "statmach-designer");
 }
