@@ -414,3 +414,20 @@ TEST_F(DesignerProgram, TheChecksRefuseAFormTheyCannotWriteInsteadOfAborting) {
     EXPECT_EQ(R.Status, 1) << R.Err;
     EXPECT_NE(R.Err.find("not a number"), std::string::npos) << R.Err;
 }
+
+// A character beyond U+FFFF written as its surrogate pair, as other writers
+// store it, comes back as it was: opened and saved unedited, or after a move.
+TEST_F(DesignerProgram, SurrogatePairsSurviveOpenAndSave) {
+    std::string Text = ReadFile(Demo);
+    const std::string Was = "Hint = 'Read page'";
+    const size_t At = Text.find(Was);
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, Was.size(), "Hint = 'Read page '#55357#56832");
+    const std::string In = Path("pair.dfm"), Out = Path("pair-saved.dfm");
+    { std::ofstream(In, std::ios::binary) << Text; }
+    for (const std::string& Actions : {"save:" + Out, "select:StateNode1,key:Right,key:Left,save:" + Out}) {
+        TRun R = Play(Actions, In);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(ReadFile(Out), Text) << Actions;
+    }
+}
