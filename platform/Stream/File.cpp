@@ -1,11 +1,14 @@
 #include "platform/Stream/File.h"
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +116,32 @@ std::string FollowLinks(const std::string& Path) {
     throw Exception("cannot write " + Excerpt(Path) + ": " + Reason(ELOOP));
 }
 
+// Over a file size limit (ulimit -f) a write raises SIGXFSZ, which ends the
+// program and leaves the temporary behind. While this lives the signal is
+// held back for this thread, so the write fails with EFBIG instead and is
+// handled like any other failure; a signal raised meanwhile is taken away.
+class TFileSizeSignalHeld {
+public:
+    TFileSizeSignalHeld() {
+        sigemptyset(&FSignal);
+        sigaddset(&FSignal, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &FSignal, &FOld);
+    }
+    ~TFileSizeSignalHeld() {
+        if (!sigismember(&FOld, SIGXFSZ)) {
+            const timespec Now{0, 0};
+            while (sigtimedwait(&FSignal, nullptr, &Now) == SIGXFSZ) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    TFileSizeSignalHeld(const TFileSizeSignalHeld&) = delete;
+    TFileSizeSignalHeld& operator=(const TFileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t FSignal, FOld;
+};
+
 mode_t CurrentUmask() {
     mode_t Mask = ::umask(022);
     ::umask(Mask);
@@ -192,7 +221,11 @@ void WriteFileReplacing(const std::string& Path, std::string_view Data) {
     // mkostemp: O_CREAT | O_EXCL (never through a link), mode 0600, a random name.
     TFd Fd(::mkostemp(Temp.data(), O_CLOEXEC));
     if (Fd.Get() < 0) Fail(errno);
-    int Error = WriteAllTo(Fd.Get(), Data);
+    int Error;
+    {
+        TFileSizeSignalHeld Held;
+        Error = WriteAllTo(Fd.Get(), Data);
+    }
     if (!Error && ::fchmod(Fd.Get(), Mode) != 0) Error = errno;
     if (!Error && Exists && (Old.st_uid != ::geteuid() || Old.st_gid != ::getegid())) {
         // Keep the owner when allowed to (root saving a user's file); a

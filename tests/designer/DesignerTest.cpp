@@ -166,7 +166,7 @@ TEST_F(DesignerProgram, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
     std::string Out = Path("kept.dfm");
     { std::ofstream(Out) << "old contents\n"; }
     // Files may not grow past 1 KiB (a full disk), so the form cannot be written.
-    TRun R = testing_support::RunProgram("trap '' XFSZ; ulimit -f 1; " + std::string(STATMACH_DESIGNER_PATH),
+    TRun R = testing_support::RunProgram("ulimit -f 1; " + std::string(STATMACH_DESIGNER_PATH),
                                          "--headless --play \"select:StateNode1,key:Right,save:" + Out + "\" " + Demo);
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Err.find("kept.dfm"), std::string::npos) << R.Err;

@@ -81,7 +81,7 @@ class FileSafetyTest : public testing_support::FilesTest {
     static int WithFileSizeLimit(size_t Bytes, const std::function<bool()>& Body) {
         pid_t Child = ::fork();
         if (Child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ left as it is: the write must fail, not end the program.
             rlimit L{Bytes, Bytes};
             ::setrlimit(RLIMIT_FSIZE, &L);
             ::_exit(Body() ? 0 : 1);
@@ -91,9 +91,10 @@ class FileSafetyTest : public testing_support::FilesTest {
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     }
 
-    // A shell prefix that limits the files a program writes to 8 KiB.
+    // A shell prefix that limits the files a program writes to 8 KiB
+    // (SIGXFSZ as it is: the programs must fail the write, not die of it).
     static std::string Limited(const std::string& Program) {
-        return "sh -c \"trap '' XFSZ; ulimit -f 16; exec " + Program;
+        return "sh -c \"ulimit -f 16; exec " + Program;
     }
 
     std::string Full;
