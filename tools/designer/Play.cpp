@@ -8,6 +8,7 @@
 #include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/Graphics/Png.h"
+#include "platform/Stream/File.h"
 
 namespace designer {
 
@@ -71,15 +72,6 @@ bool ParseKey(const std::string& Text, WPARAM& Key, TShiftState& Shift) {
     return false;
 }
 
-// What a message quotes of an action: one line, cut where it runs long.
-std::string OneLine(const std::string& Text) {
-    constexpr size_t Most = 60;
-    std::string Out;
-    for (char C : Text) Out += C == '\n' || C == '\r' || C == '\t' ? ' ' : C;
-    if (Out.size() > Most) Out = Out.substr(0, Most - 3) + "...";
-    return Out;
-}
-
 THeadlessWindowSystem& Headless() { return dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()); }
 
 // ---- the verbs
@@ -118,7 +110,7 @@ struct TPlayer {
         return poMissing;
     }
     TOutcome Refused(const TAction& A, const std::string& Why) {
-        Errors << "statmach-designer: refused '" << OneLine(A.Text) << "': " << OneLine(Why) << "\n";
+        Errors << "statmach-designer: refused '" << Excerpt(A.Text) << "': " << Excerpt(Why, 200) << "\n";
         return poRefused;
     }
     TOutcome Failed(const std::string& Where, const std::string& Why) {
