@@ -26,6 +26,7 @@ struct TProblem {
     // Short and stable, for filters, tests and builds: "missing-branch".
     std::string Code;
     // The components concerned; the first is the one the problem is told on.
+    // Plain pointers: a problem is good while the form it was found on lives.
     std::vector<platform::TComponent*> Components;
     // In plain words. A predicted refusal carries the engine's own message,
     // carriage return (13) included.

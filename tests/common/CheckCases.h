@@ -185,6 +185,14 @@ inline const std::vector<TCase>& Cases() {
                  Control("Stop1", "TStateStop", 190, 10),
              {"OnChangeState = Changed"})),
          {{"warning", "event-name", "Start"}, {"warning", "event-name", "A"}}},
+        {"event names off the diagram",
+         "object Form1: TForm\n  OnShow = Form1.Show\n  object Button1: TButton\n    OnClick = class\n  "
+         "end\n" +
+             Machine("Machine", Clean + Control("Button2", "TButton", 10, 200, {"OnClick = Go.On"})) +
+             "end\n",
+         {{"warning", "event-name", "Form1"},
+          {"warning", "event-name", "Button1"},
+          {"warning", "event-name", "Button2"}}},
     };
     return All;
 }
