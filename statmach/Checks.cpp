@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
@@ -42,6 +43,8 @@ const std::vector<TProblemKind> Kinds = {
     {"outside", psWarning, "a state control lying outside its machine's client area"},
     {"hidden", psWarning, "a state control lying wholly under another control"},
     {"event-name", psWarning, "an event's method name that is not an identifier"},
+    {"unresolved-reference", psError,
+     "a reference in the form file the component did not take: the program cannot read the form"},
 };
 
 // One reference of a state control to another, as the run uses it.
@@ -143,21 +146,57 @@ std::string Printable(std::string_view S) {
     return Out;
 }
 
-// The method names C's events carry. A form read for design keeps each
-// event as the name its file gave (nothing is bound); a running form's
-// handlers are methods the form class publishes, named in C++ already.
-void CheckEventNames(TComponent* C, std::vector<TProblem>& Out) {
+// Why a reference the file gives was not taken by C: the program's reader
+// would refuse the form there.
+std::string WhyNotTaken(TComponent* C, const platform::TPropInfo& P, const std::string& Name) {
+    TComponent* Root = C->Owner();
+    TComponent* Found = nullptr;
+    if (Root) Found = platform::SameText(Name, Root->Name()) ? Root : Root->FindComponent(Name);
+    if (!Found) return "which is not on the form";
+    if (P.RefClass && !Found->InheritsFrom(*P.RefClass))
+        return "a " + std::string(Found->ClassName()) + ", not a " + P.RefClass->Name();
+    if (Found == C) return "the control itself, which it refuses";
+    auto* From = dynamic_cast<TStateControl*>(C);
+    auto* To = dynamic_cast<TStateControl*>(Found);
+    if (From && To && From->StateMachine() != To->StateMachine())
+        return "a control on another machine, which it refuses";
+    return "which it refuses";
+}
+
+// What the form file gave C that a form read for design keeps as written
+// but the running program cannot take: event names that no handler can
+// have, references it could not bind. (A running form's handlers are
+// methods its class publishes, named in C++ already, and its references are
+// bound, or it would not have been read.)
+void CheckStoredProperties(TComponent* C, std::vector<TProblem>& Out) {
     const platform::TStoredForm* Stored = C->StoredForm();
     if (!Stored) return;
     for (const platform::TStoredForm::TEntry& E : Stored->Entries) {
         if (E.Read.Type != platform::vaIdent) continue;
         const platform::TPropInfo* P = C->ClassType().FindProperty(E.Name);
-        if (!P || P->Kind != platform::pkMethod || IsIdentifier(E.Read.Bytes)) continue;
-        Out.push_back({psWarning,
-                       "event-name",
-                       {C},
-                       E.Name + " names the method '" + Printable(E.Read.Bytes) +
-                           "', which is not an identifier: no handler can have that name"});
+        if (!P) continue;
+        if (P->Kind == platform::pkMethod && !IsIdentifier(E.Read.Bytes)) {
+            Out.push_back({psWarning,
+                           "event-name",
+                           {C},
+                           E.Name + " names the method '" + Printable(E.Read.Bytes) +
+                               "', which is not an identifier: no handler can have that name"});
+        } else if (P->Kind == platform::pkComponent && !E.Known) {
+            const std::string& Name = E.Read.Bytes;
+            if (Name.find('.') != std::string::npos)
+                Out.push_back(
+                    {psWarning,
+                     "unresolved-reference",
+                     {C},
+                     E.Name + " names " + Printable(Name) +
+                         ", on another form: the program can read this form only while that one exists"});
+            else
+                Out.push_back({psError,
+                               "unresolved-reference",
+                               {C},
+                               E.Name + " names " + Printable(Name) + ", " + WhyNotTaken(C, *P, Name) +
+                                   ": the program cannot read this form"});
+        }
     }
 }
 
@@ -175,7 +214,7 @@ class TMachineCheck {
 
     std::vector<TProblem> Run() {
         Gather();
-        Told(CheckEventNames, FMachine);
+        Told(CheckStoredProperties, FMachine);
         if (FStates.empty()) return std::move(FOut);
         CheckKinds();
         CheckSteps();
@@ -185,7 +224,7 @@ class TMachineCheck {
         CheckLoops();
         CheckLayout();
         for (TStateControl* S : FStates)
-            Told(CheckEventNames, S);
+            Told(CheckStoredProperties, S);
         Order();
         return std::move(FOut);
     }
@@ -646,7 +685,7 @@ std::vector<TProblem> CheckMachine(TStateMachine* Machine) {
 std::vector<TProblem> CheckForm(TComponent* Form) {
     std::vector<TProblem> Out;
     if (!Form) return Out;
-    CheckEventNames(Form, Out);
+    CheckStoredProperties(Form, Out);
     for (int32_t I = 0; I < Form->ComponentCount(); ++I) {
         TComponent* C = Form->Components(I);
         if (auto* M = dynamic_cast<TStateMachine*>(C)) {
@@ -655,9 +694,9 @@ std::vector<TProblem> CheckForm(TComponent* Form) {
                        std::make_move_iterator(Found.end()));
             continue;
         }
-        // State controls are checked with their machine; the rest for their events.
+        // State controls are checked with their machine; the rest for what their file gave.
         auto* S = dynamic_cast<TStateControl*>(C);
-        if (!S || !S->StateMachine()) CheckEventNames(C, Out);
+        if (!S || !S->StateMachine()) CheckStoredProperties(C, Out);
     }
     return Out;
 }

@@ -46,8 +46,9 @@ const std::vector<TProblemKind>& ProblemKinds();
 // grows linearly with the number of controls.
 std::vector<TProblem> CheckMachine(TStateMachine* Machine);
 
-// Every machine Form owns, in component order, then the event names of the
-// components that are on no machine (the form's own included).
+// Every machine Form owns, in component order, and for the components on no
+// machine (the form itself included) what their file gave that the program
+// cannot take: event names, references.
 std::vector<TProblem> CheckForm(platform::TComponent* Form);
 
 } // namespace statmach

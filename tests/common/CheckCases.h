@@ -185,6 +185,21 @@ inline const std::vector<TCase>& Cases() {
                  Control("Stop1", "TStateStop", 190, 10),
              {"OnChangeState = Changed"})),
          {{"warning", "event-name", "Start"}, {"warning", "event-name", "A"}}},
+        {"a reference to nothing",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = A"}) +
+                                     Control("A", "TStateNode", 100, 10, {"DefaultTransition = Ghost"}))),
+         {{"warning", "dead-end", "A"}, {"error", "unresolved-reference", "A"}}},
+        {"a transition element leading to another machine",
+         Form(Machine("Machine",
+                      Control("Start", "TStateStart", 10, 10, {"DefaultTransition = T"}) +
+                          Control("T", "TStateTransition", 100, 10, {"FromState = Start", "ToState = Far"})) +
+              Machine("Other", Control("Far", "TStateStart", 10, 10, {"DefaultTransition = Stop2"}) +
+                                   Control("Stop2", "TStateStop", 100, 10))),
+         {{"error", "missing-to", "T"}, {"error", "unresolved-reference", "T"}}},
+        {"a reference to a control of another form",
+         Form(Machine("Machine",
+                      Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Form2.Start"}))),
+         {{"warning", "dead-end", "Start"}, {"warning", "unresolved-reference", "Start"}}},
         {"event names off the diagram",
          "object Form1: TForm\n  OnShow = Form1.Show\n  object Button1: TButton\n    OnClick = class\n  "
          "end\n" +

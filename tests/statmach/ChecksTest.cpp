@@ -73,6 +73,7 @@ TEST_F(ChecksTest, EveryCodeHasADiagramInTheTable) {
     }
 }
 
+// The message of the case's last problem.
 TEST_F(ChecksTest, MessagesSayWhatHappensThere) {
     struct TWant {
         const char* Title;
@@ -90,9 +91,17 @@ TEST_F(ChecksTest, MessagesSayWhatHappensThere) {
         {"a state leading into an incoming link",
          "Invalid transition from Start to L:\rDirection and previous state type is illegal"},
         {"links that lead to each other",
-         "Invalid transition from L1 to L2:\rDirection and previous state type is illegal"},
-        {"event names that are not identifiers", "OnEnterState names the method 'Form1.Enter', which is not "
-                                                 "an identifier: no handler can have that name"},
+         "Invalid transition from L2 to L1:\rDirection and previous state type is illegal"},
+        {"event names that are not identifiers",
+         "OnExitState names the method 'delete', which is not an identifier: no handler can have that name"},
+        {"a reference to nothing", "DefaultTransition names Ghost, which is not on the form: the program "
+                                   "cannot read this form"},
+        {"a transition element leading to another machine",
+         "ToState names Far, a control on another machine, which it refuses: the program cannot read this "
+         "form"},
+        {"a reference to a control of another form",
+         "DefaultTransition names Form2.Start, on another form: the "
+         "program can read this form only while that one exists"},
     };
     for (const TWant& W : Wants) {
         SCOPED_TRACE(W.Title);
@@ -101,9 +110,45 @@ TEST_F(ChecksTest, MessagesSayWhatHappensThere) {
                 TDesigned D(Case.Form);
                 std::vector<TProblem> Found = CheckForm(D.Form);
                 ASSERT_FALSE(Found.empty());
-                EXPECT_EQ(Found.front().Message, W.Message);
+                EXPECT_EQ(Found.back().Message, W.Message);
             }
     }
+}
+
+// A reference the check finds unresolved (an error) is where the program's
+// own reader refuses the form; a form without one is read.
+TEST_F(ChecksTest, UnresolvedReferencesAreWhereTheProgramCannotReadTheForm) {
+    int Refused = 0;
+    for (const check_cases::TCase& Case : check_cases::Cases()) {
+        SCOPED_TRACE(Case.Title);
+        if (Case.Title == "event names off the diagram" ||
+            Case.Title == "event names that are not identifiers")
+            continue; // the running reader binds events to methods this test's form does not have
+        std::string Component;
+        {
+            TDesigned D(Case.Form);
+            for (const TProblem& P : CheckForm(D.Form))
+                if (P.Code == "unresolved-reference" && P.Severity == psError)
+                    Component = P.Components[0]->Name();
+        }
+        auto* Running = new TForm(Application);
+        std::string Error;
+        try {
+            ReadComponentFromData(Running, Case.Form);
+        } catch (const Exception& E) {
+            Error = E.Message();
+        }
+        TObject::Free(Running);
+        if (Component.empty()) {
+            if (Case.Title != "a reference to a control of another form") {
+                EXPECT_EQ(Error, "");
+            }
+            continue;
+        }
+        EXPECT_NE(Error.find("Error reading " + Component + "."), std::string::npos) << Error;
+        ++Refused;
+    }
+    EXPECT_EQ(Refused, 2);
 }
 
 // Every refusal found in the table, asked of the running engine: with the
