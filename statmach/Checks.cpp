@@ -591,11 +591,17 @@ class TMachineCheck {
             MinY = std::min<int64_t>(MinY, Items[I].Bounds.Top);
             MaxY = std::max<int64_t>(MaxY, Items[I].Bounds.Top);
         }
+        // Square cells of about one corner each; on a diagram that is long
+        // and thin, wider (or taller) ones, so there are at most 5N + 1 cells.
+        const int64_t N = static_cast<int64_t>(Candidates.size());
         const double Area = static_cast<double>(MaxX - MinX + 1) * static_cast<double>(MaxY - MinY + 1);
-        const int64_t Cell =
-            std::max<int64_t>(16, static_cast<int64_t>(std::ceil(std::sqrt(Area / Candidates.size()))));
-        const int64_t Columns = (MaxX - MinX) / Cell + 1, Rows = (MaxY - MinY) / Cell + 1;
-        auto CellOf = [&](int64_t X, int64_t Y) { return ((Y - MinY) / Cell) * Columns + (X - MinX) / Cell; };
+        const int64_t Cell = std::max<int64_t>(16, static_cast<int64_t>(std::ceil(std::sqrt(Area / N))));
+        const int64_t CellW = std::max(Cell, (MaxX - MinX) / (2 * N) + 1);
+        const int64_t CellH = std::max(Cell, (MaxY - MinY) / (2 * N) + 1);
+        const int64_t Columns = (MaxX - MinX) / CellW + 1, Rows = (MaxY - MinY) / CellH + 1;
+        auto CellOf = [&](int64_t X, int64_t Y) {
+            return ((Y - MinY) / CellH) * Columns + (X - MinX) / CellW;
+        };
         std::vector<int32_t> Start(static_cast<size_t>(Columns * Rows) + 1, 0), InCell(Candidates.size());
         for (int32_t I : Candidates)
             ++Start[CellOf(Items[I].Bounds.Left, Items[I].Bounds.Top) + 1];
@@ -610,10 +616,10 @@ class TMachineCheck {
         for (int32_t J = 0; J < static_cast<int32_t>(Items.size()); ++J) {
             const TRect& Over = Items[J].Bounds;
             if (Over.Right <= MinX || Over.Bottom <= MinY || Over.Left > MaxX || Over.Top > MaxY) continue;
-            const int64_t X0 = (std::max<int64_t>(Over.Left, MinX) - MinX) / Cell;
-            const int64_t X1 = (std::min<int64_t>(Over.Right - 1, MaxX) - MinX) / Cell;
-            const int64_t Y0 = (std::max<int64_t>(Over.Top, MinY) - MinY) / Cell;
-            const int64_t Y1 = (std::min<int64_t>(Over.Bottom - 1, MaxY) - MinY) / Cell;
+            const int64_t X0 = (std::max<int64_t>(Over.Left, MinX) - MinX) / CellW;
+            const int64_t X1 = (std::min<int64_t>(Over.Right - 1, MaxX) - MinX) / CellW;
+            const int64_t Y0 = (std::max<int64_t>(Over.Top, MinY) - MinY) / CellH;
+            const int64_t Y1 = (std::min<int64_t>(Over.Bottom - 1, MaxY) - MinY) / CellH;
             for (int64_t Y = Y0; Y <= Y1; ++Y)
                 for (int64_t X = X0; X <= X1; ++X)
                     for (int32_t K = Start[Y * Columns + X]; K < Start[Y * Columns + X + 1]; ++K) {

@@ -171,6 +171,13 @@ inline const std::vector<TCase>& Cases() {
                           Control("A", "TStateNode", 110, 15, {"DefaultTransition = Stop1"}, 40, 20) +
                           Control("Stop1", "TStateStop", 100, 10, {}, 80, 40))),
          {{"warning", "hidden", "A"}}},
+        {"a state control under another, far from the rest",
+         Form(Machine("Machine",
+                      Control("Start", "TStateStart", 10, 10, {"DefaultTransition = A"}) +
+                          Control("A", "TStateNode", 110, 15, {"DefaultTransition = Stop1"}, 40, 20) +
+                          Control("Stop1", "TStateStop", 100, 10, {}, 80, 40) +
+                          Control("Far", "TStateNode", 1000000000, 20, {"DefaultTransition = Stop1"}))),
+         {{"warning", "hidden", "A"}, {"warning", "unreachable", "Far"}, {"warning", "outside", "Far"}}},
         {"a state control under a button",
          Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Stop1"}) +
                                      Control("Stop1", "TStateStop", 100, 10) +
