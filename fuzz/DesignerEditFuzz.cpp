@@ -8,7 +8,8 @@
 //   statmach-designer --headless --check --play 'SCRIPT' FORM
 // and stops the fuzzer. With DESIGNER_FUZZ_ECHO set, the form and each action
 // go to stderr as they are played (for a sanitizer's finding, which stops
-// the run before the script can be printed).
+// the run before the script can be printed). The diagram checks read the
+// form each session leaves.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -287,6 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                         if (std::string What = Check.Step(A); !What.empty()) Broken(Start, Script, What);
                 }
             }
+            // Whatever the session made of the diagram, the checks read it without harm.
+            (void)statmach::CheckForm(Session.Form());
             if (std::string What = Check.Finish(); !What.empty()) Broken(Start, Script, "at the end: " + What);
         }
     }

@@ -16,7 +16,7 @@ OUT="$ROOT/build/bench-results"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.csv
 # One run per benchmark: the CSV reporter wants the same counters in every row.
-for b in engine_bench render_bench form_load_bench; do
+for b in engine_bench render_bench form_load_bench checks_bench; do
     i=0
     while read -r name; do
         i=$((i + 1))

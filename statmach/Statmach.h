@@ -1,6 +1,7 @@
 #pragma once
 // The state-machine components: everything a program that uses them includes.
 
+#include "statmach/Checks.h"
 #include "statmach/Connector.h"
 #include "statmach/Coverage.h"
 #include "statmach/StateBoolean.h"

@@ -1,0 +1,54 @@
+#pragma once
+// Diagram checks: what a run of a machine will do that its author most
+// likely did not mean, found from the diagram alone. Nothing here runs a
+// handler or changes a component. A transition is judged by asking the two
+// controls' own CheckTransition, so a refusal predicted here is the very one
+// a verified run meets, with the same message.
+
+#include <string>
+#include <vector>
+
+#include "statmach/Forward.h"
+
+namespace platform {
+class TComponent;
+}
+
+namespace statmach {
+
+enum TProblemSeverity { psError, psWarning, psNote };
+
+// "error", "warning", "note".
+const char* SeverityName(TProblemSeverity Severity);
+
+struct TProblem {
+    TProblemSeverity Severity = psError;
+    // Short and stable, for filters, tests and builds: "missing-branch".
+    std::string Code;
+    // The components concerned; the first is the one the problem is told on.
+    // Plain pointers: a problem is good while the form it was found on lives.
+    std::vector<platform::TComponent*> Components;
+    // In plain words. A predicted refusal carries the engine's own message,
+    // carriage return (13) included.
+    std::string Message;
+};
+
+// Every code the checks use, with its usual severity and what it finds.
+struct TProblemKind {
+    const char* Code;
+    TProblemSeverity Severity;
+    const char* Finds;
+};
+const std::vector<TProblemKind>& ProblemKinds();
+
+// The problems of one machine's diagram, in the order of its controls (the
+// machine's own first). A machine without state controls has none. The cost
+// grows linearly with the number of controls.
+std::vector<TProblem> CheckMachine(TStateMachine* Machine);
+
+// Every machine Form owns, in component order, and for the components on no
+// machine (the form itself included) what their file gave that the program
+// cannot take: event names, references.
+std::vector<TProblem> CheckForm(platform::TComponent* Form);
+
+} // namespace statmach

@@ -1,0 +1,267 @@
+// statmach-check: the diagram checks over form files, for people and builds.
+//   statmach-check [--werror] [--format text|json] FORM...
+// One line per problem, FILE:LINE: error|warning|note: NAME: message [code],
+// LINE being the line of the component's "object" line (a binary form has
+// no lines: FILE: ...). Exit status 0 when there is no error (and, with
+// --werror, no warning), 1 when there is, 2 for a wrong command line or a
+// form that cannot be read.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Designer.h"
+#include "platform/Stream/File.h"
+#include "platform/Stream/FormData.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
+
+using namespace platform;
+
+namespace {
+
+const char* const Usage = "usage: statmach-check [--werror] [--format text|json] FORM...\n"
+                          "  --werror        warnings fail the check as errors do\n"
+                          "  --format json   one JSON array of the problems instead of lines\n"
+                          "  --codes         lists the problem codes and what each finds\n";
+
+int Refuse(const std::string& What) {
+    std::cerr << "statmach-check: " << What << "\n" << Usage;
+    return 2;
+}
+
+// Reads a form file the way a designer reads it, without a designer's
+// window: nothing runs, events keep the names the file gives, classes that
+// are not registered stay as placeholders. Use sees the form while it is
+// read; a fault raises (an EReadError says where).
+void WithFormRead(std::string_view Data, const std::function<void(TComponent*)>& Use) {
+    auto* Root = new TForm(Application);
+    try {
+        auto Designer = std::make_unique<TFormDesigner>(Root);
+        Designer->Open(Data);
+        Use(Root);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    TObject::Free(Root);
+}
+
+// Each component's "object" line in a text form, by name.
+std::unordered_map<std::string, uint32_t> ObjectLines(std::string_view Data) {
+    std::unordered_map<std::string, uint32_t> Lines;
+    if (IsBinaryForm(Data)) return Lines;
+    std::function<void(const TFormObject&)> Walk = [&](const TFormObject& O) {
+        if (!O.Name.empty()) Lines.emplace(O.Name, O.Where);
+        for (const TFormObject& C : O.Children)
+            Walk(C);
+    };
+    Walk(ReadTextForm(Data));
+    return Lines;
+}
+
+struct TFound {
+    std::string File;
+    std::optional<uint32_t> Line;
+    statmach::TProblemSeverity Severity;
+    std::string Name;
+    std::string Message;
+    std::string Code;
+    std::vector<std::string> Components;
+};
+
+// A line of text: the carriage return of an engine message becomes a space.
+std::string OneLine(const std::string& S) {
+    std::string Out;
+    for (size_t I = 0; I < S.size(); ++I) {
+        if (S[I] == '\r' || S[I] == '\n') {
+            if (S[I] == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+            Out += ' ';
+        } else {
+            Out += S[I];
+        }
+    }
+    return Out;
+}
+
+std::string Json(const std::string& S) {
+    std::string Out = "\"";
+    for (unsigned char C : S) {
+        switch (C) {
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        default:
+            if (C < 0x20 || C == 0x7F) {
+                char Hex[8];
+                std::snprintf(Hex, sizeof Hex, "\\u%04x", C);
+                Out += Hex;
+            } else {
+                Out += static_cast<char>(C);
+            }
+        }
+    }
+    return Out + "\"";
+}
+
+// A name as JSON may carry it: bytes that are not UTF-8 become '?'.
+std::string Utf8(const std::string& S) {
+    std::string Out;
+    for (size_t I = 0; I < S.size();) {
+        unsigned char C = static_cast<unsigned char>(S[I]);
+        size_t Length = C < 0x80 ? 1 : (C >> 5) == 6 ? 2 : (C >> 4) == 14 ? 3 : (C >> 3) == 30 ? 4 : 0;
+        bool Good = Length > 0 && I + Length <= S.size();
+        for (size_t K = 1; Good && K < Length; ++K)
+            Good = (static_cast<unsigned char>(S[I + K]) >> 6) == 2;
+        if (!Good) {
+            Out += '?';
+            ++I;
+            continue;
+        }
+        Out.append(S, I, Length);
+        I += Length;
+    }
+    return Out;
+}
+
+void PrintText(const TFound& F) {
+    std::cout << F.File;
+    if (F.Line) std::cout << ':' << *F.Line;
+    std::cout << ": " << statmach::SeverityName(F.Severity) << ": " << F.Name << ": " << OneLine(F.Message)
+              << " [" << F.Code << "]\n";
+}
+
+void PrintJson(const std::vector<TFound>& All) {
+    std::cout << "[";
+    for (size_t I = 0; I < All.size(); ++I) {
+        const TFound& F = All[I];
+        std::cout << (I ? ",\n " : "\n ") << "{\"file\": " << Json(Utf8(F.File))
+                  << ", \"line\": " << (F.Line ? std::to_string(*F.Line) : "null")
+                  << ", \"severity\": " << Json(statmach::SeverityName(F.Severity))
+                  << ", \"name\": " << Json(Utf8(F.Name)) << ", \"message\": " << Json(Utf8(F.Message))
+                  << ", \"code\": " << Json(F.Code) << ", \"components\": [";
+        for (size_t K = 0; K < F.Components.size(); ++K)
+            std::cout << (K ? ", " : "") << Json(Utf8(F.Components[K]));
+        std::cout << "]}";
+    }
+    std::cout << (All.empty() ? "]\n" : "\n]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool WError = false, AsJson = false;
+    std::vector<std::string> Files;
+    bool Options = true;
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        if (Options && A == "--") {
+            Options = false;
+        } else if (Options && A == "--version") {
+            std::cout << "statmach-check " << STATMACH_VERSION << '\n';
+            return 0;
+        } else if (Options && (A == "--help" || A == "-h")) {
+            std::cout << Usage;
+            return 0;
+        } else if (Options && A == "--codes") {
+            for (const statmach::TProblemKind& K : statmach::ProblemKinds())
+                std::cout << K.Code << " (" << statmach::SeverityName(K.Severity) << "): " << K.Finds << "\n";
+            return 0;
+        } else if (Options && A == "--werror") {
+            WError = true;
+        } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
+            std::string Value;
+            if (A == "--format") {
+                if (I + 1 >= argc) return Refuse("--format needs a value: text or json");
+                Value = argv[++I];
+            } else {
+                Value = A.substr(9);
+            }
+            if (Value != "text" && Value != "json")
+                return Refuse("the format is text or json, not '" + Excerpt(Value) + "'");
+            AsJson = Value == "json";
+        } else if (Options && A.size() > 1 && A[0] == '-') {
+            return Refuse("unknown argument '" + Excerpt(A) + "'");
+        } else {
+            Files.push_back(A);
+        }
+    }
+    if (Files.empty()) return Refuse("no form to check");
+
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    statmach::RegisterStatmachClasses();
+    std::vector<TFound> All;
+    bool Unreadable = false;
+    for (const std::string& File : Files) {
+        std::string Data;
+        try {
+            Data = ReadWholeFile(File);
+        } catch (const Exception& E) {
+            std::cerr << "statmach-check: " << E.Message() << "\n";
+            Unreadable = true;
+            continue;
+        }
+        try {
+            std::unordered_map<std::string, uint32_t> Lines = ObjectLines(Data);
+            WithFormRead(Data, [&](TComponent* Form) {
+                for (statmach::TProblem& P : statmach::CheckForm(Form)) {
+                    TFound F{File, std::nullopt, P.Severity, {}, std::move(P.Message), std::move(P.Code), {}};
+                    for (TComponent* C : P.Components)
+                        F.Components.push_back(C->Name());
+                    F.Name = F.Components.empty() ? Form->Name() : F.Components.front();
+                    if (auto It = Lines.find(F.Name); It != Lines.end()) F.Line = It->second;
+                    All.push_back(std::move(F));
+                }
+            });
+        } catch (const EReadError& E) {
+            std::cerr << "statmach-check: " << Excerpt(File, 200) << ": " << (E.IsLine() ? "line " : "byte offset ")
+                      << E.Where() << ": " << E.Message() << "\n";
+            Unreadable = true;
+        } catch (const Exception& E) {
+            std::cerr << "statmach-check: " << Excerpt(File, 200) << ": " << E.Message() << "\n";
+            Unreadable = true;
+        }
+    }
+
+    size_t Errors = 0, Warnings = 0, Notes = 0;
+    for (const TFound& F : All) {
+        Errors += F.Severity == statmach::psError;
+        Warnings += F.Severity == statmach::psWarning;
+        Notes += F.Severity == statmach::psNote;
+    }
+    if (AsJson) {
+        PrintJson(All);
+    } else {
+        for (const TFound& F : All)
+            PrintText(F);
+        if (!All.empty())
+            std::cerr << "statmach-check: " << Errors << (Errors == 1 ? " error, " : " errors, ") << Warnings
+                      << (Warnings == 1 ? " warning, " : " warnings, ") << Notes
+                      << (Notes == 1 ? " note" : " notes") << "\n";
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    if (Unreadable) return 2;
+    return StatusAfterStandardOutput(Errors > 0 || (WError && Warnings > 0) ? 1 : 0, "statmach-check");
+}
