@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         platform::TFormDesigner Designer(Designed);
         try {
             Designer.Open(Input);
-            std::string Text = platform::WriteComponentToText(Designed);
+            std::string Text = platform::WriteComponentToText(Designed, &Designer.Stored());
             (void)Text;
         } catch (const platform::Exception&) {
         }

@@ -6,7 +6,6 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
-#include "platform/Stream/Filer.h"
 
 namespace platform {
 
@@ -47,31 +46,6 @@ void TClassInfo::AddMethod(TPublishedMethod Method) {
         }
     }
     FMethods.push_back(std::move(Method));
-}
-
-TPropInfo& TClassInfo::AddProperty(std::shared_ptr<TPropInfo> Property) {
-    std::string Key = LowerKey(Property->Name);
-    auto Found = FPropertyIndex.find(Key);
-    if (Found != FPropertyIndex.end()) {
-        FProperties[Found->second] = std::move(Property);
-        return *FProperties[Found->second];
-    }
-    FPropertyIndex.emplace(std::move(Key), FProperties.size());
-    FProperties.push_back(std::move(Property));
-    return *FProperties.back();
-}
-
-const TPropInfo* TClassInfo::FindProperty(std::string_view Name) const {
-    auto Found = FPropertyIndex.find(LowerKey(Name));
-    return Found == FPropertyIndex.end() ? nullptr : FProperties[Found->second].get();
-}
-
-void TClassInfo::AddField(TPublishedField Field) { FFields.push_back(std::move(Field)); }
-
-const TPublishedField* TClassInfo::FindField(std::string_view Name) const {
-    for (const auto& F : FFields)
-        if (SameText(F.Name, Name)) return &F;
-    return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const {
@@ -287,7 +261,6 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
-void TComponent::SetStoredForm(std::unique_ptr<TStoredForm> Value) { FStoredForm = std::move(Value); }
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
     if (Root != this) return;

@@ -21,7 +21,6 @@ class TObject;
 class TComponent;
 class TClassInfo;
 class TPropInfo;
-struct TStoredForm;
 
 // A component field of a form class that the form reader fills by name
 // ("StateMachine1"), and clears when that component goes.
@@ -259,11 +258,6 @@ public:
     // Called after a form file has been read into the component; clears csLoading.
     virtual void Loaded();
 
-    // What a designed component was read from (nil for one made otherwise):
-    // the form reader fills it at design time, the writer writes from it.
-    TStoredForm* StoredForm() const { return FStoredForm.get(); }
-    void SetStoredForm(std::unique_ptr<TStoredForm> Value);
-
     // How form files nest components. The component a record sits in when it
     // is not its owner (a control's parent window); nil for one that sits
     // directly in its owner.
@@ -299,7 +293,6 @@ private:
     std::vector<TComponent*> FComponents;
     std::unordered_map<std::string, TComponent*> FNameIndex;  // lower-cased name -> owned component
     std::vector<TComponent*> FFreeNotifies;
-    std::unique_ptr<TStoredForm> FStoredForm;
 };
 
 // True for "A", "_a1"; false for "", "1a", "a b".

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     try {
         Result = Binary ? BinaryFormToText(StripResourceHeader(Data)) : TextFormToBinary(Data);
     } catch (const EReadError& E) {
-        std::cerr << "formconv: " << In << ": " << (E.IsLine() ? "line " : "byte offset ") << E.Where() << ": "
+        std::cerr << "formconv: " << In << ": " << E.PlaceText() << ": "
                   << OneLine(E.Message()) << '\n';
         return 1;
     } catch (const Exception& E) {

@@ -33,9 +33,6 @@ std::string ReadWholeFile(const std::string& Path) {
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-bool EndsWith(const std::string& S, const std::string& Tail) {
-    return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
-}
 
 const char* CursorName(TCursor C) {
     switch (C) {
@@ -117,7 +114,7 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
-        throw Exception((E.IsLine() ? "line " : "byte offset ") + std::to_string(E.Where()) + ": " + E.Message());
+        throw Exception(E.PlaceText() + ": " + E.Message());
     }
     FFileName = Path;
     FDirty = false;
@@ -128,7 +125,7 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
 
 void TSession::Run() {
     FSimulation.reset();
-    FSimulation = std::make_unique<TSimulation>(FForm);
+    FSimulation = std::make_unique<TSimulation>(FForm, FDesigner->Stored());
     FSimulation->OnTrace = [this](const std::string& Line) { Trace(Line); };
 }
 
@@ -176,7 +173,7 @@ TSurface TSession::Picture() const {
 
 void TSession::Save(const std::string& Path) {
     const bool Binary = FBinary || EndsWith(Path, ".bin");
-    std::string Data = Binary ? WriteComponentToBinary(FForm) : WriteComponentToText(FForm);
+    std::string Data = Binary ? WriteComponentToBinary(FForm, &FDesigner->Stored()) : WriteComponentToText(FForm, &FDesigner->Stored());
     WriteFileReplacing(Path, Data);
     FFileName = Path;
     FDirty = false;
@@ -203,7 +200,7 @@ void TSession::SetProperty(const std::string& Assignment) {
     // The value in the text form's own syntax, read as the form reader reads it.
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Assignment + "' is not one property");
-    TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+    TReader::SetProperty(FForm, C, Parsed.Properties[0], &FDesigner->Stored());
     FDesigner->Modified();
 }
 
@@ -214,7 +211,7 @@ void TSession::SetProperty(const std::vector<TComponent*>& Components, const std
     // Each through its own setter; a refusal stops there, and what was set
     // before it is taken back with the step.
     try {
-        for (TComponent* C : Components) TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+        for (TComponent* C : Components) TReader::SetProperty(FForm, C, Parsed.Properties[0], &FDesigner->Stored());
     } catch (...) {
         FDesigner->Modified();
         FDesigner->Undo();

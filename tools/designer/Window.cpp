@@ -321,7 +321,7 @@ void TWindow::Tree(TWinControl* Parent) {
         TControl* C = Parent->Controls(I);
         if (C->Owner() != FSession.Form()) continue;
         std::string Label = C->Name() + ": " +
-                            (C->StoredForm() ? C->StoredForm()->ClassName : std::string(C->ClassName()));
+                            (D.Stored().Find(C) ? D.Stored().Find(C)->ClassName : std::string(C->ClassName()));
         if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
         auto* Window = dynamic_cast<TWinControl*>(C);
         ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
@@ -449,7 +449,7 @@ void TWindow::Inspector() {
             }
             case pkMethod: {
                 std::string Method;
-                if (const TStoredForm* S = C->StoredForm())
+                if (const TStoredComponent* S = FSession.Designer().Stored().Find(C))
                     for (const auto& E : S->Entries)
                         if (SameText(E.Name, Name) && E.Read.Type == vaIdent) Method = E.Read.Bytes;
                 char Buf[256];
