@@ -6,6 +6,7 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
+#include "platform/Scope.h"
 
 namespace platform {
 
@@ -142,6 +143,12 @@ void TComponent::DestroyComponents() {
     }
 }
 
+void TComponent::ClearComponents() {
+    for (TComponent* C : FComponents) C->Destroying();
+    TScopedValue Clearing(FClearing, true);
+    while (!FComponents.empty()) TObject::Free(FComponents.back());
+}
+
 void TComponent::ReserveComponents(size_t Count) {
     FComponents.reserve(FComponents.size() + Count);
     FNameIndex.reserve(FNameIndex.size() + Count);
@@ -193,6 +200,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     RemoveFreeNotification(AComponent);
     // An owner passes a removal on to everything it owns, the newest first;
     // the loop tolerates components that leave while it runs.
+    if (FClearing) return;  // they are all going
     for (size_t I = FComponents.size(); I-- > 0;) {
         if (I >= FComponents.size()) continue;
         FComponents[I]->Notification(AComponent, Operation);

@@ -244,6 +244,10 @@ public:
     void RemoveComponent(TComponent* AComponent);
     // Frees every owned component, the last first.
     void DestroyComponents();
+    // The same while this component stays: it hears of each removal (its
+    // Notification), the owned ones, all going, do not hear of each other,
+    // as when the owner goes; so clearing N components costs N, not N squared.
+    void ClearComponents();
     // Makes room for Count more owned components at once (a reader that
     // knows how many it will create saves the growing on the way).
     void ReserveComponents(size_t Count);
@@ -293,6 +297,7 @@ private:
     std::vector<TComponent*> FComponents;
     std::unordered_map<std::string, TComponent*> FNameIndex;  // lower-cased name -> owned component
     std::vector<TComponent*> FFreeNotifies;
+    bool FClearing = false;  // ClearComponents runs: removals are not passed on
 };
 
 // True for "A", "_a1"; false for "", "1a", "a b".

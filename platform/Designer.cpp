@@ -58,7 +58,7 @@ int64_t FloorDiv(int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0
 TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form), FStored(DesignReadContext()) {
     FForm->SetDesigning(true);
     FForm->SetDesigner(this);
-    FSteps.push_back(Snapshot());
+    FHistory.Reset(Snapshot());
 }
 
 TFormDesigner::~TFormDesigner() {
@@ -131,10 +131,7 @@ std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FFor
 void TFormDesigner::Changed() {
     if (!FForm) return;
     if (FRestoring) return;
-    FSteps.resize(FStep + 1);
-    FSteps.push_back(Snapshot());
-    if (FSteps.size() > UndoDepth + 1) FSteps.erase(FSteps.begin());
-    FStep = FSteps.size() - 1;
+    FHistory.Record(Snapshot(), UndoDepth);
     FForm->Invalidate();
     if (OnModified) OnModified();
 }
@@ -149,7 +146,7 @@ void TFormDesigner::Restore(const std::string& Stream) {
     FPressed = nullptr;
     FOrigin.clear();
     TScopedValue Restoring(FRestoring, true);
-    while (FForm->ComponentCount() > 0) TObject::Free(FForm->Components(FForm->ComponentCount() - 1));
+    FForm->ClearComponents();
     ReadComponentFromData(FForm, Stream, &FStored);
     for (const std::string& N : Names)
         if (TComponent* C = N == FForm->Name() ? FForm : FForm->FindComponent(N)) FSelection.push_back(C);
@@ -170,16 +167,15 @@ void TFormDesigner::Open(std::string_view Data) {
         throw;
     }
     FSelection.clear();
-    FSteps = {Snapshot()};
-    FStep = 0;
+    FHistory.Reset(Snapshot());
     SelectionChanged();
 }
 
 bool TFormDesigner::Undo() {
     if (!FForm) return false;
     if (!CanUndo()) return false;
-    --FStep;
-    Restore(FSteps[FStep]);
+    Restore(*FHistory.Previous());
+    FHistory.MovedBack();
     if (OnModified) OnModified();
     return true;
 }
@@ -187,8 +183,8 @@ bool TFormDesigner::Undo() {
 bool TFormDesigner::Redo() {
     if (!FForm) return false;
     if (!CanRedo()) return false;
-    ++FStep;
-    Restore(FSteps[FStep]);
+    Restore(*FHistory.Next());
+    FHistory.MovedForward();
     if (OnModified) OnModified();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/Controls/Control.h"
 #include "platform/Controls/DesignHook.h"
 #include "platform/Exception.h"
+#include "platform/FormHistory.h"
 #include "platform/Messages.h"
 #include "platform/Stream/StoredForm.h"
 
@@ -98,8 +99,8 @@ public:
     TStoredForm& Stored() { return FStored; }
 
     // ---- undo
-    bool CanUndo() const { return FStep > 0; }
-    bool CanRedo() const { return FStep + 1 < FSteps.size(); }
+    bool CanUndo() const { return FHistory.CanUndo(); }
+    bool CanRedo() const { return FHistory.CanRedo(); }
     bool Undo();
     bool Redo();
     // How many steps back are kept.
@@ -144,8 +145,7 @@ private:
     TCustomForm* FForm;
     TStoredForm FStored;  // the read context of the form: what each component was read from
     std::vector<TComponent*> FSelection;
-    std::vector<std::string> FSteps;  // form streams, one per step
-    size_t FStep = 0;
+    TFormHistory FHistory;
     bool FRestoring = false;
 
     TDragKind FDrag = dkNone;
