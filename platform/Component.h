@@ -233,6 +233,8 @@ public:
     void SetTag(int32_t Value) { FTag = Value; }
 
     TComponentState ComponentState() const { return FComponentState; }
+    // Part of a form being designed: it runs none of its handlers.
+    bool Designing() const { return FComponentState.Contains(csDesigning); }
     // Marks this component and, recursively, everything it owns as being designed.
     void SetDesigning(bool Value, bool SetChildren = true);
     // The reader's and designer's switch for single flags (csLoading, csReading...).
