@@ -4,24 +4,13 @@
 
 namespace platform {
 
+std::vector<TWindowSlot> WindowSlots;
+
 namespace {
 
-// A handle is the slot's index + 1 in its low half and the slot's generation
-// in its high half, so a handle of a window that is gone never finds the
-// window that took its slot.
-struct TSlot {
-    TWinControl* Control = nullptr;
-    uint32_t Generation = 0;
-};
-
-struct THandleTable {
-    std::vector<TSlot> Slots;
-    std::vector<uint32_t> Free;
-};
-
-THandleTable& Handles() {
-    static THandleTable Table;
-    return Table;
+std::vector<uint32_t>& FreeSlots() {
+    static std::vector<uint32_t> Free;
+    return Free;
 }
 
 TControl*& Captured() {
@@ -37,35 +26,25 @@ TFormHost*& Host() {
 } // namespace
 
 HWND AllocateWindowHandle(TWinControl* Control) {
-    THandleTable& T = Handles();
     uint32_t Index;
-    if (!T.Free.empty()) {
-        Index = T.Free.back();
-        T.Free.pop_back();
+    if (!FreeSlots().empty()) {
+        Index = FreeSlots().back();
+        FreeSlots().pop_back();
     } else {
-        Index = static_cast<uint32_t>(T.Slots.size());
-        T.Slots.emplace_back();
+        Index = static_cast<uint32_t>(WindowSlots.size());
+        WindowSlots.emplace_back();
     }
-    TSlot& Slot = T.Slots[Index];
+    TWindowSlot& Slot = WindowSlots[Index];
     Slot.Control = Control;
     ++Slot.Generation;
     return (static_cast<HWND>(Slot.Generation) << 32) | (Index + 1);
 }
 
 void ReleaseWindowHandle(HWND Wnd) {
-    THandleTable& T = Handles();
-    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
-    if (Index >= T.Slots.size() || T.Slots[Index].Generation != static_cast<uint32_t>(Wnd >> 32)) return;
-    T.Slots[Index].Control = nullptr;
-    T.Free.push_back(Index);
-}
-
-TWinControl* FindWindowControl(HWND Wnd) {
-    const THandleTable& T = Handles();
-    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
-    if (Index >= T.Slots.size()) return nullptr;
-    const TSlot& Slot = T.Slots[Index];
-    return Slot.Generation == static_cast<uint32_t>(Wnd >> 32) ? Slot.Control : nullptr;
+    const uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
+    if (Index >= WindowSlots.size() || WindowSlots[Index].Generation != static_cast<uint32_t>(Wnd >> 32)) return;
+    WindowSlots[Index].Control = nullptr;
+    FreeSlots().push_back(Index);
 }
 
 TControl* CaptureControl() { return Captured(); }

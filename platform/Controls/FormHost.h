@@ -5,7 +5,9 @@
 // exception display belong to the application, which installs itself as the
 // forms' host. A form reaches the application only through TFormHost.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/Messages.h"
 
@@ -21,8 +23,24 @@ class TWindowSystem;
 
 HWND AllocateWindowHandle(TWinControl* Control);
 void ReleaseWindowHandle(HWND Wnd);
+
+// A handle is its slot's index + 1 in the low half and the slot's generation
+// in the high half, so the handle of a window that is gone never finds the
+// window that took its slot. The table is here for the lookup on every
+// delivered message; only the functions above change it.
+struct TWindowSlot {
+    TWinControl* Control = nullptr;
+    uint32_t Generation = 0;
+};
+extern std::vector<TWindowSlot> WindowSlots;
+
 // The control with handle Wnd; nil for a handle that names no window (any more).
-TWinControl* FindWindowControl(HWND Wnd);
+inline TWinControl* FindWindowControl(HWND Wnd) {
+    const uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
+    if (Index >= WindowSlots.size()) return nullptr;
+    const TWindowSlot& Slot = WindowSlots[Index];
+    return Slot.Generation == static_cast<uint32_t>(Wnd >> 32) ? Slot.Control : nullptr;
+}
 
 // ---- the mouse capture: the control that gets every mouse message
 
