@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Graphics/Png.h"
+#include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
 
 using namespace platform;
@@ -36,20 +37,20 @@ bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::s
             char* End = nullptr;
             long N = std::strtol(Argument.c_str(), &End, 10);
             if (Argument.empty() || *End || N < 0 || N > 1000000000) {
-                Error = "wait needs a count of states, as in wait:20 (got '" + Item + "')";
+                Error = "wait needs a count of states, as in wait:20 (got '" + Excerpt(Item) + "')";
                 return false;
             }
             A.Count = static_cast<int32_t>(N);
         } else {
-            Error = "unknown action '" + Item + "' (start, continue, stop, tick:NAME, untick:NAME, wait:N, idle, snapshot:FILE.png, close)";
+            Error = "unknown action '" + Excerpt(Item) + "' (start, continue, stop, tick:NAME, untick:NAME, wait:N, idle, snapshot:FILE.png, close)";
             return false;
         }
         if (NeedsArgument && Argument.empty()) {
-            Error = "the action '" + Name + "' needs an argument, as in " + Name + ":...";
+            Error = "the action '" + Excerpt(Name) + "' needs an argument, as in " + Excerpt(Name) + ":...";
             return false;
         }
         if (!NeedsArgument && Colon != std::string::npos) {
-            Error = "the action '" + Name + "' takes no argument (got '" + Item + "')";
+            Error = "the action '" + Excerpt(Name) + "' takes no argument (got '" + Excerpt(Item) + "')";
             return false;
         }
         Actions.push_back(A);
@@ -100,36 +101,48 @@ void TPlayer::Step() {
     while (!FClosing && Ready()) {
         if (FNext == FActions.size()) {
             // Played to the end: the form closes, as a person would close it.
-            FClosing = true;
-            dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()).CloseWindow(FForm);
+            Close();
             return;
         }
         const TAction& A = FActions[FNext++];
-        switch (A.Kind) {
-        case TAction::akStart: Click(FForm->Button1); break;
-        case TAction::akContinue: Click(FForm->Button2); break;
-        case TAction::akStop: Click(FForm->Button3); break;
-        case TAction::akTick:
-        case TAction::akUntick: {
-            TCheckBox* Box = CheckBox(A.Argument);
-            if (!Box) throw Exception("There is no check box '" + A.Argument + "'");
-            if (Box->Checked() != (A.Kind == TAction::akTick)) Click(Box);
-            break;
-        }
-        case TAction::akWait:
-            FWaiting = true;
-            FWaitUntil = FEntered + static_cast<uint64_t>(A.Count);
-            break;
-        case TAction::akIdle: FWaiting = true; break;
-        case TAction::akSnapshot:
-            Application->PaintDirtyForms();
-            SavePng(*FForm->Surface(), A.Argument);
-            break;
-        case TAction::akClose:
-            FClosing = true;
-            dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()).CloseWindow(FForm);
+        try {
+            Do(A);
+        } catch (const Exception& E) {
+            FFailure = E.Message();
+            Close();
             return;
         }
+        if (A.Kind == TAction::akClose) return;
+    }
+}
+
+void TPlayer::Close() {
+    FClosing = true;
+    dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()).CloseWindow(FForm);
+}
+
+void TPlayer::Do(const TAction& A) {
+    switch (A.Kind) {
+    case TAction::akStart: Click(FForm->Button1); break;
+    case TAction::akContinue: Click(FForm->Button2); break;
+    case TAction::akStop: Click(FForm->Button3); break;
+    case TAction::akTick:
+    case TAction::akUntick: {
+        TCheckBox* Box = CheckBox(A.Argument);
+        if (!Box) throw Exception(std::string(A.Kind == TAction::akTick ? "tick:" : "untick:") + Excerpt(A.Argument) + ": there is no check box of that caption");
+        if (Box->Checked() != (A.Kind == TAction::akTick)) Click(Box);
+        break;
+    }
+    case TAction::akWait:
+        FWaiting = true;
+        FWaitUntil = FEntered + static_cast<uint64_t>(A.Count);
+        break;
+    case TAction::akIdle: FWaiting = true; break;
+    case TAction::akSnapshot:
+        Application->PaintDirtyForms();
+        SavePng(*FForm->Surface(), A.Argument);  // raises when the picture could not be written
+        break;
+    case TAction::akClose: Close(); break;
     }
 }
 

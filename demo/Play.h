@@ -24,8 +24,13 @@ public:
     TPlayer(TFormDemo* Form, std::vector<TAction> Actions);
     ~TPlayer() override;
     void StateEntered(statmach::TStateMachine*, statmach::TStateControl*) override { ++FEntered; }
+    // Why the play stopped short (an action that could not be done), or empty.
+    // A failed action ends the play: the form closes and nothing after it runs.
+    const std::string& Failure() const { return FFailure; }
 
 private:
+    void Close();
+    void Do(const TAction& A);
     void Step();
     bool Ready();
     void Click(platform::TControl* Control);
@@ -39,6 +44,7 @@ private:
     uint64_t FWaitUntil = 0;
     bool FWaiting = false;
     bool FClosing = false;
+    std::string FFailure;
 };
 
 // Writes one tab-separated line per state entered, exception routed and message box shown.

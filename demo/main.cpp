@@ -11,6 +11,7 @@
 #include "statmach/Coverage.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/Sdl.h"
 
@@ -65,7 +66,7 @@ bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
             std::cout << "statmach-demo " << STATMACH_VERSION << '\n';
             std::exit(0);
         } else {
-            Error = "unknown argument '" + A + "'";
+            Error = "unknown argument '" + Excerpt(A) + "'";
             return false;
         }
     }
@@ -132,6 +133,11 @@ int main(int argc, char** argv) {
         Application->Run();
     } catch (const Exception& E) {
         Application->ShowException(&E);
+        Status = 1;  // the program could not do what it was run for
+    }
+    if (Player && !Player->Failure().empty()) {
+        std::cerr << "statmach-demo: " << Player->Failure() << "; the rest of the play was not done\n";
+        Status = 1;
     }
     if (!Options.Coverage.empty()) {
         try {
@@ -145,5 +151,5 @@ int main(int argc, char** argv) {
     Tracer.reset();
     TObject::Free(Application);
     Application = nullptr;
-    return Status;
+    return StatusAfterStandardOutput(Status, "statmach-demo");
 }

@@ -214,11 +214,35 @@ TWinControl* TFormDesigner::ContainerAt(TPoint FormPos) const {
     return C ? static_cast<TWinControl*>(C) : FForm;
 }
 
+namespace {
+// How deep a child of Parent sits: 1 for the form's own children.
+int32_t LevelInside(const TControl* Parent) {
+    int32_t Level = 1;
+    for (const TControl* C = Parent; C && C->Parent(); C = C->Parent()) ++Level;
+    return Level;
+}
+
+int32_t TreeDepth(const TFormObject& O) {
+    int32_t Deepest = 0;
+    for (const TFormObject& Child : O.Children) Deepest = std::max(Deepest, TreeDepth(Child));
+    return Deepest + 1;
+}
+
+std::string TooDeep(int32_t Level) {
+    return "that would nest controls " + std::to_string(Level) + " deep, deeper than the " +
+           std::to_string(MaxDesignNesting) + " levels a form file can hold";
+}
+} // namespace
+
 TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos) {
     if (!FForm) return nullptr;
+    if (const int32_t Level = LevelInside(Parent ? Parent : FForm); Level > MaxDesignNesting) {
+        if (OnError) OnError(TooDeep(Level));
+        return nullptr;
+    }
     const TClassInfo* Class = FindClass(ClassName);
     if (!Class || !Class->Factory()) {
-        if (OnError) OnError("Class " + ClassName + " not found");
+        if (OnError) OnError("Class " + Excerpt(ClassName) + " not found");
         return nullptr;
     }
     TComponent* C = nullptr;
@@ -300,6 +324,9 @@ std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinContr
         // Names that clash are renamed, and the references among the pasted follow.
         RenameForPaste(Clip.Children, {[this](std::string_view N) { return FForm->FindComponent(N) != nullptr; },
                                        FForm->Name(), nullptr});
+        for (const TFormObject& R : Clip.Children)
+            if (const int32_t Level = LevelInside(Parent) - 1 + TreeDepth(R); Level > MaxDesignNesting)
+                throw Exception(TooDeep(Level));
         Made = TReader(Clip, true, &FStored).ReadChildren(FForm, Parent);
     } catch (const Exception& E) {
         if (OnError) OnError(E.Message());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ public:
     const TClassInfo* RefClass = nullptr; // pkComponent: what it may refer to; pkClass: the object's class
 
     std::function<int64_t(TObject*)> GetOrd;  // pkInteger, pkBool, pkEnum, pkSet (the bits)
+    // pkInteger: the values the property's type holds; a value outside is
+    // refused, never cut to fit.
+    int64_t MinOrd = INT64_MIN, MaxOrd = INT64_MAX;
     std::function<void(TObject*, int64_t)> SetOrd;
     std::function<std::string(TObject*)> GetStr;
     std::function<void(TObject*, const std::string&)> SetStr;
@@ -143,6 +147,12 @@ TPropInfo& Property(TClassInfo& Class, std::string Name, R (C::*Get)() const, vo
     } else {
         static_assert(std::is_integral_v<T>, "unsupported property type");
         P->Kind = pkInteger;
+        if constexpr (sizeof(T) < sizeof(int64_t)) {
+            P->MinOrd = static_cast<int64_t>(std::numeric_limits<T>::min());
+            P->MaxOrd = static_cast<int64_t>(std::numeric_limits<T>::max());
+        } else if constexpr (std::is_unsigned_v<T>) {
+            P->MinOrd = 0;
+        }
         P->GetOrd = [Get](TObject* O) { return static_cast<int64_t>((static_cast<C*>(O)->*Get)()); };
         P->SetOrd = [Set](TObject* O, int64_t V) { (static_cast<C*>(O)->*Set)(static_cast<T>(V)); };
     }

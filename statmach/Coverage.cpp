@@ -11,6 +11,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/StateControl.h"
 
@@ -122,13 +123,11 @@ TCoverage TCoverage::Read(std::string_view Text) {
 }
 
 TCoverage TCoverage::Load(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) throw Exception("cannot open " + Path + ": " + std::strerror(errno));
-    std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::string Text = platform::ReadWholeFile(Path);
     try {
         return Read(Text);
     } catch (const Exception& E) {
-        throw Exception(Path + ": " + E.Message());
+        throw Exception(platform::Excerpt(Path, 200) + ": " + E.Message());
     }
 }
 

@@ -11,6 +11,7 @@
 // A connector is named by the state control that holds it, its index there
 // and the control it leads to.
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Encoding.h"
 #include "platform/Types.h"
 #include "statmach/StateMachine.h"
 
@@ -28,17 +30,36 @@ class TComponent;
 
 namespace statmach {
 
+// Names of states order as components' names compare: without regard to the
+// case of ASCII letters, so "StateNode1" and "statenode1" are one state when a
+// file is read, checked, counted and drawn alike.
+struct TNameLess {
+    bool operator()(std::string_view A, std::string_view B) const {
+        return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
+                                            [](char X, char Y) { return platform::AsciiLower(X) < platform::AsciiLower(Y); });
+    }
+};
+
 struct TConnectorKey {
     std::string Owner;
     int32_t Index = 0;
     std::string Target;
-    auto operator<=>(const TConnectorKey&) const = default;
+    bool operator==(const TConnectorKey& O) const {
+        return Index == O.Index && platform::SameText(Owner, O.Owner) && platform::SameText(Target, O.Target);
+    }
+    bool operator<(const TConnectorKey& O) const {
+        TNameLess Less;
+        if (Less(Owner, O.Owner)) return true;
+        if (Less(O.Owner, Owner)) return false;
+        if (Index != O.Index) return Index < O.Index;
+        return Less(Target, O.Target);
+    }
 };
 
 class TCoverage {
 public:
     std::string FormName;
-    std::map<std::string, uint64_t> States;         // state name -> times entered
+    std::map<std::string, uint64_t, TNameLess> States;        // state name -> times entered
     std::map<TConnectorKey, uint64_t> Connectors;   // connector -> times taken
 
     // The file's text.

@@ -3,42 +3,15 @@
 // may carry the resource header that form files from the IDE have; binary
 // output is the bare stream, beginning with TPF0.
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
 
 using namespace platform;
 
 namespace {
-
-bool ReadAll(const std::string& Path, std::string& Data) {
-    if (Path == "-") {
-        std::ostringstream S;
-        S << std::cin.rdbuf();
-        Data = S.str();
-        return true;
-    }
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) return false;
-    Data.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    return !In.bad();
-}
-
-bool WriteAll(const std::string& Path, const std::string& Data) {
-    if (Path == "-") {
-        std::cout.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-        std::cout.flush();
-        return static_cast<bool>(std::cout);
-    }
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-    return static_cast<bool>(Out);
-}
 
 // One line, whatever the message holds.
 std::string OneLine(std::string S) {
@@ -65,8 +38,10 @@ int main(int argc, char** argv) {
     }
     std::string In = argv[1], Out = argv[2];
     std::string Data;
-    if (!ReadAll(In, Data)) {
-        std::cerr << "formconv: " << In << ": cannot read the file\n";
+    try {
+        Data = In == "-" ? ReadStandardInput() : ReadWholeFile(In);
+    } catch (const Exception& E) {
+        std::cerr << "formconv: " << OneLine(E.Message()) << '\n';
         return 1;
     }
     std::string Result;
@@ -74,15 +49,17 @@ int main(int argc, char** argv) {
     try {
         Result = Binary ? BinaryFormToText(StripResourceHeader(Data)) : TextFormToBinary(Data);
     } catch (const EReadError& E) {
-        std::cerr << "formconv: " << In << ": " << E.PlaceText() << ": "
+        std::cerr << "formconv: " << Excerpt(In, 200) << ": " << E.PlaceText() << ": "
                   << OneLine(E.Message()) << '\n';
         return 1;
     } catch (const Exception& E) {
-        std::cerr << "formconv: " << In << ": " << OneLine(E.Message()) << '\n';
+        std::cerr << "formconv: " << Excerpt(In, 200) << ": " << OneLine(E.Message()) << '\n';
         return 1;
     }
-    if (!WriteAll(Out, Result)) {
-        std::cerr << "formconv: " << Out << ": cannot write the file\n";
+    try {
+        WriteOutputFile(Out, Result);
+    } catch (const Exception& E) {
+        std::cerr << "formconv: " << OneLine(E.Message()) << '\n';
         return 1;
     }
     return 0;

@@ -2,13 +2,10 @@
 // without running anything and without a display, to PNG or SVG.
 //   statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -20,6 +17,7 @@
 #include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Graphics/SvgTarget.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
 #include "platform/Stream/Filer.h"
 #include "platform/WindowSystem.h"
@@ -34,6 +32,12 @@ const char* const Usage =
     "usage: statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]\n"
     "  --coverage FILE   draws a coverage file of this form over the diagram\n";
 
+
+// The largest picture drawn: 128 Mi pixels, 512 MiB at four bytes a pixel.
+// The demo's form at --scale 16 (10240 x 7680) and the largest window
+// (8192 x 8192) at scale 1 fit; the largest window at scale 16 would take
+// 64 GiB and is refused before anything is allocated.
+constexpr int64_t MaxPicturePixels = int64_t{1} << 27;
 
 int Fail(const std::string& What, int Status) {
     std::cerr << "statmach-render: " << What << "\n";
@@ -76,23 +80,35 @@ int main(int argc, char** argv) {
         } else if (A == "--scale" && I + 1 < argc) {
             char* End = nullptr;
             long N = std::strtol(argv[++I], &End, 10);
-            if (*End || N < 1 || N > 16) return Fail(std::string("the scale must be a whole number from 1 to 16, not '") + argv[I] + "'", 2);
+            if (*End || N < 1 || N > 16) return Fail("the scale must be a whole number from 1 to 16, not '" + Excerpt(argv[I]) + "'", 2);
             Scale = static_cast<int32_t>(N);
         } else if (!A.empty() && A[0] == '-') {
-            return Fail("unknown argument '" + A + "'", 2);
+            return Fail("unknown argument '" + Excerpt(A) + "'", 2);
         } else if (Form.empty()) {
             Form = A;
         } else {
-            return Fail("one form at a time ('" + A + "')", 2);
+            return Fail("one form at a time ('" + Excerpt(A) + "')", 2);
         }
     }
     if (Form.empty() || Out.empty()) return Fail("a form and an output (-o) are needed", 2);
     const bool Svg = EndsWith(Out, ".svg");
-    if (!Svg && !EndsWith(Out, ".png")) return Fail("the output's name must end in .png or .svg ('" + Out + "')", 2);
+    if (!Svg && !EndsWith(Out, ".png")) return Fail("the output's name must end in .png or .svg ('" + Excerpt(Out) + "')", 2);
 
-    std::ifstream In(Form, std::ios::binary);
-    if (!In) return Fail(Form + ": " + std::strerror(errno), 1);
-    std::string Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::string Data;
+    try {
+        Data = ReadWholeFile(Form);
+    } catch (const Exception& E) {
+        return Fail(E.Message(), 1);
+    }
+
+    std::optional<statmach::TCoverage> Coverage;
+    if (!CoverageFile.empty()) {
+        try {
+            Coverage = statmach::TCoverage::Load(CoverageFile);
+        } catch (const Exception& E) {
+            return Fail(E.Message(), 1);
+        }
+    }
 
     Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     statmach::RegisterStatmachClasses();
@@ -108,20 +124,27 @@ int main(int argc, char** argv) {
             ReadComponentFromData(Root, Data, &Stored);
             if (!State.empty()) {
                 auto* Wanted = dynamic_cast<statmach::TStateControl*>(Root->FindComponent(State));
-                if (!Wanted || !Wanted->StateMachine()) throw Exception("there is no state " + State + " on a machine");
+                if (!Wanted || !Wanted->StateMachine()) throw Exception("there is no state " + Excerpt(State) + " on a machine");
                 Wanted->StateMachine()->SetState(Wanted);
             }
-            std::optional<statmach::TCoverage> Coverage;
-            if (!CoverageFile.empty()) {
-                Coverage = statmach::TCoverage::Load(CoverageFile);
+            if (Coverage) {
                 try {
                     Coverage->CheckAgainst(Root);
                 } catch (const Exception& E) {
-                    throw Exception(CoverageFile + ": " + E.Message());
+                    throw Exception(Excerpt(CoverageFile, 200) + ": " + E.Message());
                 }
             }
             if (Design) Designer = std::make_unique<TFormDesigner>(Root);  // the grid is the designer's
             Root->Show();                    // as at start-up: the first control takes the focus
+            const int64_t Width = WindowSide(Root->ClientWidth()), Height = WindowSide(Root->ClientHeight());
+            if (Width == 0 || Height == 0)
+                throw Exception("the form's client area is " + std::to_string(Root->ClientWidth()) + " x " +
+                                std::to_string(Root->ClientHeight()) + " pixels: there is nothing to draw; " + Excerpt(Out, 200) +
+                                " was not written");
+            if (!Svg && Width * Scale * Height * Scale > MaxPicturePixels)
+                throw Exception("the picture would be " + std::to_string(Width * Scale) + " x " + std::to_string(Height * Scale) +
+                                " pixels, more than the " + std::to_string(MaxPicturePixels) +
+                                " pixels (512 MiB) a picture may have; use a smaller --scale");
             if (Svg) {
                 TSvgTarget Target(WindowSide(Root->ClientWidth()), WindowSide(Root->ClientHeight()));
                 Root->PaintTo(Target);
@@ -129,9 +152,7 @@ int main(int argc, char** argv) {
                     TCanvas Over(Target);
                     statmach::PaintCoverage(Over, Root, *Coverage);
                 }
-                std::ofstream File(Out, std::ios::binary | std::ios::trunc);
-                File << Target.Document(Scale);
-                if (!File) throw Exception("cannot write " + Out);
+                WriteFileReplacing(Out, Target.Document(Scale));
             } else {
                 TSurface Picture(WindowSide(Root->ClientWidth()), WindowSide(Root->ClientHeight()), clBtnFace);
                 Root->PaintTo(Picture.Target());
@@ -142,9 +163,11 @@ int main(int argc, char** argv) {
                 SavePng(Enlarged(Picture, Scale), Out);
             }
         } catch (const EReadError& E) {
-            Status = Fail(Form + ": " + E.PlaceText() + ": " + E.Message(), 1);
+            Status = Fail(Excerpt(Form, 200) + ": " + E.PlaceText() + ": " + E.Message(), 1);
         } catch (const Exception& E) {
-            Status = Fail(Form + ": " + E.Message(), 1);
+            Status = Fail(Excerpt(Form, 200) + ": " + E.Message(), 1);
+        } catch (const std::bad_alloc&) {
+            Status = Fail(Excerpt(Form, 200) + ": out of memory", 1);
         }
     }
     TObject::Free(Root);

@@ -1,36 +1,38 @@
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/Graphics/Png.h"
+#include "platform/Stream/File.h"
 
 namespace platform {
 
 namespace {
-struct TFileCloser {
-    void operator()(FILE* F) const {
-        if (F) std::fclose(F);
-    }
-};
+void AppendData(png_structp Png, png_bytep Data, png_size_t Length) {
+    static_cast<std::string*>(png_get_io_ptr(Png))->append(reinterpret_cast<const char*>(Data), Length);
+}
+void NoFlush(png_structp) {}
 } // namespace
 
-void SavePng(const TSurface& Surface, const std::string& Path) {
-    std::unique_ptr<FILE, TFileCloser> File(std::fopen(Path.c_str(), "wb"));
-    if (!File) throw Exception("Cannot write the picture " + Path);
+std::string EncodePng(const TSurface& Surface) {
+    if (Surface.Width() <= 0 || Surface.Height() <= 0)
+        throw Exception("the picture is empty (" + std::to_string(Surface.Width()) + " x " + std::to_string(Surface.Height()) +
+                        " pixels); a PNG needs at least one pixel");
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
     if (!Png || !Info) {
         png_destroy_write_struct(&Png, &Info);
-        throw Exception("Cannot write the picture " + Path + ": out of memory");
+        throw Exception("out of memory for the picture");
     }
+    std::string Out;
     std::vector<uint8_t> Row(static_cast<size_t>(Surface.Width()) * 3);
     if (setjmp(png_jmpbuf(Png))) {
         png_destroy_write_struct(&Png, &Info);
-        throw Exception("Cannot write the picture " + Path);
+        throw Exception("the picture could not be encoded");
     }
-    png_init_io(Png, File.get());
+    png_set_write_fn(Png, &Out, AppendData, NoFlush);
     png_set_IHDR(Png, Info, static_cast<png_uint_32>(Surface.Width()), static_cast<png_uint_32>(Surface.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(Png, Info);
@@ -45,6 +47,17 @@ void SavePng(const TSurface& Surface, const std::string& Path) {
     }
     png_write_end(Png, nullptr);
     png_destroy_write_struct(&Png, &Info);
+    return Out;
+}
+
+void SavePng(const TSurface& Surface, const std::string& Path) {
+    std::string Data;
+    try {
+        Data = EncodePng(Surface);
+    } catch (const Exception& E) {
+        throw Exception("Cannot write the picture " + Excerpt(Path, 200) + ": " + E.Message());
+    }
+    WriteFileReplacing(Path, Data);
 }
 
 TSurface LoadPng(const std::string& Path) {

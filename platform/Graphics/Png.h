@@ -7,7 +7,10 @@
 
 namespace platform {
 
-// Writes the surface as an RGB PNG file; raises an Exception on failure.
+// The surface as the bytes of an RGB PNG file; an empty surface raises.
+std::string EncodePng(const TSurface& Surface);
+// Writes the surface as an RGB PNG file, replacing Path only once the whole
+// picture is written (see WriteFileReplacing); raises an Exception on failure.
 void SavePng(const TSurface& Surface, const std::string& Path);
 // Reads a PNG file written by SavePng (or any 8-bit RGB/RGBA PNG).
 TSurface LoadPng(const std::string& Path);

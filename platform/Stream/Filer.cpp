@@ -67,6 +67,7 @@ TFormValue IdentValue(const std::string& S) {
 }
 
 std::string Printable(const std::string& S) {
+    if (S.size() > 200) return Excerpt(S, 200);  // a message quotes at most a line
     std::string Out;
     for (char C : S) Out += (static_cast<uint8_t>(C) < 32) ? '?' : C;
     return Out;
@@ -100,9 +101,19 @@ struct TPropertyKinds {
     static const TKind& For(TPropKind Kind);
 
     // Integers, also by the names some of their values have (colours, cursors).
-    static bool ReadInteger(TReader&, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
+    // A number the property cannot hold is refused even at design time, where
+    // other values it cannot take are kept as the file gave them: kept, it
+    // would stand in for whatever the control is moved or sized to later.
+    static bool ReadInteger(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace& At) {
         int64_t I = 0;
+        if (V.Type == vaExtended || V.Type == vaDouble || V.Type == vaSingle || V.Type == vaCurrency)
+            R.Fail("Error reading " + At.Where + ": " + P.Name + " holds whole numbers, not a fraction or a number this large",
+                   At.Place);
         if (IntegerOf(V, I) || (V.Type == vaIdent && P.Idents && P.Idents->FromIdent(V.Bytes, I))) {
+            if (I < P.MinOrd || I > P.MaxOrd)
+                R.Fail("Error reading " + At.Where + ": " + std::to_string(I) + " is out of range (" +
+                           std::to_string(P.MinOrd) + " to " + std::to_string(P.MaxOrd) + ")",
+                       At.Place);
             P.SetOrd(T, I);
             return true;
         }
@@ -733,27 +744,6 @@ std::string WriteComponentToBinary(TComponent* Root, const TStoredForm* Stored) 
 
 std::string WriteComponentToText(TComponent* Root, const TStoredForm* Stored) {
     return WriteTextForm(TWriter(Stored).WriteRootComponent(Root));
-}
-
-void WriteFileReplacing(const std::string& Path, std::string_view Data) {
-    const std::string Temp = Path + ".saving";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw Exception("cannot write " + Temp + ": " + std::strerror(errno));
-        Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-        Out.flush();
-        if (!Out) {
-            int Why = errno;
-            Out.close();
-            std::remove(Temp.c_str());
-            throw Exception("cannot write " + Temp + ": " + std::strerror(Why));
-        }
-    }
-    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        int Why = errno;
-        std::remove(Temp.c_str());
-        throw Exception("cannot replace " + Path + ": " + std::strerror(Why));
-    }
 }
 
 void RegisterFormResource(const std::string& ClassName, std::string_view Stream) {

@@ -10,6 +10,7 @@
 
 #include "platform/Component.h"
 #include "platform/Stream/FormData.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/StoredForm.h"
 
 namespace platform {
@@ -165,9 +166,6 @@ void ReadComponentFromData(TComponent* Root, std::string_view Data, TStoredForm*
 std::string WriteComponentToBinary(TComponent* Root, const TStoredForm* Stored = nullptr);
 std::string WriteComponentToText(TComponent* Root, const TStoredForm* Stored = nullptr);
 
-// Writes Data beside Path and renames it over, so a failed write leaves the
-// old file whole; raises saying why.
-void WriteFileReplacing(const std::string& Path, std::string_view Data);
 
 // Form resources linked into a program, found by the form's class name.
 void RegisterFormResource(const std::string& ClassName, std::string_view Stream);

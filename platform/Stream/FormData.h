@@ -101,6 +101,10 @@ private:
 
 // Limits that keep a hostile file from taking unbounded memory or stack.
 constexpr int32_t MaxFormNesting = 200;
+// The deepest a control may sit in a designed form (the form's own children
+// are at 1), leaving room within MaxFormNesting for the lists and collections
+// in the deepest control's properties: what the designer makes, the readers read.
+constexpr int32_t MaxDesignNesting = MaxFormNesting - 10;
 
 // The bytes of the binary stream without a resource header in front: the
 // stream itself when the data starts with TPF0, the part after the 16-bit

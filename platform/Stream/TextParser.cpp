@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
 #include "platform/Stream/NumberText.h"
 #include "platform/Stream/TextSyntax.h"
@@ -80,7 +81,7 @@ private:
         else if (Same(Kind, "inline"))
             O.Flags |= ffInline;
         else if (!Same(Kind, "object"))
-            Fail("'object', 'inherited' or 'inline' expected, found '" + Kind + "'");
+            Fail("'object', 'inherited' or 'inline' expected, found '" + Excerpt(Kind) + "'");
         std::string First = Word();
         SkipSpace();
         if (Peek() == ':') {
@@ -208,7 +209,7 @@ private:
                 SkipSpace();
                 if (Peek() == '>') break;
                 std::string W = Word();
-                if (!Same(W, "item")) Fail("'item' expected in a collection, found '" + W + "'");
+                if (!Same(W, "item")) Fail("'item' expected in a collection, found '" + Excerpt(W) + "'");
                 TFormValue::TItem Item;
                 SkipSpace();
                 if (Peek() == '[') {
@@ -292,14 +293,14 @@ private:
             errno = 0;
             char* End = nullptr;
             long long L = std::strtoll(Text.c_str(), &End, 10);
-            if (errno == ERANGE || *End) Fail("the integer '" + Text + "' is out of range");
+            if (errno == ERANGE || *End) Fail("the integer '" + Excerpt(Text) + "' is out of range");
             V.Int = L;
             V.Type = IntegerType(L);
             return V;
         }
         char* End = nullptr;
         long double X = std::strtold(Text.c_str(), &End);
-        if (*End) Fail("'" + Text + "' is not a number");
+        if (*End) Fail("'" + Excerpt(Text) + "' is not a number");
         switch (std::tolower(Suffix)) {
         // Read straight at the value's own width: rounding through a wider
         // type first can land on the neighbour of the number the writer meant.
@@ -320,7 +321,7 @@ private:
             if (ExactCurrency(Text, V.Int)) break;
             long double Scaled = std::round(X * 10000.0L);
             if (!(Scaled >= -9.2233720368547758e18L && Scaled < 9.2233720368547758e18L))
-                Fail("the currency value '" + Text + "' is out of range");
+                Fail("the currency value '" + Excerpt(Text) + "' is out of range");
             V.Int = static_cast<int64_t>(Scaled);
             break;
         }
@@ -329,6 +330,22 @@ private:
             V.Bytes = StoreExtended(ParseExtended(Text));
         }
         return V;
+    }
+
+    // Writers that think in UTF-16 store a character beyond U+FFFF as its two
+    // surrogates, "#55357#56832": one character, as the writer writes it back.
+    // A surrogate without its partner stays as it is.
+    static void JoinSurrogatePairs(TCodePoints& S) {
+        size_t Out = 0;
+        for (size_t I = 0; I < S.size(); ++I) {
+            char32_t C = S[I];
+            if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+                C = 0x10000 + ((C - 0xD800) << 10) + (S[I + 1] - 0xDC00);
+                ++I;
+            }
+            S[Out++] = C;
+        }
+        S.resize(Out);
     }
 
     // One run: 'quoted' or #code, in any sequence without spaces; segments
@@ -413,6 +430,7 @@ private:
             }
             S += Next;
         }
+        JoinSurrogatePairs(S);
         TFormValue V;
         TValueType Hinted = HintTag(EmptyRuns);
         V.Type = Hinted != vaNull ? Hinted : CanonicalStringType(S);

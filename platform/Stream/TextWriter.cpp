@@ -148,7 +148,13 @@ private:
             } else {
                 if (InQuote) L += '\'';
                 InQuote = false;
-                L += '#' + std::to_string(static_cast<uint32_t>(C));
+                if (C > 0xFFFF && C <= 0x10FFFF) {
+                    // As its two surrogates, the way form files hold such characters.
+                    const uint32_t U = static_cast<uint32_t>(C) - 0x10000;
+                    L += '#' + std::to_string(0xD800 + (U >> 10)) + '#' + std::to_string(0xDC00 + (U & 0x3FF));
+                } else {
+                    L += '#' + std::to_string(static_cast<uint32_t>(C));
+                }
             }
             ++Width;
         }

@@ -165,11 +165,13 @@ TEST_F(DesignerProgram, AFormWithUnknownClassesKeepsThemThroughAnEdit) {
 TEST_F(DesignerProgram, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
     std::string Out = Path("kept.dfm");
     { std::ofstream(Out) << "old contents\n"; }
-    fs::create_directory(Out + ".saving");  // the file beside cannot be written
-    TRun R = Play("select:StateNode1,key:Right,save:" + Out, Demo);
+    // Files may not grow past 1 KiB (a full disk), so the form cannot be written.
+    TRun R = testing_support::RunProgram("ulimit -f 1; " + std::string(STATMACH_DESIGNER_PATH),
+                                         "--headless --play \"select:StateNode1,key:Right,save:" + Out + "\" " + Demo);
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Err.find("kept.dfm"), std::string::npos) << R.Err;
     EXPECT_EQ(ReadFile(Out), "old contents\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1) << "no temporary file is left";
     TRun Missing = Designer("--headless " + Path("no-such.dfm"));
     EXPECT_EQ(Missing.Status, 1);
     EXPECT_NE(Missing.Err.find("no-such.dfm"), std::string::npos);
@@ -346,4 +348,86 @@ TEST_F(DesignerProgram, CoverageOfAnotherFormOrMalformedIsRefusedAndChangesNothi
     EXPECT_NE(ReadFile(Path("broken.cov")).find("many"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("before.png")), ReadFile(Path("after.png")))
         << "the coverage from Run mode stays shown after design; the file shows the same";
+}
+
+// Whatever the designer lets a user nest, the form file it saves can be read
+// again: the drop one level too deep is refused, and the deepest save opens.
+TEST_F(DesignerProgram, PanelsNestOnlyAsDeepAsAFormFileCanHold) {
+    std::string Actions = "drop:TPanel:Form1:0:0";
+    for (int I = 1; I <= 190; ++I) Actions += ",drop:TPanel:Panel" + std::to_string(I) + ":1:1";
+    const std::string Out = Path("deep.dfm");
+    TRun R = Designer("--headless --trace --play \"" + Actions + ",save:" + Out + ",open:" + Out + "\"");
+    const std::string Saved = ReadFile(Out);
+    EXPECT_NE(Saved.find("object Panel190: TPanel"), std::string::npos);
+    EXPECT_EQ(Saved.find("object Panel191: TPanel"), std::string::npos) << "the 191st level was refused";
+    EXPECT_EQ(R.Err.find("nested too deeply"), std::string::npos) << R.Err.substr(0, 500);
+    bool Said = false;
+    for (const std::string& L : R.Lines) Said = Said || L.find("deeper than the 190 levels") != std::string::npos;
+    EXPECT_TRUE(Said) << "the refusal is told";
+    TRun Again = Designer("--headless --play close " + Out);
+    EXPECT_EQ(Again.Status, 0) << Again.Err.substr(0, 500);
+}
+
+// A number a property cannot hold is refused where it comes in (a file opened,
+// a set:), never wrapped round, nor kept to stand in for later moves.
+TEST_F(DesignerProgram, NumbersOutOfRangeAreRefusedNotWrapped) {
+    struct TCase {
+        const char* Value;
+        const char* Says;
+    } Cases[] = {{"4294967306", "4294967306 is out of range"}, {"1e308", "whole numbers"}, {"9223372036854775807", "out of range"}};
+    const std::string Original = ReadFile(Demo);
+    for (const TCase& C : Cases) {
+        std::string Text = Original;
+        const std::string Was = "    object StateNode1: TStateNode\n      Left = ";
+        const size_t At = Text.find(Was);
+        ASSERT_NE(At, std::string::npos);
+        const size_t End = Text.find('\n', At + Was.size());
+        Text.replace(At + Was.size(), End - At - Was.size(), C.Value);
+        const std::string Bad = Path("bad.dfm");
+        { std::ofstream(Bad) << Text; }
+        TRun Open = Designer("--headless --play close " + Bad);
+        EXPECT_EQ(Open.Status, 1) << C.Value;
+        EXPECT_NE(Open.Err.find("StateNode1.Left"), std::string::npos) << Open.Err;
+        EXPECT_NE(Open.Err.find(C.Says), std::string::npos) << Open.Err;
+        EXPECT_NE(Open.Err.find("line "), std::string::npos) << Open.Err;
+
+        const std::string Out = Path("set.dfm");
+        TRun Set = Play(std::string("set:StateNode1.Left=") + C.Value + ",save:" + Out, Demo);
+        EXPECT_EQ(ReadFile(Out), Original) << "the set was refused: " << C.Value;
+        bool Said = false;
+        for (const std::string& L : Set.Lines) Said = Said || (L.rfind("error\t", 0) == 0 && L.find(C.Says) != std::string::npos);
+        EXPECT_TRUE(Said) << C.Value;
+    }
+}
+
+// A binary form may hold a NaN (in a property the designer keeps as the file
+// gave it); the checks, which compare text forms, say they cannot check it.
+TEST_F(DesignerProgram, TheChecksRefuseAFormTheyCannotWriteInsteadOfAborting) {
+    std::string Binary = platform::TextFormToBinary("object Form1: TForm\n  Left = 0\n  Top = 0\n  Zoom = 1.5\nend\n");
+    const std::string OnePointFive("\0\0\0\0\0\0\0\xC0\xFF\x3F", 10), NaN("\0\0\0\0\0\0\0\xC0\xFF\x7F", 10);
+    const size_t At = Binary.find(OnePointFive);
+    ASSERT_NE(At, std::string::npos);
+    Binary.replace(At, OnePointFive.size(), NaN);
+    const std::string File = Path("nan.bin");
+    { std::ofstream(File, std::ios::binary) << Binary; }
+    TRun R = Designer("--headless --check --play close " + File);
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_NE(R.Err.find("not a number"), std::string::npos) << R.Err;
+}
+
+// A character beyond U+FFFF written as its surrogate pair, as other writers
+// store it, comes back as it was: opened and saved unedited, or after a move.
+TEST_F(DesignerProgram, SurrogatePairsSurviveOpenAndSave) {
+    std::string Text = ReadFile(Demo);
+    const std::string Was = "Hint = 'Read page'";
+    const size_t At = Text.find(Was);
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, Was.size(), "Hint = 'Read page '#55357#56832");
+    const std::string In = Path("pair.dfm"), Out = Path("pair-saved.dfm");
+    { std::ofstream(In, std::ios::binary) << Text; }
+    for (const std::string& Actions : {"save:" + Out, "select:StateNode1,key:Right,key:Left,save:" + Out}) {
+        TRun R = Play(Actions, In);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(ReadFile(Out), Text) << Actions;
+    }
 }

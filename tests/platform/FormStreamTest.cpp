@@ -189,6 +189,26 @@ TEST(FormStream, StringsOfAnyTagSurviveTheTextForm) {
     }
 }
 
+// Characters beyond U+FFFF as other writers store them, as two surrogates:
+// read as one valid UTF-8 character, written back as they were.
+TEST(FormStream, SurrogatePairsReadAsOneCharacterAndWriteBackAsTheyWere) {
+    struct {
+        const char* Text;
+        std::string Utf8;
+    } Cases[] = {
+        {"object A: TA\n  S = #55357#56832\nend\n", "\xF0\x9F\x98\x80"},
+        {"object A: TA\n  S = 'smile '#55357#56832' end'\nend\n", "smile \xF0\x9F\x98\x80 end"},
+        {"object A: TA\n  S = #56319#57343\nend\n", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+    };
+    for (const auto& C : Cases) {
+        TFormObject O = ReadTextForm(C.Text);
+        ASSERT_EQ(O.Properties.size(), 1u);
+        EXPECT_EQ(O.Properties[0].Value.Type, vaUTF8String) << C.Text;
+        EXPECT_EQ(O.Properties[0].Value.Bytes, C.Utf8) << C.Text;
+        EXPECT_EQ(WriteTextForm(O), C.Text);
+    }
+}
+
 TEST(FormStream, ResourceHeaderIsOptional) {
     std::string Bare = TextFormToBinary("object A: TA\nend\n");
     std::string Header = std::string("\xFF\x0A\x00", 3) + "TA" + std::string("\0\x30\x10", 3);

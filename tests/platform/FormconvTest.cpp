@@ -85,7 +85,7 @@ TEST_F(FormconvTest, RefusedInputGivesOneLineNamingFilePlaceAndFault) {
 
     R = Formconv(Path("missing.dfm") + " - 2>&1");
     EXPECT_EQ(R.Status, 1);
-    EXPECT_EQ(R.Out, "formconv: " + Path("missing.dfm") + ": cannot read the file\n");
+    EXPECT_EQ(R.Out, "formconv: " + Path("missing.dfm") + ": No such file or directory\n") << "the reason, not only that it failed";
 }
 
 TEST_F(FormconvTest, WrongArgumentsShowUsage) {

@@ -180,6 +180,22 @@ TEST_F(CoverageTest, CoverageOfAnotherFormIsRefusedAndChangesNothing) {
     }
 }
 
+// Names are components' names: one rule, without regard to case, whether a
+// file is checked, counted or drawn (a file that passes the check is never
+// drawn as if its states were not entered).
+TEST_F(CoverageTest, NamesMatchWithoutRegardToCaseEverywhere) {
+    const TCoverage C = TCoverage::Read(
+        "statmach-coverage 1\nform flow\nstate start 2\nstate START 1\nstate ask 3\nconnector START 0 ask 3\n");
+    EXPECT_NO_THROW(C.CheckAgainst(Form));
+    EXPECT_EQ(C.StateCount("Start"), 3u) << "both spellings are the one state";
+    EXPECT_EQ(C.StateCount("Ask"), 3u);
+    EXPECT_EQ(C.ConnectorCount("Start", 0, "Ask"), 3u);
+    const TCoverageSummary S = Summarize(Form, C);
+    EXPECT_EQ(S.StatesEntered, 2);
+    EXPECT_EQ(S.ConnectorsTaken, 1);
+    EXPECT_EQ(TCoverage::Read(C.Write()).Write(), C.Write());
+}
+
 TEST_F(CoverageTest, SaveReplacesTheFileWholeOrNotAtAll) {
     const auto Dir = std::filesystem::path(::testing::TempDir()) / ("coverage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);

@@ -268,3 +268,27 @@ TEST(FormDesignerLifetime, AFormFreedBeforeItsDesignerLetsGoOfIt) {
     Designer->DeleteSelection();
     Designer.reset();
 }
+
+// The designer nests no deeper than a form file can hold: a drop or a paste
+// one level too deep is refused, and the deepest form it makes reads back.
+TEST_F(FormDesignerTest, DropsAndPastesNestNoDeeperThanAFormFileHolds) {
+    TWinControl* Deepest = Form;
+    for (int32_t Level = 1; Level <= MaxDesignNesting; ++Level) {
+        auto* Panel = dynamic_cast<TWinControl*>(Designer->AddComponent("TPanel", Deepest, {1, 1}));
+        ASSERT_NE(Panel, nullptr) << "level " << Level;
+        Deepest = Panel;
+    }
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Designer->AddComponent("TPanel", Deepest, {1, 1}), nullptr);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("deeper than the " + std::to_string(MaxDesignNesting) + " levels"), std::string::npos) << Errors[0];
+    const int32_t Count = Form->ComponentCount();
+    EXPECT_TRUE(Designer->Paste("object Extra: TButton\nend\n", Deepest).empty());
+    EXPECT_TRUE(Designer->Paste("object Outer: TPanel\n  object Inner: TPanel\n  end\nend\n",
+                                static_cast<TWinControl*>(Deepest->Parent())).empty());
+    EXPECT_EQ(Form->ComponentCount(), Count) << "a refused paste leaves nothing behind";
+    EXPECT_EQ(Errors.size(), 3u);
+    const std::string Text = WriteComponentToText(Form, &Designer->Stored());
+    EXPECT_NO_THROW(ReadTextForm(Text));
+    EXPECT_NO_THROW(ReadBinaryForm(WriteComponentToBinary(Form, &Designer->Stored())));
+}

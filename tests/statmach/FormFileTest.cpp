@@ -339,6 +339,13 @@ TEST_F(FormFileTest, RefusedFormsSayWhatWhichPropertyAndWhere) {
         {Diagram("    object X: TStateTransition\n      ToState = Machine\n    end\n"),
          "line 4: Error reading X.ToState: Machine is a TStateMachine, not a TStateControl"},
         {"object Form1: TOtherForm\nend\n", "line 1: the form file holds a TOtherForm, not a TPlainForm"},
+        // Out of the property's range: refused, never wrapped round or dropped.
+        {Diagram("    object X: TStateNode\n      Left = 4294967306\n    end\n"),
+         "line 4: Error reading X.Left: 4294967306 is out of range (-2147483648 to 2147483647)"},
+        {Diagram("    object X: TStateNode\n      Top = -9223372036854775808\n    end\n"),
+         "line 4: Error reading X.Top: -9223372036854775808 is out of range (-2147483648 to 2147483647)"},
+        {Diagram("    object X: TStateNode\n      Left = 1e308\n    end\n"),
+         "line 4: Error reading X.Left: Left holds whole numbers, not a fraction or a number this large"},
     };
     for (const auto& C : Cases) EXPECT_EQ(ErrorOf(C.Text), C.Error) << C.Text;
 }

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Controls/Placeholder.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
 
@@ -132,7 +133,8 @@ std::string TEditCheck::Finish() {
     return {};
 }
 
-int PlayChecked(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors) {
+namespace {
+int PlayCheckedSteps(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors) {
     std::optional<TEditCheck> Check(std::in_place, Session);
     for (size_t I = 0; I < Actions.size(); ++I) {
         if (Actions[I].Verb == "close") break;
@@ -158,6 +160,18 @@ int PlayChecked(TSession& Session, const std::vector<TAction>& Actions, std::ost
         return 3;
     }
     return 0;
+}
+} // namespace
+
+// A form the checks cannot write (a value no form file can hold, as a NaN
+// read from a binary form) cannot be checked: said, not an abort.
+int PlayChecked(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors) {
+    try {
+        return PlayCheckedSteps(Session, Actions, Errors);
+    } catch (const Exception& E) {
+        Errors << "statmach-designer: check: the form cannot be checked: " << Excerpt(E.Message(), 200) << "\n";
+        return 1;
+    }
 }
 
 } // namespace designer

@@ -13,6 +13,7 @@
 #include "platform/Graphics/Canvas.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Statmach.h"
 
@@ -25,12 +26,6 @@ namespace {
 std::vector<TPalettePage>& Pages() {
     static std::vector<TPalettePage> P;
     return P;
-}
-
-std::string ReadWholeFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) throw Exception("cannot open " + Path + ": " + std::strerror(errno));
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 
@@ -193,13 +188,13 @@ void TSession::SetProperty(const std::string& Assignment) {
     size_t Eq = Assignment.find('=');
     size_t Dot = Assignment.find('.');
     if (Eq == std::string::npos || Dot == std::string::npos || Dot > Eq)
-        throw Exception("'" + Assignment + "' is not NAME.PROPERTY=VALUE");
+        throw Exception("'" + Excerpt(Assignment) + "' is not NAME.PROPERTY=VALUE");
     std::string Name = Assignment.substr(0, Dot), Property = Assignment.substr(Dot + 1, Eq - Dot - 1);
     TComponent* C = Find(Name);
-    if (!C) throw Exception("there is no component " + Name);
+    if (!C) throw Exception("there is no component " + Excerpt(Name));
     // The value in the text form's own syntax, read as the form reader reads it.
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
-    if (Parsed.Properties.size() != 1) throw Exception("'" + Assignment + "' is not one property");
+    if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Assignment) + "' is not one property");
     TReader::SetProperty(FForm, C, Parsed.Properties[0], &FDesigner->Stored());
     FDesigner->Modified();
 }
@@ -207,7 +202,7 @@ void TSession::SetProperty(const std::string& Assignment) {
 void TSession::SetProperty(const std::vector<TComponent*>& Components, const std::string& Property,
                            const std::string& Value) {
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Value + "\nend\n");
-    if (Parsed.Properties.size() != 1) throw Exception("'" + Property + " = " + Value + "' is not one property");
+    if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Property + " = " + Value) + "' is not one property");
     // Each through its own setter; a refusal stops there, and what was set
     // before it is taken back with the step.
     try {

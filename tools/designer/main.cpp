@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "Window.h"
 #include "platform/Application.h"
+#include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
 
 using namespace platform;
@@ -60,12 +61,12 @@ int main(int argc, char** argv) {
             std::cout << Usage;
             return 0;
         } else if (!A.empty() && A[0] == '-') {
-            std::cerr << "statmach-designer: unknown argument '" << A << "'\n" << Usage;
+            std::cerr << "statmach-designer: unknown argument '" << Excerpt(A) << "'\n" << Usage;
             return 2;
         } else if (File.empty()) {
             File = A;
         } else {
-            std::cerr << "statmach-designer: one file at a time ('" << A << "')\n" << Usage;
+            std::cerr << "statmach-designer: one file at a time ('" << Excerpt(A) << "')\n" << Usage;
             return 2;
         }
     }
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         designer::RegisterPalette();
         for (const designer::TPalettePage& P : designer::Palette())
             for (const std::string& C : P.Classes) std::cout << P.Name << '\t' << C << '\n';
-        return 0;
+        return StatusAfterStandardOutput(0, "statmach-designer");
     }
     std::vector<designer::TAction> Actions;
     std::string Error;
@@ -92,7 +93,10 @@ int main(int argc, char** argv) {
             try {
                 Session.Open(File);
             } catch (const Exception& E) {
-                std::cerr << "statmach-designer: " << File << ": " << E.Message() << "\n";
+                // A file that could not be read says its path itself.
+                const std::string Message = E.Message().rfind(Excerpt(File, 200) + ": ", 0) == 0 ? E.Message()
+                                                                                                   : Excerpt(File, 200) + ": " + E.Message();
+                std::cerr << "statmach-designer: " << Message << "\n";
                 return 1;
             }
         }
@@ -108,5 +112,5 @@ int main(int argc, char** argv) {
     }
     TObject::Free(Application);
     Application = nullptr;
-    return Status;
+    return StatusAfterStandardOutput(Status, "statmach-designer");
 }
