@@ -66,6 +66,20 @@ TEST_F(DesignFileTest, TheDemoFormWrittenBackIsByteIdenticalToItself) {
     EXPECT_TRUE(Named) << "the event keeps the method name the file gives";
 }
 
+TEST_F(DesignFileTest, TheRecordOfADeletedComponentGoesWithItAndComesBackWithItsUndo) {
+    std::string File = ReadFile(STATMACH_DEMO_DFM);
+    Open(File);
+    const size_t Records = Designer->Stored().Count();
+    auto* Node = Root->FindComponent("StateNode1");
+    ASSERT_NE(Node, nullptr);
+    Designer->Select(Node);
+    Designer->DeleteSelection();
+    EXPECT_EQ(Designer->Stored().Count(), Records - 1);
+    Designer->Undo();
+    EXPECT_EQ(Designer->Stored().Count(), Records);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
+}
+
 TEST_F(DesignFileTest, AnEditKeepsTheRestOfTheFileAsItWas) {
     std::string File = ReadFile(STATMACH_DEMO_DFM);
     Open(File);
