@@ -6,18 +6,22 @@
 #   1 core       Types, Exception, Component, Reflection, Event, Encoding, Scope,
 #                Messages, Forward; Stream/
 #   2 graphics   Graphics/
-#   3 controls   Application, Dialogs, Register, WindowSystem, Designer; Controls/
-#   4 statmach   the components (statmach/): no backend
-#   5 backends   backend/Headless, backend/Sdl: neither includes the other
+#   3 controls   WindowSystem; Controls/ (they meet the designer through
+#                Controls/DesignHook.h and the loop through Controls/FormHost.h)
+#   4 application Application, Dialogs, Register, Designer and FormHistory (the
+#                designer engine and its undo history)
+#   5 statmach   the components (statmach/): no backend
+#   6 backends   backend/Headless, backend/Sdl: neither includes the other
 
 # Each layer: its rank, its name and the patterns of the paths in it, by commas.
 set(Layers
   "1,core,^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
   "2,graphics,^platform/Graphics/"
-  "3,controls,^platform/(Application|Dialogs|Register|WindowSystem|Designer)\\.(h|cpp)$,^platform/Controls/"
-  "4,statmach,^statmach/"
-  "5,headless,^platform/backend/Headless"
-  "5,sdl,^platform/backend/Sdl")
+  "3,controls,^platform/WindowSystem\\.(h|cpp)$,^platform/Controls/"
+  "4,application,^platform/(Application|Dialogs|Register|Designer|FormHistory)\\.(h|cpp)$"
+  "5,statmach,^statmach/"
+  "6,headless,^platform/backend/Headless"
+  "6,sdl,^platform/backend/Sdl")
 
 function(layer_of Path OutLayer OutName)
   foreach(Entry IN LISTS Layers)
@@ -53,7 +57,7 @@ foreach(F IN LISTS Files)
     layer_of("${Inc}" IncLayer IncName)
     if(IncLayer EQUAL 0)
       string(APPEND Faults "  ${F}: includes ${Inc}, which belongs to no layer\n")
-    elseif(IncLayer GREATER Layer OR (IncLayer EQUAL 5 AND NOT IncName STREQUAL Name))
+    elseif(IncLayer GREATER Layer OR (IncLayer EQUAL 6 AND NOT IncName STREQUAL Name))
       string(APPEND Faults "  ${F} (${Name}) includes ${Inc} (${IncName})\n")
     endif()
   endforeach()

@@ -4,30 +4,12 @@
 #include <sstream>
 
 #include "platform/Application.h"
+#include "platform/Encoding.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
 
 using namespace platform;
-
-namespace {
-
-std::string OneLine(const std::string& S) {
-    std::string Out;
-    for (char C : S) {
-        if (C == '\r')
-            Out += "\\r";
-        else if (C == '\n')
-            Out += "\\n";
-        else if (C == '\t')
-            Out += ' ';
-        else
-            Out += C;
-    }
-    return Out;
-}
-
-} // namespace
 
 bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::string& Error) {
     std::stringstream In(Text);
@@ -167,18 +149,17 @@ void TPlayer::Do(const TAction& A) {
 TTracer::TTracer(TFormDemo* Form, std::ostream& Out) : FForm(Form), FOut(Out) {
     FForm->StateMachine1->AddObserver(this);
     Application->OnShowMessage = [this](TObject*, const std::string& Text) {
-        FOut << "message\t" << OneLine(Text) << std::endl;
+        FOut << "message\t" << platform::TraceField(Text) << std::endl;
     };
 }
 
 TTracer::~TTracer() { Application->OnShowMessage = nullptr; }
 
 void TTracer::StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) {
-    FOut << "enter\t" << State->Name() << '\t'
-         << OneLine(State->GetHint().empty() ? State->Name() : State->GetHint()) << std::endl;
+    FOut << "enter\t" << State->Name() << '\t' << platform::TraceField(State->GetHint().empty() ? State->Name() : State->GetHint())
+         << std::endl;
 }
 
 void TTracer::ExceptionRouted(statmach::TStateMachine*, statmach::TStateControl* Node, const Exception& E) {
-    FOut << "exception\t" << (Node ? Node->Name() : std::string("nil")) << '\t' << OneLine(E.Message())
-         << std::endl;
+    FOut << "exception\t" << (Node ? Node->Name() : std::string("nil")) << '\t' << platform::TraceField(E.Message()) << std::endl;
 }

@@ -289,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 }
             }
             // Whatever the session made of the diagram, the checks read it without harm.
-            (void)statmach::CheckForm(Session.Form());
+            (void)statmach::CheckForm(Session.Form(), &Session.Designer().Stored());
             if (std::string What = Check.Finish(); !What.empty()) Broken(Start, Script, "at the end: " + What);
         }
     }

@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         } catch (const platform::Exception&) {
         }
         if (Read) {
-            (void)statmach::CheckForm(Designed);
+            (void)statmach::CheckForm(Designed, &Designer.Stored());
             try {
-                std::string Text = platform::WriteComponentToText(Designed);
+                std::string Text = platform::WriteComponentToText(Designed, &Designer.Stored());
                 (void)Text;
             } catch (const platform::Exception&) {
             }

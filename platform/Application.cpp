@@ -54,6 +54,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FClock(std:
     FQueue.resize(InitialQueueCapacity);
     // The program's name stands as the title until the program sets one.
     FTitle = program_invocation_short_name;
+    if (!FormHost()) SetFormHost(this);
+}
+
+void TApplication::BeforeDestruction() {
+    if (FormHost() == this) SetFormHost(nullptr);
+    TComponent::BeforeDestruction();
 }
 
 void TApplication::Initialize() { FTerminated = false; }
@@ -62,7 +68,7 @@ void TApplication::Reset() {
     FHead = 0;
     FCount = 0;
     FMainForm = nullptr;
-    FCaptureControl = nullptr;
+    ResetCaptureControl();
     FTerminated = false;
 }
 
@@ -83,37 +89,6 @@ void TApplication::TSink::QuitRequested() {
 }
 
 void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(Clock); }
-
-// ---------------------------------------------------------------- handles
-
-HWND TApplication::AllocateHandle(TWinControl* Control) {
-    uint32_t Index;
-    if (!FFreeSlots.empty()) {
-        Index = FFreeSlots.back();
-        FFreeSlots.pop_back();
-    } else {
-        Index = static_cast<uint32_t>(FSlots.size());
-        FSlots.emplace_back();
-    }
-    TSlot& Slot = FSlots[Index];
-    Slot.Control = Control;
-    ++Slot.Generation;
-    return (static_cast<HWND>(Slot.Generation) << 32) | (Index + 1);
-}
-
-void TApplication::ReleaseHandle(HWND Wnd) {
-    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
-    if (Index >= FSlots.size() || FSlots[Index].Generation != static_cast<uint32_t>(Wnd >> 32)) return;
-    FSlots[Index].Control = nullptr;
-    FFreeSlots.push_back(Index);
-}
-
-TWinControl* TApplication::FindControl(HWND Wnd) const {
-    uint32_t Index = static_cast<uint32_t>(Wnd & 0xFFFFFFFF) - 1;
-    if (Index >= FSlots.size()) return nullptr;
-    const TSlot& Slot = FSlots[Index];
-    return Slot.Generation == static_cast<uint32_t>(Wnd >> 32) ? Slot.Control : nullptr;
-}
 
 // ---------------------------------------------------------------- the queue
 
@@ -248,10 +223,16 @@ void TApplication::ShowException(const Exception* E) {
 
 // ---------------------------------------------------------------- forms
 
-void TApplication::SetCaptureControl(TControl* Control) {
-    if (Control == FCaptureControl) return;
-    FCaptureControl = Control;
-    if (FWindowSystem) FWindowSystem->CaptureMouse(Control != nullptr);
+void TApplication::CaptureChanged(bool Captured) {
+    if (FWindowSystem) FWindowSystem->CaptureMouse(Captured);
+}
+
+void TApplication::RunModal(const std::function<bool()>& Done) {
+    while (!Done() && !Terminated()) {
+        if (ProcessOneMessage()) continue;
+        PaintDirtyForms();
+        if (!WindowSystem().WaitEvents(100) && PendingMessages() == 0) break;
+    }
 }
 
 void TApplication::RegisterForm(TCustomForm* Form) {

@@ -9,6 +9,7 @@
 
 #include "platform/Component.h"
 #include "platform/Controls/Form.h"
+#include "platform/Controls/FormHost.h"
 #include "platform/Messages.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
@@ -30,11 +31,13 @@ public:
     virtual uint64_t Now() const = 0;
 };
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TFormHost {
     PLATFORM_CLASS(TApplication, TComponent)
 
 public:
+    // The first application made becomes the forms' host.
     explicit TApplication(TComponent* AOwner);
+    void BeforeDestruction() override;
 
     void Initialize();
 
@@ -64,12 +67,12 @@ public:
     // Handles the oldest waiting message (input first fetched from the window
     // system); false when there was none. For loops that step one at a time.
     bool ProcessOneMessage();
-    void Terminate() { FTerminated = true; }
+    void Terminate() override { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
 
     // From inside a catch block: shows an Exception with ShowException (or
     // gives it to OnException); anything else is thrown on.
-    void HandleException(TObject* Sender);
+    void HandleException(TObject* Sender) override;
     // The default exception display: a message box with the message.
     void ShowException(const Exception* E);
     TExceptionEvent OnException;
@@ -88,13 +91,13 @@ public:
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
 
-    // Window handles: one per windowed control, never reused.
-    HWND AllocateHandle(TWinControl* Control);
-    void ReleaseHandle(HWND Wnd);
-    TWinControl* FindControl(HWND Wnd) const;
+    // Window handles (the controls' table): one per windowed control, never reused.
+    HWND AllocateHandle(TWinControl* Control) { return AllocateWindowHandle(Control); }
+    void ReleaseHandle(HWND Wnd) { ReleaseWindowHandle(Wnd); }
+    TWinControl* FindControl(HWND Wnd) const { return FindWindowControl(Wnd); }
 
     // Appends to the queue; false (and nothing queued) when Wnd names no window.
-    bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) override;
     LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     // Input from the window system for the form with handle Wnd, queued in
     // arrival order with posted messages (the window system's sink).
@@ -113,11 +116,21 @@ public:
     TClock& Clock() const { return *FClock; }
     void SetClock(std::unique_ptr<TClock> Clock);
 
-    TControl* CaptureControl() const { return FCaptureControl; }
-    void SetCaptureControl(TControl* Control);
+    // The controls' capture.
+    TControl* CaptureControl() const { return platform::CaptureControl(); }
+    void SetCaptureControl(TControl* Control) { platform::SetCaptureControl(Control); }
 
     void RegisterForm(TCustomForm* Form);
     void UnregisterForm(TCustomForm* Form);
+
+    // ---- TFormHost
+    void FormCreated(TCustomForm* Form) override { RegisterForm(Form); }
+    void FormDestroyed(TCustomForm* Form) override { UnregisterForm(Form); }
+    TWindowSystem& FormWindowSystem() override { return WindowSystem(); }
+    bool HasFormWindowSystem() const override { return HasWindowSystem(); }
+    bool IsMainForm(const TCustomForm* Form) const override { return Form && Form == FMainForm; }
+    void RunModal(const std::function<bool()>& Done) override;
+    void CaptureChanged(bool Captured) override;
     // Paints every form that has something dirty.
     void PaintDirtyForms();
 
@@ -149,19 +162,11 @@ private:
         TApplication& FApp;
     };
 
-    struct TSlot {
-        TWinControl* Control = nullptr;
-        uint32_t Generation = 0;
-    };
-
     std::vector<TQueued> FQueue;  // ring buffer, capacity a power of two
     size_t FHead = 0;
     size_t FCount = 0;
-    std::vector<TSlot> FSlots;
-    std::vector<uint32_t> FFreeSlots;
     std::vector<TCustomForm*> FForms;
     TCustomForm* FMainForm = nullptr;
-    TControl* FCaptureControl = nullptr;
     TSink FSink{*this};
     std::unique_ptr<TWindowSystem> FWindowSystem;
     std::unique_ptr<TClock> FClock;

@@ -6,7 +6,7 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
-#include "platform/Stream/Filer.h"
+#include "platform/Scope.h"
 
 namespace platform {
 
@@ -47,31 +47,6 @@ void TClassInfo::AddMethod(TPublishedMethod Method) {
         }
     }
     FMethods.push_back(std::move(Method));
-}
-
-TPropInfo& TClassInfo::AddProperty(std::shared_ptr<TPropInfo> Property) {
-    std::string Key = LowerKey(Property->Name);
-    auto Found = FPropertyIndex.find(Key);
-    if (Found != FPropertyIndex.end()) {
-        FProperties[Found->second] = std::move(Property);
-        return *FProperties[Found->second];
-    }
-    FPropertyIndex.emplace(std::move(Key), FProperties.size());
-    FProperties.push_back(std::move(Property));
-    return *FProperties.back();
-}
-
-const TPropInfo* TClassInfo::FindProperty(std::string_view Name) const {
-    auto Found = FPropertyIndex.find(LowerKey(Name));
-    return Found == FPropertyIndex.end() ? nullptr : FProperties[Found->second].get();
-}
-
-void TClassInfo::AddField(TPublishedField Field) { FFields.push_back(std::move(Field)); }
-
-const TPublishedField* TClassInfo::FindField(std::string_view Name) const {
-    for (const auto& F : FFields)
-        if (SameText(F.Name, Name)) return &F;
-    return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const {
@@ -168,6 +143,12 @@ void TComponent::DestroyComponents() {
     }
 }
 
+void TComponent::ClearComponents() {
+    for (TComponent* C : FComponents) C->Destroying();
+    TScopedValue Clearing(FClearing, true);
+    while (!FComponents.empty()) TObject::Free(FComponents.back());
+}
+
 void TComponent::ReserveComponents(size_t Count) {
     FComponents.reserve(FComponents.size() + Count);
     FNameIndex.reserve(FNameIndex.size() + Count);
@@ -219,6 +200,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     RemoveFreeNotification(AComponent);
     // An owner passes a removal on to everything it owns, the newest first;
     // the loop tolerates components that leave while it runs.
+    if (FClearing) return;  // they are all going
     for (size_t I = FComponents.size(); I-- > 0;) {
         if (I >= FComponents.size()) continue;
         FComponents[I]->Notification(AComponent, Operation);
@@ -287,7 +269,6 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
-void TComponent::SetStoredForm(std::unique_ptr<TStoredForm> Value) { FStoredForm = std::move(Value); }
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
     if (Root != this) return;

@@ -21,7 +21,6 @@ class TObject;
 class TComponent;
 class TClassInfo;
 class TPropInfo;
-struct TStoredForm;
 
 // A component field of a form class that the form reader fills by name
 // ("StateMachine1"), and clears when that component goes.
@@ -234,6 +233,8 @@ public:
     void SetTag(int32_t Value) { FTag = Value; }
 
     TComponentState ComponentState() const { return FComponentState; }
+    // Part of a form being designed: it runs none of its handlers.
+    bool Designing() const { return FComponentState.Contains(csDesigning); }
     // Marks this component and, recursively, everything it owns as being designed.
     void SetDesigning(bool Value, bool SetChildren = true);
     // The reader's and designer's switch for single flags (csLoading, csReading...).
@@ -245,6 +246,10 @@ public:
     void RemoveComponent(TComponent* AComponent);
     // Frees every owned component, the last first.
     void DestroyComponents();
+    // The same while this component stays: it hears of each removal (its
+    // Notification), the owned ones, all going, do not hear of each other,
+    // as when the owner goes; so clearing N components costs N, not N squared.
+    void ClearComponents();
     // Makes room for Count more owned components at once (a reader that
     // knows how many it will create saves the growing on the way).
     void ReserveComponents(size_t Count);
@@ -258,11 +263,6 @@ public:
 
     // Called after a form file has been read into the component; clears csLoading.
     virtual void Loaded();
-
-    // What a designed component was read from (nil for one made otherwise):
-    // the form reader fills it at design time, the writer writes from it.
-    TStoredForm* StoredForm() const { return FStoredForm.get(); }
-    void SetStoredForm(std::unique_ptr<TStoredForm> Value);
 
     // How form files nest components. The component a record sits in when it
     // is not its owner (a control's parent window); nil for one that sits
@@ -299,7 +299,7 @@ private:
     std::vector<TComponent*> FComponents;
     std::unordered_map<std::string, TComponent*> FNameIndex;  // lower-cased name -> owned component
     std::vector<TComponent*> FFreeNotifies;
-    std::unique_ptr<TStoredForm> FStoredForm;
+    bool FClearing = false;  // ClearComponents runs: removals are not passed on
 };
 
 // True for "A", "_a1"; false for "", "1a", "a b".

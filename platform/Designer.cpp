@@ -8,12 +8,14 @@
 
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Panel.h"
+#include "platform/Controls/Placeholder.h"
 #include "platform/Controls/StdCtrls.h"
 #include "platform/Encoding.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
 #include "platform/Stream/Filer.h"
+#include "platform/Stream/PasteNames.h"
 
 namespace platform {
 
@@ -23,8 +25,6 @@ TRegisterComponentsProc& RegisterProc() {
     return Proc;
 }
 } // namespace
-
-TCustomForm* GetParentForm(const TControl* Control) { return Control ? Control->TopLevelForm() : nullptr; }
 
 void SetRegisterComponentsProc(TRegisterComponentsProc Proc) { RegisterProc() = std::move(Proc); }
 
@@ -42,72 +42,7 @@ void RegisterStandardComponents() {
 
 } // namespace platform
 
-// ---------------------------------------------------------------- placeholders
-
 namespace platform {
-
-namespace {
-
-// Stands for a component whose class is not registered: a labelled grey box
-// at its bounds that can be moved and deleted, and is written back as the
-// record it was read from, what it holds included.
-class TPlaceholder : public TGraphicControl, public TRecordHolder {
-    PLATFORM_CLASS(TPlaceholder, TGraphicControl)
-
-public:
-    TPlaceholder(TComponent* AOwner, const TFormObject& Record) : TGraphicControl(AOwner), FRecord(Record) {
-        int32_t Box[4] = {0, 0, 28, 28};
-        const char* Names[4] = {"Left", "Top", "Width", "Height"};
-        for (const TFormProperty& P : FRecord.Properties)
-            for (int I = 0; I < 4; ++I)
-                if (SameText(P.Name, Names[I]) && P.Value.Type >= vaInt8 && P.Value.Type <= vaInt32)
-                    Box[I] = static_cast<int32_t>(P.Value.Int);
-        SetBounds(Box[0], Box[1], Box[2], Box[3]);
-        FRead = BoundsRect();
-    }
-
-    TFormObject HeldRecord() const override {
-        TFormObject Out = FRecord;
-        Out.Name = Name();
-        if (BoundsRect() == FRead) return Out;
-        // Moved or resized in the designer: the bounds follow, in their places.
-        const char* Names[4] = {"Left", "Top", "Width", "Height"};
-        const int32_t Now[4] = {Left(), Top(), Width(), Height()};
-        for (int I = 0; I < 4; ++I) {
-            auto It = std::find_if(Out.Properties.begin(), Out.Properties.end(),
-                                   [&](const TFormProperty& P) { return SameText(P.Name, Names[I]); });
-            if (It == Out.Properties.end()) It = Out.Properties.insert(Out.Properties.end(), TFormProperty{Names[I], {}, 0});
-            It->Value.Type = IntegerType(Now[I]);
-            It->Value.Int = Now[I];
-        }
-        return Out;
-    }
-
-protected:
-    void Paint() override {
-        TCanvas* C = Canvas();
-        C->Brush()->SetColor(clSilver);
-        C->Brush()->SetStyle(bsSolid);
-        C->Pen()->SetColor(clGray);
-        C->Pen()->SetWidth(1);
-        C->Pen()->SetStyle(psSolid);
-        C->Pen()->SetMode(pmCopy);
-        C->Rectangle(0, 0, Width(), Height());
-        C->Font()->SetColor(clBlack);
-        TRect R{2, 2, Width() - 2, Height() - 2};
-        DrawText(C, Name() + ": " + FRecord.ClassName, R, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-    }
-
-private:
-    TFormObject FRecord;
-    TRect FRead;
-};
-
-PLATFORM_IMPLEMENT_CLASS(TPlaceholder)
-
-TComponent* MakePlaceholder(TComponent* Owner, const TFormObject& Record) { return new TPlaceholder(Owner, Record); }
-
-} // namespace
 
 // ---------------------------------------------------------------- TFormDesigner
 
@@ -118,19 +53,12 @@ constexpr int32_t HandleSize = 5;
 
 int64_t FloorDiv(int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
 
-// Every component name in Record and what it holds, in order.
-void CollectNames(const TFormObject& Record, std::vector<std::string>& Names) {
-    if (!Record.Name.empty()) Names.push_back(Record.Name);
-    for (const TFormObject& Child : Record.Children) CollectNames(Child, Names);
-}
-
 } // namespace
 
-TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form) {
-    SetPlaceholderFactory(&MakePlaceholder);
+TFormDesigner::TFormDesigner(TCustomForm* Form) : FForm(Form), FStored(DesignReadContext()) {
     FForm->SetDesigning(true);
     FForm->SetDesigner(this);
-    FSteps.push_back(Snapshot());
+    FHistory.Reset(Snapshot());
 }
 
 TFormDesigner::~TFormDesigner() {
@@ -143,6 +71,7 @@ void TFormDesigner::FormDestroying() {
     FPressed = nullptr;
     FDrag = dkNone;
     FForm = nullptr;
+    FStored.Clear();
 }
 
 // ---- selection
@@ -197,15 +126,12 @@ std::vector<TControl*> TFormDesigner::TopSelectedControls() const {
 
 // ---- steps
 
-std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FForm); }
+std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FForm, &FStored); }
 
 void TFormDesigner::Changed() {
     if (!FForm) return;
     if (FRestoring) return;
-    FSteps.resize(FStep + 1);
-    FSteps.push_back(Snapshot());
-    if (FSteps.size() > UndoDepth + 1) FSteps.erase(FSteps.begin());
-    FStep = FSteps.size() - 1;
+    FHistory.Record(Snapshot(), UndoDepth);
     FForm->Invalidate();
     if (OnModified) OnModified();
 }
@@ -220,8 +146,8 @@ void TFormDesigner::Restore(const std::string& Stream) {
     FPressed = nullptr;
     FOrigin.clear();
     TScopedValue Restoring(FRestoring, true);
-    while (FForm->ComponentCount() > 0) TObject::Free(FForm->Components(FForm->ComponentCount() - 1));
-    ReadComponentFromData(FForm, Stream);
+    FForm->ClearComponents();
+    ReadComponentFromData(FForm, Stream, &FStored);
     for (const std::string& N : Names)
         if (TComponent* C = N == FForm->Name() ? FForm : FForm->FindComponent(N)) FSelection.push_back(C);
     FForm->Invalidate();
@@ -241,16 +167,15 @@ void TFormDesigner::Open(std::string_view Data) {
         throw;
     }
     FSelection.clear();
-    FSteps = {Snapshot()};
-    FStep = 0;
+    FHistory.Reset(Snapshot());
     SelectionChanged();
 }
 
 bool TFormDesigner::Undo() {
     if (!FForm) return false;
     if (!CanUndo()) return false;
-    --FStep;
-    Restore(FSteps[FStep]);
+    Restore(*FHistory.Previous());
+    FHistory.MovedBack();
     if (OnModified) OnModified();
     return true;
 }
@@ -258,8 +183,8 @@ bool TFormDesigner::Undo() {
 bool TFormDesigner::Redo() {
     if (!FForm) return false;
     if (!CanRedo()) return false;
-    ++FStep;
-    Restore(FSteps[FStep]);
+    Restore(*FHistory.Next());
+    FHistory.MovedForward();
     if (OnModified) OnModified();
     return true;
 }
@@ -375,9 +300,9 @@ void TFormDesigner::ResizeSelection(int32_t DW, int32_t DH) {
 std::string TFormDesigner::CopySelection() {
     if (!FForm) return {};
     std::string Text;
-    for (TControl* C : TopSelectedControls()) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
+    for (TControl* C : TopSelectedControls()) Text += WriteTextForm(TWriter(&FStored).WriteComponentOf(FForm, C));
     for (TComponent* C : FSelection)
-        if (!ControlOf(C)) Text += WriteTextForm(TWriter().WriteComponentOf(FForm, C));
+        if (!ControlOf(C)) Text += WriteTextForm(TWriter(&FStored).WriteComponentOf(FForm, C));
     Clipboard = Text;
     return Text;
 }
@@ -397,49 +322,12 @@ std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinContr
     try {
         TFormObject Clip = ReadTextForm("object Clipboard: " + std::string(FForm->ClassName()) + "\n" + Text + "end\n");
         // Names that clash are renamed, and the references among the pasted follow.
-        std::vector<std::string> Names;
-        for (const TFormObject& R : Clip.Children) CollectNames(R, Names);
-        std::unordered_map<std::string, std::string> Renamed;  // lower-cased old name -> new name
-        std::vector<std::string> Taken;
-        auto Free = [&](const std::string& N) {
-            if (FForm->FindComponent(N) || SameText(N, FForm->Name())) return false;
-            for (const std::string& T : Taken)
-                if (SameText(T, N)) return false;
-            return true;
-        };
-        for (const std::string& N : Names) {
-            std::string New = N;
-            if (!Free(N)) {
-                std::string Base = N;
-                while (!Base.empty() && std::isdigit(static_cast<unsigned char>(Base.back()))) Base.pop_back();
-                for (int32_t K = 1; !Free(New = Base + std::to_string(K)); ++K) {
-                }
-            }
-            Taken.push_back(New);
-            Renamed[LowerKey(N)] = New;
-        }
-        std::function<void(TFormObject&)> Fix = [&](TFormObject& R) {
-            if (auto It = Renamed.find(LowerKey(R.Name)); It != Renamed.end()) R.Name = It->second;
-            const TClassInfo* Class = FindClass(R.ClassName);
-            for (auto P = R.Properties.begin(); P != R.Properties.end();) {
-                const TPropInfo* Info = Class ? Class->FindProperty(P->Name) : nullptr;
-                if (Info && Info->Kind == pkComponent && P->Value.Type == vaIdent) {
-                    if (auto It = Renamed.find(LowerKey(P->Value.Bytes)); It != Renamed.end()) {
-                        P->Value.Bytes = It->second;
-                    } else if (!FForm->FindComponent(P->Value.Bytes)) {
-                        P = R.Properties.erase(P);  // a reference to nothing here is dropped
-                        continue;
-                    }
-                }
-                ++P;
-            }
-            for (TFormObject& Child : R.Children) Fix(Child);
-        };
-        for (TFormObject& R : Clip.Children) Fix(R);
+        RenameForPaste(Clip.Children, {[this](std::string_view N) { return FForm->FindComponent(N) != nullptr; },
+                                       FForm->Name(), nullptr});
         for (const TFormObject& R : Clip.Children)
             if (const int32_t Level = LevelInside(Parent) - 1 + TreeDepth(R); Level > MaxDesignNesting)
                 throw Exception(TooDeep(Level));
-        Made = TReader(Clip, true).ReadChildren(FForm, Parent);
+        Made = TReader(Clip, true, &FStored).ReadChildren(FForm, Parent);
     } catch (const Exception& E) {
         if (OnError) OnError(E.Message());
         return {};
@@ -675,6 +563,7 @@ void TFormDesigner::PaintBackground(TWinControl* Window, TCanvas& Canvas) {
 }
 
 void TFormDesigner::ComponentRemoving(TComponent* Component) {
+    FStored.Forget(Component);
     auto It = std::find(FSelection.begin(), FSelection.end(), Component);
     if (It != FSelection.end()) {
         FSelection.erase(It);

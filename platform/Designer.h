@@ -12,48 +12,16 @@
 
 #include "platform/Component.h"
 #include "platform/Controls/Control.h"
+#include "platform/Controls/DesignHook.h"
 #include "platform/Exception.h"
+#include "platform/FormHistory.h"
 #include "platform/Messages.h"
+#include "platform/Stream/StoredForm.h"
 
 namespace platform {
 
 class TCustomForm;
 class TCanvas;
-
-// What a form designer offers the form it designs (TCustomForm::SetDesigner).
-class TDesigner {
-public:
-    virtual ~TDesigner() = default;
-    // The form has changed: a property, a component's bounds, what it holds.
-    virtual void Modified() = 0;
-    // A mouse message over Sender that Sender left to the designer (its answer
-    // to CM_DESIGNHITTEST was 0); Pos in form coordinates.
-    virtual void MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) = 0;
-    // A key of the designed form; true when the designer used it.
-    virtual bool KeyMessage(uint32_t, WPARAM, TShiftState) { return false; }
-    // Draws the designer's marks (selection, handles) over the painted Area
-    // of the form; Canvas is over the whole form.
-    virtual void PaintOver(TCanvas&, const TRect&) {}
-    // Draws on a window's own background before the controls on it (the
-    // design grid); Canvas is the window's, clipped to what is being painted.
-    virtual void PaintBackground(TWinControl*, TCanvas&) {}
-    // A component of the designed form is being removed, still whole.
-    virtual void ComponentRemoving(TComponent*) {}
-    // True while the designer follows a drag of its own: then every mouse
-    // message goes to it, whatever control is under the pointer.
-    virtual bool Dragging() const { return false; }
-    // The designed form is going: the designer lets go of it.
-    virtual void FormDestroying() {}
-};
-
-// The form a control sits on (the top-level one), or nil.
-TCustomForm* GetParentForm(const TControl* Control);
-
-// The platform's component error.
-class EComponentError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // What a form designer does with the classes a unit registers for its palette.
 using TRegisterComponentsProc = std::function<void(const std::string& Page, const std::vector<const TClassInfo*>& Classes)>;
@@ -125,10 +93,14 @@ public:
     // Reads a form file (text or binary) into the form in place of what it
     // held; the history starts again from it. On a fault the form is as before.
     void Open(std::string_view Data);
+    // What the form was read from: write the form with it to save it as
+    // the file was (WriteComponentToText(Form(), &Stored())).
+    const TStoredForm& Stored() const { return FStored; }
+    TStoredForm& Stored() { return FStored; }
 
     // ---- undo
-    bool CanUndo() const { return FStep > 0; }
-    bool CanRedo() const { return FStep + 1 < FSteps.size(); }
+    bool CanUndo() const { return FHistory.CanUndo(); }
+    bool CanRedo() const { return FHistory.CanRedo(); }
     bool Undo();
     bool Redo();
     // How many steps back are kept.
@@ -171,9 +143,9 @@ private:
     std::vector<TControl*> TopSelectedControls() const;
 
     TCustomForm* FForm;
+    TStoredForm FStored;  // the read context of the form: what each component was read from
     std::vector<TComponent*> FSelection;
-    std::vector<std::string> FSteps;  // form streams, one per step
-    size_t FStep = 0;
+    TFormHistory FHistory;
     bool FRestoring = false;
 
     TDragKind FDrag = dkNone;

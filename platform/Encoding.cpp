@@ -104,4 +104,20 @@ std::string LowerKey(std::string_view Name) {
     return K;
 }
 
+std::string TraceField(std::string_view S) {
+    std::string Out;
+    Out.reserve(S.size());
+    for (char C : S) {
+        if (C == '\r')
+            Out += "\\r";
+        else if (C == '\n')
+            Out += "\\n";
+        else if (C == '\t')
+            Out += ' ';
+        else
+            Out += C;
+    }
+    return Out;
+}
+
 } // namespace platform

@@ -75,4 +75,13 @@ inline bool SameText(std::string_view A, std::string_view B) {
     return true;
 }
 
+// True when S ends with Tail, as given (case counts).
+inline bool EndsWith(std::string_view S, std::string_view Tail) {
+    return S.size() >= Tail.size() && S.substr(S.size() - Tail.size()) == Tail;
+}
+
+// Text for one field of a tab-separated trace line: line breaks written as
+// \r and \n, a tab as a space.
+std::string TraceField(std::string_view S);
+
 } // namespace platform

@@ -16,6 +16,7 @@ class TApplication;
 class TSurface;
 class TWindowSystem;
 class Exception;
+class TStoredForm;
 struct TMessage;
 struct TPoint;
 struct TRect;

@@ -9,6 +9,35 @@
 
 namespace platform {
 
+// ---------------------------------------------------------------- published properties and fields of a class
+
+TPropInfo& TClassInfo::AddProperty(std::shared_ptr<TPropInfo> Property) {
+    std::string Key = LowerKey(Property->Name);
+    auto Found = FPropertyIndex.find(Key);
+    if (Found != FPropertyIndex.end()) {
+        FProperties[Found->second] = std::move(Property);
+        return *FProperties[Found->second];
+    }
+    FPropertyIndex.emplace(std::move(Key), FProperties.size());
+    FProperties.push_back(std::move(Property));
+    return *FProperties.back();
+}
+
+const TPropInfo* TClassInfo::FindProperty(std::string_view Name) const {
+    auto Found = FPropertyIndex.find(LowerKey(Name));
+    return Found == FPropertyIndex.end() ? nullptr : FProperties[Found->second].get();
+}
+
+void TClassInfo::AddField(TPublishedField Field) { FFields.push_back(std::move(Field)); }
+
+const TPublishedField* TClassInfo::FindField(std::string_view Name) const {
+    for (const auto& F : FFields)
+        if (SameText(F.Name, Name)) return &F;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- enums and identifiers
+
 int32_t TEnumInfo::Find(std::string_view Name) const {
     for (size_t I = 0; I < Names.size(); ++I)
         if (SameText(Names[I], Name))

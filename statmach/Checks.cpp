@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
+#include "platform/Stream/StoredForm.h"
 #include "statmach/StateBoolean.h"
 #include "statmach/StateLink.h"
 #include "statmach/StateMachine.h"
@@ -168,10 +169,10 @@ std::string WhyNotTaken(TComponent* C, const platform::TPropInfo& P, const std::
 // have, references it could not bind. (A running form's handlers are
 // methods its class publishes, named in C++ already, and its references are
 // bound, or it would not have been read.)
-void CheckStoredProperties(TComponent* C, std::vector<TProblem>& Out) {
-    const platform::TStoredForm* Stored = C->StoredForm();
+void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, std::vector<TProblem>& Out) {
+    const platform::TStoredComponent* Stored = Context ? Context->Find(C) : nullptr;
     if (!Stored) return;
-    for (const platform::TStoredForm::TEntry& E : Stored->Entries) {
+    for (const platform::TStoredComponent::TEntry& E : Stored->Entries) {
         if (E.Read.Type != platform::vaIdent) continue;
         const platform::TPropInfo* P = C->ClassType().FindProperty(E.Name);
         if (!P) continue;
@@ -210,11 +211,11 @@ std::string NameList(const std::vector<TStateControl*>& States, size_t Shown) {
 
 class TMachineCheck {
   public:
-    explicit TMachineCheck(TStateMachine* Machine) : FMachine(Machine) {}
+    TMachineCheck(TStateMachine* Machine, const platform::TStoredForm* Stored) : FMachine(Machine), FStored(Stored) {}
 
     std::vector<TProblem> Run() {
         Gather();
-        Told(CheckStoredProperties, FMachine);
+        Told(CheckStoredProperties, FStored, FMachine);
         if (FStates.empty()) return std::move(FOut);
         CheckKinds();
         CheckSteps();
@@ -224,7 +225,7 @@ class TMachineCheck {
         CheckLoops();
         CheckLayout();
         for (TStateControl* S : FStates)
-            Told(CheckStoredProperties, S);
+            Told(CheckStoredProperties, FStored, S);
         Order();
         return std::move(FOut);
     }
@@ -241,9 +242,10 @@ class TMachineCheck {
     }
 
     // Problems a free function finds, taken in as Add takes them.
-    void Told(void (*Check)(TComponent*, std::vector<TProblem>&), TComponent* C) {
+    void Told(void (*Check)(const platform::TStoredForm*, TComponent*, std::vector<TProblem>&),
+              const platform::TStoredForm* Stored, TComponent* C) {
         std::vector<TProblem> Found;
-        Check(C, Found);
+        Check(Stored, C, Found);
         for (TProblem& P : Found)
             Add(P.Severity, P.Code.c_str(), std::move(P.Components), std::move(P.Message));
     }
@@ -655,6 +657,7 @@ class TMachineCheck {
     }
 
     TStateMachine* FMachine;
+    const platform::TStoredForm* FStored;
     std::vector<TStateControl*> FStates; // in the machine's control order
     std::vector<TKind> FKinds;           // of each state control
     std::vector<int32_t> FStateAt; // a control's place in FStates, by its place on the machine; -1 for none
@@ -683,26 +686,26 @@ const char* SeverityName(TProblemSeverity Severity) {
 
 const std::vector<TProblemKind>& ProblemKinds() { return Kinds; }
 
-std::vector<TProblem> CheckMachine(TStateMachine* Machine) {
+std::vector<TProblem> CheckMachine(TStateMachine* Machine, const platform::TStoredForm* Stored) {
     if (!Machine) return {};
-    return TMachineCheck(Machine).Run();
+    return TMachineCheck(Machine, Stored).Run();
 }
 
-std::vector<TProblem> CheckForm(TComponent* Form) {
+std::vector<TProblem> CheckForm(TComponent* Form, const platform::TStoredForm* Stored) {
     std::vector<TProblem> Out;
     if (!Form) return Out;
-    CheckStoredProperties(Form, Out);
+    CheckStoredProperties(Stored, Form, Out);
     for (int32_t I = 0; I < Form->ComponentCount(); ++I) {
         TComponent* C = Form->Components(I);
         if (auto* M = dynamic_cast<TStateMachine*>(C)) {
-            std::vector<TProblem> Found = CheckMachine(M);
+            std::vector<TProblem> Found = CheckMachine(M, Stored);
             Out.insert(Out.end(), std::make_move_iterator(Found.begin()),
                        std::make_move_iterator(Found.end()));
             continue;
         }
         // State controls are checked with their machine; the rest for what their file gave.
         auto* S = dynamic_cast<TStateControl*>(C);
-        if (!S || !S->StateMachine()) CheckStoredProperties(C, Out);
+        if (!S || !S->StateMachine()) CheckStoredProperties(Stored, C, Out);
     }
     return Out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Forward.h"
 #include "statmach/Forward.h"
 
 namespace platform {
@@ -44,11 +45,14 @@ const std::vector<TProblemKind>& ProblemKinds();
 // The problems of one machine's diagram, in the order of its controls (the
 // machine's own first). A machine without state controls has none. The cost
 // grows linearly with the number of controls.
-std::vector<TProblem> CheckMachine(TStateMachine* Machine);
+// Stored is the read context the form was read with, if it was read as a
+// designer reads it: what the file gave that the program could not take is
+// found there.
+std::vector<TProblem> CheckMachine(TStateMachine* Machine, const platform::TStoredForm* Stored = nullptr);
 
 // Every machine Form owns, in component order, and for the components on no
 // machine (the form itself included) what their file gave that the program
 // cannot take: event names, references.
-std::vector<TProblem> CheckForm(platform::TComponent* Form);
+std::vector<TProblem> CheckForm(platform::TComponent* Form, const platform::TStoredForm* Stored = nullptr);
 
 } // namespace statmach

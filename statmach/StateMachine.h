@@ -128,7 +128,6 @@ private:
     friend class TStateConnector;
 
     bool AtRunTime() const;
-    bool Designing() const { return ComponentState().Contains(platform::csDesigning); }
     void RouteException(TStateControl* Node, Exception& Error);
     void EndRun(TRunEndReason Reason);
     // Whether P lies on a segment of Connector's route (computed into FDragLines).

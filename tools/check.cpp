@@ -19,9 +19,11 @@
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
-#include "platform/Designer.h"
+#include "platform/Controls/Placeholder.h"
 #include "platform/Stream/File.h"
+#include "platform/Stream/Filer.h"
 #include "platform/Stream/FormData.h"
+#include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
@@ -43,12 +45,13 @@ int Refuse(const std::string& What) {
 // window: nothing runs, events keep the names the file gives, classes that
 // are not registered stay as placeholders. Use sees the form while it is
 // read; a fault raises (an EReadError says where).
-void WithFormRead(std::string_view Data, const std::function<void(TComponent*)>& Use) {
+void WithFormRead(std::string_view Data, const std::function<void(TComponent*, const TStoredForm*)>& Use) {
     auto* Root = new TForm(Application);
     try {
-        auto Designer = std::make_unique<TFormDesigner>(Root);
-        Designer->Open(Data);
-        Use(Root);
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Root, Data, &Stored);
+        Use(Root, &Stored);
     } catch (...) {
         TObject::Free(Root);
         throw;
@@ -224,8 +227,8 @@ int main(int argc, char** argv) {
         }
         try {
             std::unordered_map<std::string, uint32_t> Lines = ObjectLines(Data);
-            WithFormRead(Data, [&](TComponent* Form) {
-                for (statmach::TProblem& P : statmach::CheckForm(Form)) {
+            WithFormRead(Data, [&](TComponent* Form, const TStoredForm* Stored) {
+                for (statmach::TProblem& P : statmach::CheckForm(Form, Stored)) {
                     TFound F{File, std::nullopt, P.Severity, {}, std::move(P.Message), std::move(P.Code), {}};
                     for (TComponent* C : P.Components)
                         F.Components.push_back(C->Name());

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     try {
         Result = Binary ? BinaryFormToText(StripResourceHeader(Data)) : TextFormToBinary(Data);
     } catch (const EReadError& E) {
-        std::cerr << "formconv: " << Excerpt(In, 200) << ": " << (E.IsLine() ? "line " : "byte offset ") << E.Where() << ": "
+        std::cerr << "formconv: " << Excerpt(In, 200) << ": " << E.PlaceText() << ": "
                   << OneLine(E.Message()) << '\n';
         return 1;
     } catch (const Exception& E) {

@@ -11,12 +11,15 @@
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
+#include "platform/Controls/Placeholder.h"
+#include "platform/Encoding.h"
 #include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Graphics/SvgTarget.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
+#include "platform/Stream/Filer.h"
 #include "platform/WindowSystem.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
@@ -29,9 +32,6 @@ const char* const Usage =
     "usage: statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]\n"
     "  --coverage FILE   draws a coverage file of this form over the diagram\n";
 
-bool EndsWith(const std::string& S, const std::string& Tail) {
-    return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
-}
 
 // The largest picture drawn: 128 Mi pixels, 512 MiB at four bytes a pixel.
 // The demo's form at --scale 16 (10240 x 7680) and the largest window
@@ -117,9 +117,11 @@ int main(int argc, char** argv) {
     {
         // Read as a designer reads it: nothing runs, every control shows,
         // classes that are not here stay as placeholders.
-        auto Designer = std::make_unique<TFormDesigner>(Root);
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        std::unique_ptr<TFormDesigner> Designer;
         try {
-            Designer->Open(Data);
+            ReadComponentFromData(Root, Data, &Stored);
             if (!State.empty()) {
                 auto* Wanted = dynamic_cast<statmach::TStateControl*>(Root->FindComponent(State));
                 if (!Wanted || !Wanted->StateMachine()) throw Exception("there is no state " + Excerpt(State) + " on a machine");
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
                     throw Exception(Excerpt(CoverageFile, 200) + ": " + E.Message());
                 }
             }
-            if (!Design) Designer.reset();  // the grid is the designer's
+            if (Design) Designer = std::make_unique<TFormDesigner>(Root);  // the grid is the designer's
             Root->Show();                    // as at start-up: the first control takes the focus
             const int64_t Width = WindowSide(Root->ClientWidth()), Height = WindowSide(Root->ClientHeight());
             if (Width == 0 || Height == 0)
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
                 SavePng(Enlarged(Picture, Scale), Out);
             }
         } catch (const EReadError& E) {
-            Status = Fail(Excerpt(Form, 200) + ": " + (E.IsLine() ? "line " : "byte offset ") + std::to_string(E.Where()) + ": " + E.Message(), 1);
+            Status = Fail(Excerpt(Form, 200) + ": " + E.PlaceText() + ": " + E.Message(), 1);
         } catch (const Exception& E) {
             Status = Fail(Excerpt(Form, 200) + ": " + E.Message(), 1);
         } catch (const std::bad_alloc&) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Application.h"
+#include "platform/Controls/DesignHook.h"
 #include "platform/Controls/Form.h"
-#include "platform/Designer.h"
+#include "platform/Controls/FormHost.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
@@ -109,7 +109,7 @@ void TControl::SetParentComponent(TComponent* Value) {
 
 void TControl::BeforeDestruction() {
     Destroying();
-    if (Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+    if (CaptureControl() == this) SetCaptureControl(nullptr);
     TComponent::BeforeDestruction();  // notifications while whole and still on the parent
     SetParent(nullptr);
 }
@@ -163,6 +163,8 @@ TCustomForm* TControl::TopLevelForm() const {
     while (C->FParent) C = C->FParent;
     return const_cast<TCustomForm*>(C->AsForm());
 }
+
+TCustomForm* GetParentForm(const TControl* Control) { return Control ? Control->TopLevelForm() : nullptr; }
 
 void TControl::SetVisible(bool Value) {
     if (FVisible == Value) return;
@@ -234,11 +236,11 @@ LRESULT TControl::Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam) {
     return M.Result;
 }
 
-bool TControl::MouseCapture() const { return Application->CaptureControl() == this; }
+bool TControl::MouseCapture() const { return CaptureControl() == this; }
 
 void TControl::SetMouseCapture(bool Value) {
     if (MouseCapture() == Value) return;
-    Application->SetCaptureControl(Value ? this : nullptr);
+    SetCaptureControl(Value ? this : nullptr);
 }
 
 void TControl::Click() {
@@ -331,7 +333,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
     AControl->Invalidate();
     FControls.erase(std::next(It).base());
     AControl->FParent = nullptr;
-    if (Application->CaptureControl() == AControl) Application->SetCaptureControl(nullptr);
+    if (CaptureControl() == AControl) SetCaptureControl(nullptr);
     if (AControl->FAlign != alNone) Realign();
 }
 
@@ -354,13 +356,13 @@ TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled, bool Al
 }
 
 HWND TWinControl::Handle() {
-    if (!FHandle) FHandle = Application->AllocateHandle(this);
+    if (!FHandle) FHandle = AllocateWindowHandle(this);
     return FHandle;
 }
 
 void TWinControl::DestroyHandle() {
     if (!FHandle) return;
-    Application->ReleaseHandle(FHandle);
+    ReleaseWindowHandle(FHandle);
     FHandle = 0;
 }
 

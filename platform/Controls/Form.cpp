@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Application.h"
-#include "platform/Designer.h"
+#include "platform/Controls/DesignHook.h"
+#include "platform/Controls/FormHost.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "platform/WindowSystem.h"
 
 namespace platform {
+
+namespace {
+// The program's loop: a form that shows, closes or waits needs one.
+TFormHost& Host() {
+    if (TFormHost* Installed = FormHost()) return *Installed;
+    throw Exception("No application runs the forms");
+}
+} // namespace
 
 PLATFORM_IMPLEMENT_CLASS(TCustomForm,
     C.Message<&TCustomForm::WMClose>(WM_CLOSE);
@@ -19,12 +27,14 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisible(false);
     SetBounds(0, 0, 320, 240);
     SetColor(clBtnFace);
-    Application->RegisterForm(this);
+    if (TFormHost* Host = FormHost()) Host->FormCreated(this);
 }
 
 // The native window goes with the form's other members, after the controls
 // on it have gone in BeforeDestruction.
-TCustomForm::~TCustomForm() { Application->UnregisterForm(this); }
+TCustomForm::~TCustomForm() {
+    if (TFormHost* Host = FormHost()) Host->FormDestroyed(this);
+}
 
 void TCustomForm::SetVisible(bool Value) {
     if (Value == Visible()) return;
@@ -41,7 +51,7 @@ void TCustomForm::SetVisible(bool Value) {
             // The system places the window for the default positions; the stored position holds otherwise.
             if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.Placement = wpSystem;
             if (FPosition == poScreenCenter || FPosition == poDesktopCenter) Params.Placement = wpCentered;
-            FWindow = Application->WindowSystem().CreateNativeWindow(Params);
+            FWindow = Host().FormWindowSystem().CreateNativeWindow(Params);
         }
         TWinControl::SetVisible(true);
         FWindow->SetVisible(true);
@@ -88,12 +98,12 @@ void TCustomForm::Close() {
         if (FModalResult == 0) FModalResult = 2;  // closed without an answer: cancel
         return;
     }
-    if (Application->MainForm() == this) {
-        Application->Terminate();
+    if (Host().IsMainForm(this)) {
+        Host().Terminate();
         return;
     }
     if (Action == caFree)
-        Application->PostMessage(Handle(), CM_RELEASE, 0, 0);
+        Host().PostMessage(Handle(), CM_RELEASE, 0, 0);
     else
         Hide();
 }
@@ -180,11 +190,7 @@ int32_t TCustomForm::ShowModal() {
     Show();
     SelectNext(true);
     try {
-        while (FModalResult == 0 && Visible() && !Application->Terminated()) {
-            if (Application->ProcessOneMessage()) continue;
-            Application->PaintDirtyForms();
-            if (!Application->WindowSystem().WaitEvents(100) && Application->PendingMessages() == 0) break;
-        }
+        Host().RunModal([this] { return FModalResult != 0 || !Visible(); });
     } catch (...) {
         FModal = false;
         Hide();
@@ -239,7 +245,7 @@ void TCustomForm::PaintNow() {
         // A control that fails to paint is reported like any failing handler;
         // the rest of the form is still presented.
         FWindow->Present(Area);
-        Application->HandleException(this);
+        Host().HandleException(this);
         return;
     }
     FWindow->Present(Area);
@@ -262,7 +268,7 @@ TControl* TCustomForm::ControlAtFormPos(const TPoint& P, bool AllowDisabled) {
 // goes to the designer. A control with the capture gets every message.
 void TCustomForm::RouteMouse(uint32_t Msg, WPARAM Keys, LPARAM Pos) {
     TPoint P{LParamX(Pos), LParamY(Pos)};
-    TControl* Target = Application->CaptureControl();
+    TControl* Target = CaptureControl();
     const bool Captured = Target != nullptr;
     if (!Target) Target = ControlAtFormPos(P, Designing());
     TPoint Local = Target->FormToClient(P);

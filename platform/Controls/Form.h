@@ -83,7 +83,6 @@ public:
     // The form designer of a designed form, or nil; the form does not own it.
     TDesigner* Designer() const { return FDesigner; }
     void SetDesigner(TDesigner* Value);
-    bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Delivers a key: Tab moves the focus in tab order (Shift+Tab back),
     // Enter and Escape press the default and the cancel button, anything else
     // goes to the focused control.

@@ -73,28 +73,12 @@ std::string Printable(const std::string& S) {
     return Out;
 }
 
-// Two values are the same when they are stored the same.
-bool SameValue(const TFormValue& A, const TFormValue& B) {
-    if (A.Type != B.Type) return false;
-    std::string X, Y;
-    WriteBinaryValue(X, A);
-    WriteBinaryValue(Y, B);
-    return X == Y;
-}
-
-TPlaceholderFactory& Placeholders() {
-    static TPlaceholderFactory Factory = nullptr;
-    return Factory;
-}
-
 std::unordered_map<std::string, std::string_view>& Resources() {
     static std::unordered_map<std::string, std::string_view> Map;
     return Map;
 }
 
 } // namespace
-
-void SetPlaceholderFactory(TPlaceholderFactory Factory) { Placeholders() = Factory; }
 
 // ---------------------------------------------------------------- property kinds
 
@@ -230,7 +214,7 @@ struct TPropertyKinds {
 
     // An event names a method the form publishes.
     static bool ReadMethod(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace&) {
-        if (R.Designing()) {
+        if (R.FContext) {
             // A designed form runs no code: the event keeps the name the file gives.
             if (R.FEntry) R.FEntry->Known = false;
             return V.Type == vaNil || V.Type == vaIdent;
@@ -282,7 +266,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     FRoot = Root;
     const TClassInfo* Stored = FindClass(FData.ClassName);
     bool Fits = SameText(FData.ClassName, Root->ClassName()) ||
-                (Stored && Root->InheritsFrom(*Stored)) || Root->ComponentState().Contains(csDesigning);
+                (Stored && Root->InheritsFrom(*Stored)) || FContext;
     if (!Fits)
         Fail("the form file holds a " + Printable(FData.ClassName) + ", not a " + std::string(Root->ClassName()),
              FData.Where);
@@ -315,7 +299,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (Designing()) TakeBaselines();
+    if (FContext) TakeBaselines();
 }
 
 std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Parent) {
@@ -335,7 +319,7 @@ std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Par
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (Designing()) TakeBaselines();
+    if (FContext) TakeBaselines();
     return Made;
 }
 
@@ -344,6 +328,7 @@ void TReader::FreeCreated() {
     while (!FCreated.empty()) {
         TComponent* C = FCreated.back();
         FCreated.pop_back();
+        if (FContext) FContext->Forget(C);
         TObject::Free(C);
     }
     FLoading.clear();
@@ -357,10 +342,10 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
     if (Inherited) Instance = FRoot->FindComponent(Record.Name);
     // At design time what cannot be built is kept as it is, in its place.
     const bool Buildable = Inherited ? Instance != nullptr : Class && Class->Factory();
-    if (!Buildable && Designing() && Placeholders()) {
+    if (!Buildable && FContext && FContext->Placeholders) {
         TComponent* Holder = nullptr;
         try {
-            Holder = Placeholders()(FRoot, Record);
+            Holder = FContext->Placeholders(FRoot, Record);
             FCreated.push_back(Holder);
             Holder->SetName(Record.Name);
             Holder->SetParentComponent(Parent);
@@ -385,7 +370,7 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
         try {
             Instance->SetName(Record.Name);
             if (const TPublishedField* Field = FRoot->ClassType().FindField(Record.Name))
-                if (!Field->Set(FRoot, Instance) && !Designing())
+                if (!Field->Set(FRoot, Instance) && !FContext)
                     throw Exception("the field " + Record.Name + " of " + std::string(FRoot->ClassName()) +
                                     " cannot hold a " + Record.ClassName);
             Instance->SetParentComponent(Parent);
@@ -401,18 +386,16 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
 
 void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
     const std::vector<TFormProperty>& Properties = Record.Properties;
-    TStoredForm* Stored = nullptr;
-    if (Designing()) {
+    TStoredComponent* Stored = nullptr;
+    if (FContext) {
         // Everything the file says is kept, in its order, whether it can be set or not.
-        auto Made = std::make_unique<TStoredForm>();
-        Made->ClassName = Record.ClassName;
-        Made->Flags = Record.Flags;
-        Made->HasPrefix = Record.HasPrefix;
-        Made->Position = Record.Position;
-        Made->PositionType = Record.PositionType;
-        Made->Entries.reserve(Properties.size());  // fixups point into it
-        Stored = Made.get();
-        Instance->SetStoredForm(std::move(Made));
+        Stored = &FContext->Start(Instance);
+        Stored->ClassName = Record.ClassName;
+        Stored->Flags = Record.Flags;
+        Stored->HasPrefix = Record.HasPrefix;
+        Stored->Position = Record.Position;
+        Stored->PositionType = Record.PositionType;
+        Stored->Entries.reserve(Properties.size());  // fixups point into it
     }
     for (const TFormProperty& P : Properties) {
         if (Stored) {
@@ -485,65 +468,27 @@ void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::
     FFixups.push_back({Instance, &Property, Name, Where, Place, FEntry});
 }
 
-void TReader::SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property) {
+void TReader::SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property,
+                          TStoredForm* Context) {
     static const TFormObject Nothing;
-    TReader R(Nothing, true);
+    TReader R(Nothing, true, Context);
     R.FRoot = Root;
     const TPropInfo* Info = Instance->ClassType().FindProperty(Property.Name);
-    if (Info && Info->Kind == pkMethod && R.Designing()) {
+    if (Info && Info->Kind == pkMethod && Context) {
         // A designed form binds no code: the stored name is what changes.
         if (Property.Value.Type != vaIdent && Property.Value.Type != vaNil) throw Exception(InvalidValue);
         if (Property.Value.Type == vaIdent && !IsValidIdent(Property.Value.Bytes))
             throw Exception("'" + Printable(Property.Value.Bytes) + "' is not a valid method name");
-        if (!Instance->StoredForm()) Instance->SetStoredForm(std::make_unique<TStoredForm>());
-        auto& Entries = Instance->StoredForm()->Entries;
-        auto It = std::find_if(Entries.begin(), Entries.end(), [&](const auto& E) { return SameText(E.Name, Property.Name); });
-        if (Property.Value.Type == vaNil) {
-            if (It != Entries.end()) Entries.erase(It);
-            return;
-        }
-        if (It == Entries.end()) It = Entries.insert(Entries.end(), {Info->Name, {}, false, false, {}});
-        It->Read = Property.Value;
-        It->Known = false;
+        Context->SetEventName(Instance, Info->Name, Property.Value);
         return;
     }
     R.ReadProperty(Instance, Property);
     R.ResolveFixups();
-    // What the file said under that name gives way to what was set now.
-    if (TStoredForm* Stored = Instance->StoredForm())
-        for (TStoredForm::TEntry& E : Stored->Entries)
-            if (SameText(E.Name, Property.Name)) {
-                E.Read = Property.Value;
-                E.Known = true;
-                E.Baseline = false;
-                E.Implicit = false;
-            }
+    if (Context) Context->PropertySet(Instance, Property);
 }
 
-bool TReader::Designing() const { return FRoot && FRoot->ComponentState().Contains(csDesigning); }
-
 void TReader::TakeBaselines() {
-    auto Take = [&](TComponent* C) {
-        TStoredForm* Stored = C->StoredForm();
-        if (!Stored) return;
-        std::vector<TFormProperty> Current = TWriter().CurrentProperties(FRoot, C);
-        std::vector<bool> InFile(Current.size(), false);
-        for (TStoredForm::TEntry& E : Stored->Entries) {
-            for (size_t I = 0; I < Current.size(); ++I)
-                if (SameText(Current[I].Name, E.Name)) {
-                    InFile[I] = true;
-                    if (!E.Known) break;
-                    E.Baseline = true;
-                    E.BaselineValue = Current[I].Value;
-                    break;
-                }
-        }
-        // What the writer writes that the file did not say (the class's own
-        // defaults differ from the writer of the file) is written once it changes.
-        for (size_t I = 0; I < Current.size(); ++I)
-            if (!InFile[I]) Stored->Entries.push_back({Current[I].Name, {}, true, true, Current[I].Value, true});
-    };
-    for (TComponent* C : FLoading) Take(C);
+    for (TComponent* C : FLoading) FContext->TakeBaseline(C, TWriter().CurrentProperties(FRoot, C));
 }
 
 void TReader::ResolveFixups() {
@@ -694,51 +639,14 @@ std::vector<TFormProperty> TWriter::CurrentProperties(TComponent* Root, TCompone
     return Out;
 }
 
-namespace {
-
-// A designed component's properties: the stored ones in their order (as the
-// file gave them while unchanged), then what is new.
-std::vector<TFormProperty> Merge(const TStoredForm& Stored, std::vector<TFormProperty> Current) {
-    std::vector<TFormProperty> Out;
-    std::vector<bool> Used(Current.size(), false);
-    for (const TStoredForm::TEntry& E : Stored.Entries) {
-        TFormProperty P;
-        P.Name = E.Name;
-        size_t I = 0;
-        while (I < Current.size() && !(!Used[I] && SameText(Current[I].Name, E.Name))) ++I;
-        if (!E.Known) {
-            // As the file gave it; what the component now holds under that name does not count.
-            if (I < Current.size()) Used[I] = true;
-            P.Value = E.Read;
-            Out.push_back(std::move(P));
-            continue;
-        }
-        if (I < Current.size()) {
-            Used[I] = true;
-            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, E.BaselineValue);
-            if (Unchanged && E.Implicit) continue;
-            P.Value = Unchanged ? E.Read : std::move(Current[I].Value);
-            Out.push_back(std::move(P));
-        } else if (!E.Baseline) {
-            P.Value = E.Read;  // the file stated what is still the default
-            Out.push_back(std::move(P));
-        }
-    }
-    for (size_t I = 0; I < Current.size(); ++I)
-        if (!Used[I]) Out.push_back(std::move(Current[I]));
-    return Out;
-}
-
-} // namespace
-
 TFormObject TWriter::WriteComponent(TComponent* Instance) {
     if (auto* Holder = dynamic_cast<const TRecordHolder*>(Instance)) return Holder->HeldRecord();
     TFormObject O;
     O.ClassName = std::string(Instance->ClassName());
     O.Name = Instance->Name();
     O.Properties = CurrentProperties(FRoot, Instance);
-    if (const TStoredForm* Stored = Instance->StoredForm()) {
-        O.Properties = Merge(*Stored, std::move(O.Properties));
+    if (const TStoredComponent* Stored = FStored ? FStored->Find(Instance) : nullptr) {
+        O.Properties = FStored->Merge(Instance, std::move(O.Properties));
         // The spelling the file gave; a component that came from no file has none.
         if (!Stored->ClassName.empty() && (SameText(Stored->ClassName, O.ClassName) || Instance == FRoot))
             O.ClassName = Stored->ClassName;
@@ -820,19 +728,23 @@ void TWriter::WriteBoolean(bool Value) {
 
 // ---------------------------------------------------------------- helpers
 
-void ReadComponentFromData(TComponent* Root, std::string_view Data) {
+void ReadComponentFromData(TComponent* Root, std::string_view Data, TStoredForm* Context) {
     if (IsBinaryForm(Data)) {
         TFormObject Form = ReadBinaryForm(StripResourceHeader(Data));
-        TReader(Form, false).ReadRootComponent(Root);
+        TReader(Form, false, Context).ReadRootComponent(Root);
         return;
     }
     TFormObject Form = ReadTextForm(Data);
-    TReader(Form, true).ReadRootComponent(Root);
+    TReader(Form, true, Context).ReadRootComponent(Root);
 }
 
-std::string WriteComponentToBinary(TComponent* Root) { return WriteBinaryForm(TWriter().WriteRootComponent(Root)); }
+std::string WriteComponentToBinary(TComponent* Root, const TStoredForm* Stored) {
+    return WriteBinaryForm(TWriter(Stored).WriteRootComponent(Root));
+}
 
-std::string WriteComponentToText(TComponent* Root) { return WriteTextForm(TWriter().WriteRootComponent(Root)); }
+std::string WriteComponentToText(TComponent* Root, const TStoredForm* Stored) {
+    return WriteTextForm(TWriter(Stored).WriteRootComponent(Root));
+}
 
 void RegisterFormResource(const std::string& ClassName, std::string_view Stream) {
     Resources()[LowerKey(ClassName)] = Stream;

@@ -11,6 +11,7 @@
 #include "platform/Component.h"
 #include "platform/Stream/FormData.h"
 #include "platform/Stream/File.h"
+#include "platform/Stream/StoredForm.h"
 
 namespace platform {
 
@@ -18,40 +19,6 @@ class TReader;
 class TWriter;
 class TPropInfo;
 struct TPropertyKinds;
-
-// What a component read into a designed form came from, so that writing it
-// back loses nothing: every property in the order the file gave it, whether
-// the component took it, and what the writer wrote for it right after reading.
-struct TStoredForm {
-    struct TEntry {
-        std::string Name;
-        TFormValue Read;             // as the file gave it
-        bool Known = false;          // the component took it (and the writer may write it)
-        bool Baseline = false;       // the writer wrote it right after reading...
-        TFormValue BaselineValue;    // ...as this
-        bool Implicit = false;       // not in the file: written only once it changes
-    };
-    std::vector<TEntry> Entries;
-    std::string ClassName;  // as the file spelled it
-    uint8_t Flags = 0;
-    bool HasPrefix = false;
-    int64_t Position = 0;
-    TValueType PositionType = vaNull;
-};
-
-// A component that stands for a record the program cannot build (a class that
-// is not registered): it keeps the record, what it holds included, and is
-// written back as that record.
-class TRecordHolder {
-public:
-    virtual ~TRecordHolder() = default;
-    virtual TFormObject HeldRecord() const = 0;
-};
-
-// Makes the stand-in for a record whose class is not registered, in a designed
-// form; the controls layer installs one. Without one such a record is an error.
-using TPlaceholderFactory = TComponent* (*)(TComponent* Owner, const TFormObject& Record);
-void SetPlaceholderFactory(TPlaceholderFactory Factory);
 
 class TFiler {
 public:
@@ -70,7 +37,11 @@ protected:
 class TReader : public TFiler {
 public:
     // Data's places are lines (text) or byte offsets (binary), for messages.
-    TReader(const TFormObject& Data, bool PlacesAreLines) : FData(Data), FLines(PlacesAreLines) {}
+    // With a context the form is read as a designer reads it: nothing is
+    // bound to code, what cannot be built or set is kept in Context, and
+    // Context's records say how to write each component back.
+    TReader(const TFormObject& Data, bool PlacesAreLines, TStoredForm* Context = nullptr)
+        : FData(Data), FLines(PlacesAreLines), FContext(Context) {}
 
     // Reads the form into Root: its own properties, then every component in
     // it, created by class name with Root as owner and the enclosing control
@@ -85,9 +56,11 @@ public:
     std::vector<TComponent*> ReadChildren(TComponent* Root, TComponent* Parent);
     // Sets one property of Instance (a component of Root) from a form-file
     // value, as an object inspector does: through the property's setter, a
-    // reference bound by name at once, an event of a designed form kept as
-    // the method name it gives. Raises, changing nothing, when it is refused.
-    static void SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property);
+    // reference bound by name at once; with a context (a designed form) an
+    // event is kept as the method name it gives. Raises, changing nothing,
+    // when it is refused.
+    static void SetProperty(TComponent* Root, TComponent* Instance, const TFormProperty& Property,
+                            TStoredForm* Context = nullptr);
 
     // The value of the property being read, for DefineProperties readers.
     TValueType NextValue() const;
@@ -112,7 +85,7 @@ private:
         std::string Name;
         std::string Where;  // "StateNode1.DefaultTransition"
         uint32_t Place;
-        TStoredForm::TEntry* Entry;  // at design time: the stored property it came from
+        TStoredComponent::TEntry* Entry;  // with a context: the stored property it came from
     };
     struct TCursor {
         const TFormValue* List;
@@ -120,8 +93,7 @@ private:
     };
 
     void ReadComponent(TComponent* Parent, const TFormObject& Record);
-    bool Designing() const;
-    // At design time: what the writer writes for each component, right after reading.
+    // With a context: what the writer writes for each component, right after reading.
     void TakeBaselines();
     void ReadProperties(TComponent* Instance, const TFormObject& Record);
     void ReadProperty(TComponent* Instance, const TFormProperty& P);
@@ -137,10 +109,11 @@ private:
 
     const TFormObject& FData;
     bool FLines;
+    TStoredForm* FContext;
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoading;
     std::vector<TFixup> FFixups;
-    TStoredForm::TEntry* FEntry = nullptr;  // the stored property being read, at design time
+    TStoredComponent::TEntry* FEntry = nullptr;  // the stored property being read, with a context
     // The property being read by a component's own reader.
     const TFormValue* FValue = nullptr;
     bool FValueTaken = false;
@@ -152,6 +125,10 @@ private:
 
 class TWriter : public TFiler {
 public:
+    // With the context a designed form was read with, each component is
+    // written as its stored record says (TStoredForm::Merge).
+    explicit TWriter(const TStoredForm* Stored = nullptr) : FStored(Stored) {}
+
     // The form of Root and everything it owns, as data: published properties
     // that differ from their defaults, then the defined ones.
     TFormObject WriteRootComponent(TComponent* Root);
@@ -177,14 +154,17 @@ private:
     void WriteProperties(TObject* Instance, const std::string& Prefix, std::vector<TFormProperty>& Out);
     void Put(TFormValue V);
 
+    const TStoredForm* FStored;
     std::vector<TFormProperty>* FOut = nullptr;
     std::vector<TFormValue*> FStack;  // open lists
 };
 
-// Reads a form file, text or binary (with or without resource header), into Root.
-void ReadComponentFromData(TComponent* Root, std::string_view Data);
-std::string WriteComponentToBinary(TComponent* Root);
-std::string WriteComponentToText(TComponent* Root);
+// Reads a form file, text or binary (with or without resource header), into
+// Root; with a context as a designer reads it (TReader).
+void ReadComponentFromData(TComponent* Root, std::string_view Data, TStoredForm* Context = nullptr);
+// Root as a form file; with the context it was read with, as that file was.
+std::string WriteComponentToBinary(TComponent* Root, const TStoredForm* Stored = nullptr);
+std::string WriteComponentToText(TComponent* Root, const TStoredForm* Stored = nullptr);
 
 
 // Form resources linked into a program, found by the form's class name.

@@ -91,6 +91,8 @@ public:
         : Exception(std::move(Message)), FWhere(Where), FIsLine(IsLine) {}
     uint32_t Where() const { return FWhere; }
     bool IsLine() const { return FIsLine; }
+    // Where, as messages give it: "line 4" or "byte offset 120".
+    std::string PlaceText() const { return (FIsLine ? "line " : "byte offset ") + std::to_string(FWhere); }
 
 private:
     uint32_t FWhere;

@@ -17,8 +17,11 @@ expect_refused() {  # FILE INCLUDE WHAT
 
 expect_refused platform/Component.h platform/Controls/Control.h "platform/Component.h (core) includes platform/Controls/Control.h (controls)"
 expect_refused platform/Stream/Filer.cpp platform/Graphics/Canvas.h "(core) includes platform/Graphics/Canvas.h (graphics)"
-expect_refused platform/Graphics/Canvas.cpp platform/Application.h "(graphics) includes platform/Application.h (controls)"
-expect_refused platform/Application.cpp platform/backend/Headless.h "(controls) includes platform/backend/Headless.h (headless)"
+expect_refused platform/Graphics/Canvas.cpp platform/Application.h "(graphics) includes platform/Application.h (application)"
+expect_refused platform/Application.cpp platform/backend/Headless.h "(application) includes platform/backend/Headless.h (headless)"
+expect_refused platform/Controls/Control.cpp platform/Designer.h "platform/Controls/Control.cpp (controls) includes platform/Designer.h (application)"
+expect_refused platform/Controls/Form.cpp platform/Application.h "platform/Controls/Form.cpp (controls) includes platform/Application.h (application)"
+expect_refused platform/Controls/Panel.h platform/Dialogs.h "(controls) includes platform/Dialogs.h (application)"
 expect_refused platform/backend/Sdl.cpp platform/backend/Headless.h "(sdl) includes platform/backend/Headless.h (headless)"
 expect_refused statmach/StateMachine.cpp platform/backend/Sdl.h "(statmach) includes platform/backend/Sdl.h (sdl)"
 expect_refused platform/Controls/Control.cpp statmach/Statmach.h "(controls) includes statmach/Statmach.h (statmach)"

@@ -50,7 +50,7 @@ TEST_F(ChecksTest, EachDiagramGivesItsProblemsAndNothingElse) {
     for (const check_cases::TCase& Case : check_cases::Cases()) {
         SCOPED_TRACE(Case.Title);
         TDesigned D(Case.Form);
-        std::vector<TProblem> Found = CheckForm(D.Form);
+        std::vector<TProblem> Found = CheckForm(D.Form, &D.Designer.Stored());
         std::string Want, Got;
         for (const check_cases::TExpected& E : Case.Problems)
             Want += E.Severity + " " + E.Code + " " + E.Name + "\n";
@@ -108,7 +108,7 @@ TEST_F(ChecksTest, MessagesSayWhatHappensThere) {
         for (const check_cases::TCase& Case : check_cases::Cases())
             if (Case.Title == W.Title) {
                 TDesigned D(Case.Form);
-                std::vector<TProblem> Found = CheckForm(D.Form);
+                std::vector<TProblem> Found = CheckForm(D.Form, &D.Designer.Stored());
                 ASSERT_FALSE(Found.empty());
                 EXPECT_EQ(Found.back().Message, W.Message);
             }
@@ -127,7 +127,7 @@ TEST_F(ChecksTest, UnresolvedReferencesAreWhereTheProgramCannotReadTheForm) {
         std::string Component;
         {
             TDesigned D(Case.Form);
-            for (const TProblem& P : CheckForm(D.Form))
+            for (const TProblem& P : CheckForm(D.Form, &D.Designer.Stored()))
                 if (P.Code == "unresolved-reference" && P.Severity == psError)
                     Component = P.Components[0]->Name();
         }
@@ -161,7 +161,7 @@ TEST_F(ChecksTest, PredictedRefusalsAreTheEnginesOwn) {
         std::vector<std::string> Messages;
         {
             TDesigned D(Case.Form);
-            for (const TProblem& P : CheckForm(D.Form))
+            for (const TProblem& P : CheckForm(D.Form, &D.Designer.Stored()))
                 if (P.Code == "refused-transition") {
                     Steps.emplace_back(P.Components[0]->Name(), P.Components[1]->Name());
                     Messages.push_back(P.Message);

@@ -54,16 +54,30 @@ TEST_F(DesignFileTest, TheDemoFormWrittenBackIsByteIdenticalToItself) {
     std::string File = ReadFile(STATMACH_DEMO_DFM);
     ASSERT_FALSE(File.empty());
     Open(File);
-    EXPECT_EQ(WriteComponentToText(Root), File);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
     auto* Node = dynamic_cast<TStateNode*>(Root->FindComponent("StateNode1"));
     ASSERT_NE(Node, nullptr);
     EXPECT_FALSE(Node->OnEnterState.Assigned()) << "no event is bound to code at design time";
-    const TStoredForm* Stored = Node->StoredForm();
+    const TStoredComponent* Stored = Designer->Stored().Find(Node);
     ASSERT_NE(Stored, nullptr);
     bool Named = false;
     for (const auto& E : Stored->Entries)
         if (E.Name == "OnEnterState") Named = E.Read.Type == vaIdent && E.Read.Bytes == "StateNode1EnterState";
     EXPECT_TRUE(Named) << "the event keeps the method name the file gives";
+}
+
+TEST_F(DesignFileTest, TheRecordOfADeletedComponentGoesWithItAndComesBackWithItsUndo) {
+    std::string File = ReadFile(STATMACH_DEMO_DFM);
+    Open(File);
+    const size_t Records = Designer->Stored().Count();
+    auto* Node = Root->FindComponent("StateNode1");
+    ASSERT_NE(Node, nullptr);
+    Designer->Select(Node);
+    Designer->DeleteSelection();
+    EXPECT_EQ(Designer->Stored().Count(), Records - 1);
+    Designer->Undo();
+    EXPECT_EQ(Designer->Stored().Count(), Records);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
 }
 
 TEST_F(DesignFileTest, AnEditKeepsTheRestOfTheFileAsItWas) {
@@ -72,14 +86,14 @@ TEST_F(DesignFileTest, AnEditKeepsTheRestOfTheFileAsItWas) {
     auto* Node = dynamic_cast<TStateNode*>(Root->FindComponent("StateNode1"));
     Designer->Select(Node);
     Designer->MoveSelection(8, 0);
-    std::string Saved = WriteComponentToText(Root);
+    std::string Saved = WriteComponentToText(Root, &Designer->Stored());
     std::string Want = File;
     size_t At = Want.find("object StateNode1: TStateNode\n      Left = 18\n");
     ASSERT_NE(At, std::string::npos);
     Want.replace(At, 46, "object StateNode1: TStateNode\n      Left = 26\n");
     EXPECT_EQ(Saved, Want) << "one number changed, nothing else";
     Designer->Undo();
-    EXPECT_EQ(WriteComponentToText(Root), File);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
 }
 
 TEST_F(DesignFileTest, UnknownClassesAndPropertiesAreKeptInTheirPlaces) {
@@ -110,20 +124,20 @@ TEST_F(DesignFileTest, UnknownClassesAndPropertiesAreKeptInTheirPlaces) {
                              "  end\n"
                              "end\n";
     Open(File);
-    EXPECT_EQ(WriteComponentToText(Root), File);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
     auto* Grid = dynamic_cast<TControl*>(Root->FindComponent("Grid"));
     ASSERT_NE(Grid, nullptr) << "a placeholder stands for the unknown class";
     EXPECT_EQ(Grid->BoundsRect(), Bounds(8, 16, 100, 40));
     Designer->Select(Grid);
     Designer->MoveSelection(0, 4);
-    std::string Moved = WriteComponentToText(Root);
+    std::string Moved = WriteComponentToText(Root, &Designer->Stored());
     EXPECT_NE(Moved.find("    Top = 20\n    Width = 100\n"), std::string::npos) << Moved;
     EXPECT_NE(Moved.find("    object Inner: TButton\n"), std::string::npos) << "what it holds is kept";
     Designer->DeleteSelection();
-    EXPECT_EQ(WriteComponentToText(Root).find("Grid"), std::string::npos);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()).find("Grid"), std::string::npos);
     Designer->Undo();
     Designer->Undo();
-    EXPECT_EQ(WriteComponentToText(Root), File);
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
 }
 
 TEST_F(DesignFileTest, EveryCorpusFormOpensAndIsWrittenBackAsTheConverterWritesIt) {
@@ -137,8 +151,8 @@ TEST_F(DesignFileTest, EveryCorpusFormOpensAndIsWrittenBackAsTheConverterWritesI
             TForm* Fresh = new TForm(Application);
             TFormDesigner Designing(Fresh);  // the form goes first: the designer lets go of it
             try {
-                ReadComponentFromData(Fresh, Data);
-                EXPECT_EQ(WriteComponentToText(Fresh), Converted(Data)) << E.path().filename();
+                ReadComponentFromData(Fresh, Data, &Designing.Stored());
+                EXPECT_EQ(WriteComponentToText(Fresh, &Designing.Stored()), Converted(Data)) << E.path().filename();
             } catch (const Exception& X) {
                 ADD_FAILURE() << E.path().filename() << ": " << X.Message();
             }

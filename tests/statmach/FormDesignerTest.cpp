@@ -158,33 +158,33 @@ TEST_F(FormDesignerTest, KeysMoveResizeAndDelete) {
 }
 
 TEST_F(FormDesignerTest, UndoAndRedoGiveBackEveryStep) {
-    const std::string Opened = WriteComponentToText(Form);
+    const std::string Opened = WriteComponentToText(Form, &Designer->Stored());
     Click(At(190, 110));
     Key(VK_DELETE);
     Click(At(40, 30));
     Key(VK_LEFT);
-    std::string Edited = WriteComponentToText(Form);
+    std::string Edited = WriteComponentToText(Form, &Designer->Stored());
     Key('Z', {ssCtrl});
     Key('Z', {ssCtrl});
-    EXPECT_EQ(WriteComponentToText(Form), Opened);
+    EXPECT_EQ(WriteComponentToText(Form, &Designer->Stored()), Opened);
     auto* Back = dynamic_cast<TStateNode*>(Form->FindComponent("StateNode1"));
     ASSERT_NE(Back, nullptr);
     EXPECT_EQ(Back->DefaultTransition(), Form->FindComponent("StateNode2")) << "the reference came back too";
     EXPECT_FALSE(Designer->CanUndo());
     Key('Y', {ssCtrl});
     Key('Y', {ssCtrl});
-    EXPECT_EQ(WriteComponentToText(Form), Edited);
+    EXPECT_EQ(WriteComponentToText(Form, &Designer->Stored()), Edited);
     EXPECT_FALSE(Designer->CanRedo());
 }
 
 TEST_F(FormDesignerTest, UndoKeepsAHundredSteps) {
-    const std::string Opened = WriteComponentToText(Form);
+    const std::string Opened = WriteComponentToText(Form, &Designer->Stored());
     Click(At(40, 30));
     for (int I = 0; I < 120; ++I) Designer->MoveSelection(I % 2 ? -1 : 1, 0);
     int Undone = 0;
     while (Designer->Undo()) ++Undone;
     EXPECT_GE(Undone, 100);
-    EXPECT_EQ(WriteComponentToText(Form), Opened);
+    EXPECT_EQ(WriteComponentToText(Form, &Designer->Stored()), Opened);
 }
 
 TEST_F(FormDesignerTest, PasteRenamesWhatClashesAndKeepsReferencesAmongThePasted) {
@@ -288,7 +288,7 @@ TEST_F(FormDesignerTest, DropsAndPastesNestNoDeeperThanAFormFileHolds) {
                                 static_cast<TWinControl*>(Deepest->Parent())).empty());
     EXPECT_EQ(Form->ComponentCount(), Count) << "a refused paste leaves nothing behind";
     EXPECT_EQ(Errors.size(), 3u);
-    const std::string Text = WriteComponentToText(Form);
+    const std::string Text = WriteComponentToText(Form, &Designer->Stored());
     EXPECT_NO_THROW(ReadTextForm(Text));
-    EXPECT_NO_THROW(ReadBinaryForm(WriteComponentToBinary(Form)));
+    EXPECT_NO_THROW(ReadBinaryForm(WriteComponentToBinary(Form, &Designer->Stored())));
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/Application.h"
+#include "platform/Controls/Placeholder.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
@@ -31,9 +32,10 @@ std::string ReadBack(const std::string& Data, bool Binary) {
     auto* Form = new TForm(nullptr);  // owned by nothing: its name clashes with no other form's
     std::string Again;
     try {
-        TFormDesigner Designer(Form);
-        Designer.Open(Data);
-        Again = Binary ? WriteComponentToBinary(Form) : WriteComponentToText(Form);
+        Form->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Form, Data, &Stored);
+        Again = Binary ? WriteComponentToBinary(Form, &Stored) : WriteComponentToText(Form, &Stored);
     } catch (const Exception& E) {
         Again = "(read back refused: " + E.Message() + ")";
     }
@@ -46,7 +48,7 @@ std::string ReadBack(const std::string& Data, bool Binary) {
 TEditCheck::TEditCheck(TSession& Session)
     : FSession(Session), FOpened(Stream()), FAtRest(FOpened), FNewest(FOpened), FChangesAtRest(Session.Changes()) {}
 
-std::string TEditCheck::Stream() const { return WriteComponentToText(FSession.Form()); }
+std::string TEditCheck::Stream() const { return WriteComponentToText(FSession.Form(), &FSession.Designer().Stored()); }
 
 bool TEditCheck::Busy() const {
     if (FSession.Designer().Dragging()) return true;
@@ -126,7 +128,8 @@ std::string TEditCheck::Finish() {
         return "redoing every step did not give back the form of the newest step " + FirstDifference(FNewest, Now);
     for (bool Binary : {false, true}) {
         TForm* Form = FSession.Form();
-        std::string Saved = Binary ? WriteComponentToBinary(Form) : WriteComponentToText(Form);
+        const TStoredForm* Stored = &FSession.Designer().Stored();
+        std::string Saved = Binary ? WriteComponentToBinary(Form, Stored) : WriteComponentToText(Form, Stored);
         if (std::string Again = ReadBack(Saved, Binary); Again != Saved)
             return std::string(Binary ? "the binary form" : "the text form") + " read back differs " +
                    FirstDifference(Saved, Again);

@@ -102,7 +102,7 @@ void EditComponent(const TEdit& E) {
 // An event: the name of its handler, as the form file keeps it.
 void EditMethod(const TEdit& E) {
     std::string Method;
-    if (const TStoredForm* S = E.Targets[0]->StoredForm())
+    if (const TStoredComponent* S = E.Session.Designer().Stored().Find(E.Targets[0]))
         for (const auto& Entry : S->Entries)
             if (SameText(Entry.Name, E.Name) && Entry.Read.Type == vaIdent) Method = Entry.Read.Bytes;
     char Buf[256];

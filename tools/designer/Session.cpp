@@ -28,9 +28,6 @@ std::vector<TPalettePage>& Pages() {
     return P;
 }
 
-bool EndsWith(const std::string& S, const std::string& Tail) {
-    return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
-}
 
 const char* CursorName(TCursor C) {
     switch (C) {
@@ -113,7 +110,7 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
-        throw Exception((E.IsLine() ? "line " : "byte offset ") + std::to_string(E.Where()) + ": " + E.Message());
+        throw Exception(E.PlaceText() + ": " + E.Message());
     }
     FFileName = Path;
     FDirty = false;
@@ -124,7 +121,7 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
 
 void TSession::Run() {
     FSimulation.reset();
-    FSimulation = std::make_unique<TSimulation>(FForm);
+    FSimulation = std::make_unique<TSimulation>(FForm, FDesigner->Stored());
     FSimulation->OnTrace = [this](const std::string& Line) { Trace(Line); };
 }
 
@@ -172,7 +169,7 @@ TSurface TSession::Picture() const {
 
 void TSession::Save(const std::string& Path) {
     const bool Binary = FBinary || EndsWith(Path, ".bin");
-    std::string Data = Binary ? WriteComponentToBinary(FForm) : WriteComponentToText(FForm);
+    std::string Data = Binary ? WriteComponentToBinary(FForm, &FDesigner->Stored()) : WriteComponentToText(FForm, &FDesigner->Stored());
     WriteFileReplacing(Path, Data);
     FFileName = Path;
     FDirty = false;
@@ -199,7 +196,7 @@ void TSession::SetProperty(const std::string& Assignment) {
     // The value in the text form's own syntax, read as the form reader reads it.
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Assignment) + "' is not one property");
-    TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+    TReader::SetProperty(FForm, C, Parsed.Properties[0], &FDesigner->Stored());
     FDesigner->Modified();
 }
 
@@ -210,7 +207,7 @@ void TSession::SetProperty(const std::vector<TComponent*>& Components, const std
     // Each through its own setter; a refusal stops there, and what was set
     // before it is taken back with the step.
     try {
-        for (TComponent* C : Components) TReader::SetProperty(FForm, C, Parsed.Properties[0]);
+        for (TComponent* C : Components) TReader::SetProperty(FForm, C, Parsed.Properties[0], &FDesigner->Stored());
     } catch (...) {
         FDesigner->Modified();
         FDesigner->Undo();

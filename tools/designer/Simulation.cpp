@@ -1,5 +1,6 @@
 #include "Simulation.h"
 
+#include "platform/Controls/Placeholder.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
@@ -9,24 +10,15 @@ namespace designer {
 using namespace platform;
 using namespace statmach;
 
-namespace {
-
-std::string OneLine(const std::string& S) {
-    std::string Out;
-    for (char C : S) Out += C == '\r' ? std::string("\\r") : C == '\n' ? std::string("\\n") : C == '\t' ? " " : std::string(1, C);
-    return Out;
-}
-
-} // namespace
-
-TSimulation::TSimulation(TCustomForm* Designed) : FDesigned(Designed) {
-    const std::string Stream = WriteComponentToBinary(Designed);
+TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDesigned(Designed), FStored(Stored) {
+    const std::string Stream = WriteComponentToBinary(Designed, &FStored);
     FForm = new TForm(nullptr);
     try {
         // Read as the designer reads (classes it cannot build stay as their
         // records, events stay names), then out of design mode to run.
         FForm->SetDesigning(true);
-        ReadComponentFromData(FForm, Stream);
+        TStoredForm Context = DesignReadContext();
+        ReadComponentFromData(FForm, Stream, &Context);
         FForm->SetDesigning(false);
     } catch (...) {
         TObject::Free(FForm);
@@ -87,12 +79,12 @@ void TSimulation::Say(const std::string& Line) {
 void TSimulation::End(const std::string& Why) {
     FStatus = rsEnded;
     if (FMachine) FMachine->SetActive(false);
-    Say("ended\t" + OneLine(Why));
+    Say("ended\t" + TraceField(Why));
 }
 
 void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
     ++FEntered;
-    Say("enter\t" + State->Name() + "\t" + OneLine(State->GetHint().empty() ? State->Name() : State->GetHint()));
+    Say("enter\t" + State->Name() + "\t" + TraceField(State->GetHint().empty() ? State->Name() : State->GetHint()));
 }
 
 void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
@@ -151,9 +143,9 @@ std::string TSimulation::EventNames(const TComponent* State) const {
     std::string Out;
     for (const auto& P : Designed->ClassType().Properties()) {
         if (P->Kind != pkMethod) continue;
-        const TStoredForm* Stored = Designed->StoredForm();
+        const TStoredComponent* Stored = FStored.Find(Designed);
         if (!Stored) continue;
-        for (const TStoredForm::TEntry& E : Stored->Entries)
+        for (const TStoredComponent::TEntry& E : Stored->Entries)
             if (SameText(E.Name, P->Name) && E.Read.Type == vaIdent)
                 Out += (Out.empty() ? "" : ", ") + P->Name + " = " + E.Read.Bytes;
     }

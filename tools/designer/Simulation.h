@@ -16,6 +16,7 @@
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
+#include "platform/Stream/StoredForm.h"
 #include "statmach/Coverage.h"
 #include "statmach/Statmach.h"
 
@@ -33,7 +34,8 @@ class TSimulation : private statmach::TRunObserver {
 public:
     // Reads Designed as it stands into a form of its own, outside design mode;
     // raises (leaving nothing behind) when it cannot be read.
-    explicit TSimulation(platform::TCustomForm* Designed);
+    // Stored is what the designed form was read from (its designer's).
+    TSimulation(platform::TCustomForm* Designed, const platform::TStoredForm& Stored);
     ~TSimulation() override;
     TSimulation(const TSimulation&) = delete;
     TSimulation& operator=(const TSimulation&) = delete;
@@ -81,6 +83,7 @@ private:
     void StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) override;
 
     platform::TCustomForm* FDesigned;
+    const platform::TStoredForm& FStored;
     platform::TForm* FForm = nullptr;
     statmach::TStateMachine* FMachine = nullptr;
     statmach::TStateControl* FInitial = nullptr;

@@ -13,7 +13,7 @@ void TComponentTreePanel::Tree(TWinControl* Parent) {
         TControl* C = Parent->Controls(I);
         if (C->Owner() != FSession.Form()) continue;
         std::string Label = C->Name() + ": " +
-                            (C->StoredForm() ? C->StoredForm()->ClassName : std::string(C->ClassName()));
+                            (D.Stored().Find(C) ? D.Stored().Find(C)->ClassName : std::string(C->ClassName()));
         if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
         auto* Window = dynamic_cast<TWinControl*>(C);
         ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;

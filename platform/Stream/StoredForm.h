@@ -1,0 +1,101 @@
+#pragma once
+// Design-time memory of form files. A form read as a designer reads it runs
+// nothing and loses nothing: classes the program cannot build stay as their
+// records, events stay the method names the file gives, properties nobody
+// takes stay in place, and writing the form back gives the file's own bytes
+// for everything that did not change. That memory is a TStoredForm, handed
+// to the reader and the writer in the call; reading without one reads a
+// form to run it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Stream/FormData.h"
+
+namespace platform {
+
+// What one component was read from: every property in the order the file
+// gave it, whether the component took it, and what the writer wrote for it
+// right after reading.
+struct TStoredComponent {
+    struct TEntry {
+        std::string Name;
+        TFormValue Read;             // as the file gave it
+        bool Known = false;          // the component took it (and the writer may write it)
+        bool Baseline = false;       // the writer wrote it right after reading...
+        TFormValue BaselineValue;    // ...as this
+        bool Implicit = false;       // not in the file: written only once it changes
+    };
+    std::vector<TEntry> Entries;
+    std::string ClassName;  // as the file spelled it
+    uint8_t Flags = 0;
+    bool HasPrefix = false;
+    int64_t Position = 0;
+    TValueType PositionType = vaNull;
+};
+
+// A component that stands for a record the program cannot build (a class that
+// is not registered): it keeps the record, what it holds included, and is
+// written back as that record.
+class TRecordHolder {
+public:
+    virtual ~TRecordHolder() = default;
+    virtual TFormObject HeldRecord() const = 0;
+};
+
+// Makes the stand-in for a record whose class is not registered, owned by Owner.
+using TPlaceholderFactory = std::function<TComponent*(TComponent* Owner, const TFormObject& Record)>;
+
+// The read context of a designed form: the stored record of each component
+// read with it, and how records that cannot be built are kept. One context
+// serves one form; the reader fills it, the writer writes from it, and
+// whoever frees a component of the form tells it (Forget).
+class TStoredForm {
+public:
+    TStoredForm() = default;
+    explicit TStoredForm(TPlaceholderFactory Placeholders) : Placeholders(std::move(Placeholders)) {}
+    TStoredForm(const TStoredForm&) = delete;
+    TStoredForm& operator=(const TStoredForm&) = delete;
+    TStoredForm(TStoredForm&&) = default;
+    TStoredForm& operator=(TStoredForm&&) = default;
+
+    // Stand-ins for records whose class is not registered; nil makes such a
+    // record an error, as at run time.
+    TPlaceholderFactory Placeholders;
+
+    // The record C was read from; nil for a component made otherwise.
+    TStoredComponent* Find(const TComponent* C) const;
+    // A new, empty record for C, in place of any it had.
+    TStoredComponent& Start(const TComponent* C);
+    // C's record, an empty one made when it has none.
+    TStoredComponent& Ensure(const TComponent* C);
+    // C is going; its record goes with it.
+    void Forget(const TComponent* C);
+    void Clear() { FRecords.clear(); }
+    size_t Count() const { return FRecords.size(); }
+
+    // Right after reading: Current is what the writer writes for C now. What
+    // it writes for a property the file gave becomes that property's
+    // baseline; what it writes beyond the file is written once it changes.
+    void TakeBaseline(const TComponent* C, const std::vector<TFormProperty>& Current);
+    // The properties to write for C: its stored ones in their order (as the
+    // file gave them while unchanged), then what is new. Current is what the
+    // writer would write without a record.
+    std::vector<TFormProperty> Merge(const TComponent* C, std::vector<TFormProperty> Current) const;
+    // The property Name of C was set now (an inspector's edit): what the
+    // file said under that name gives way to it.
+    void PropertySet(const TComponent* C, const TFormProperty& Property);
+    // An event of C set to a method name (vaIdent) or cleared (vaNil); a
+    // designed form binds no code, so the name is what is stored.
+    void SetEventName(const TComponent* C, const std::string& Name, const TFormValue& Value);
+
+private:
+    std::unordered_map<const TComponent*, std::unique_ptr<TStoredComponent>> FRecords;
+};
+
+} // namespace platform
