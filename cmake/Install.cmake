@@ -14,6 +14,8 @@ install(TARGETS platform_core platform_graphics platform_controls platform_headl
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The form compiler is exported too: statmach_add_forms runs it as Statmach::statmach-formc.
+install(TARGETS statmach-formc EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(ConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/Statmach)
 install(EXPORT StatmachTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
@@ -22,6 +24,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/StatmachConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/StatmachConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/StatmachConfig.cmake ${PROJECT_BINARY_DIR}/StatmachConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/StatmachForms.cmake
         DESTINATION ${ConfigDir})
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach.pc @ONLY)
