@@ -31,5 +31,21 @@ if [ "$(cat "$WORK/road")" != "$expected" ]; then
 fi
 grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
 grep -q '^States 6 of 6 entered' "$WORK/summary" || { echo "FAIL: the example's coverage summary"; cat "$WORK/summary"; exit 1; }
+# The designed form, built through statmach_add_forms from the installed package:
+# its handlers are bound by reading the embedded form.
+"$WORK/build/crosswalk" --headless >"$WORK/crossing" || { echo "FAIL: the example's designed form did not run"; exit 1; }
+expected="Wait
+Anyone waiting? yes
+Walk
+Wait
+Anyone waiting? yes
+Walk
+Wait
+Anyone waiting? no
+Done"
+if [ "$(cat "$WORK/crossing")" != "$expected" ]; then
+    echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
+    exit 1
+fi
 PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
-echo "package: installed, the example built against the installed package and ran its road"
+echo "package: installed, the example built against the installed package (its designed form through statmach_add_forms) and ran its roads"
