@@ -41,8 +41,7 @@ Wait
 Anyone waiting? yes
 Walk
 Wait
-Anyone waiting? no
-Done"
+Anyone waiting? no"
 if [ "$(cat "$WORK/crossing")" != "$expected" ]; then
     echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
     exit 1

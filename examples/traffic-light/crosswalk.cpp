@@ -20,7 +20,7 @@ class TCrosswalk : public TCrosswalkBase {
 public:
     using TCrosswalkBase::TCrosswalkBase;
 
-    // Shared by three states: each says its name as it is entered.
+    // Shared by two states: each says its name as it is entered.
     void Announce(TObject* Sender) override { std::cout << static_cast<TStateControl*>(Sender)->Hint() << '\n'; }
     void AnyoneWaiting(TStateBoolean* Sender, bool& Result) override {
         Result = FWaiting > 0;

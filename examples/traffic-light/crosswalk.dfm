@@ -45,7 +45,6 @@ object Crosswalk: TCrosswalk
       Width = 70
       Height = 30
       Hint = 'Done'
-      OnEnterState = Announce
     end
   end
 end

@@ -2,15 +2,15 @@
 # outcome: whether it compiles at all, and what the compiler names.
 #   cmake -DCXX=compiler -DSOURCE=file.cpp -DINCLUDES="dir;dir" -DEXPECT=pass|fail
 #         [-DMATCH=regex] [-DDEFINES="NAME;NAME"]
-#         [-DFORMC=statmach-formc -DFORM=x.dfm -DRENAME="Old;New" -DWORK=dir]
+#         [-DFORMC=statmach-formc -DFORM=x.dfm -DRENAME_FROM=Old -DRENAME_TO=New -DWORK=dir]
 #         -P expect_compile.cmake
 # With FORMC, the form is first copied with the component Old renamed New and
 # its header written into WORK, which comes first on the include path.
 set(Includes)
 if(FORMC)
   file(READ "${FORM}" Text)
-  list(GET RENAME 0 Old)
-  list(GET RENAME 1 New)
+  set(Old "${RENAME_FROM}")
+  set(New "${RENAME_TO}")
   string(REGEX REPLACE "([^A-Za-z0-9_])${Old}([^A-Za-z0-9_])" "\\1${New}\\2" Text "${Text}")
   file(MAKE_DIRECTORY "${WORK}")
   get_filename_component(Stem "${FORM}" NAME_WE)

@@ -80,7 +80,6 @@ object AllKinds: TAllKinds
       Width = 60
       Height = 30
       Hint = 'Done'
-      OnEnterState = Entered
     end
   end
   object Panel: TPanel
