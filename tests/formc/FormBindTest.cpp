@@ -26,6 +26,9 @@ std::string NameOf(TObject* O) {
     return C ? C->Name() : "?";
 }
 
+} // namespace
+
+// At global scope, where the generated header expects the form's class.
 class TAllKinds : public TAllKindsBase {
 public:
     using TAllKindsBase::TAllKindsBase;
@@ -59,6 +62,8 @@ public:
     void WorkExitState(TObject*) override { Log.push_back("exit Work"); }
     void Clicked(TObject* Sender) override { Log.push_back("click " + NameOf(Sender)); }
 };
+
+namespace {
 
 class FormBind : public ::testing::Test {
 protected:
@@ -99,6 +104,13 @@ TEST_F(FormBind, EveryComponentFillsItsField) {
         EXPECT_EQ(Form->FindComponent(Field->Name()), Field);
     }
     EXPECT_EQ(Form->ClassName(), "TAllKinds");
+}
+
+// Bound by name, a handler is the same event the program would bind itself.
+TEST_F(FormBind, AnEventBoundByTheFormEqualsTheProgramsOwnBinding) {
+    EXPECT_TRUE(Form->Work->OnEnterState == TNotifyEvent(Form, &TAllKinds::Entered));
+    EXPECT_TRUE(Form->Ask->OnEnterState == TBooleanStateEvent(Form, &TAllKinds::AskEnterState));
+    EXPECT_TRUE(Form->Check->OnClick == TNotifyEvent(Form, &TAllKinds::Clicked));
 }
 
 TEST_F(FormBind, TheMachineCallsEveryStateHandlerAndTheSharedOneForEachState) {
