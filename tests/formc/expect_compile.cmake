@@ -4,10 +4,26 @@
 #         [-DMATCH=regex] [-DDEFINES="NAME;NAME"]
 #         [-DFORMC=statmach-formc -DFORM=x.dfm -DRENAME_FROM=Old -DRENAME_TO=New -DWORK=dir]
 #         -P expect_compile.cmake
+# With SCAFFOLD, the form's scaffold and header are written into WORK first and
+# SOURCE is WORK/Unit.cpp, with a use of the form class so its registration is built.
 # With FORMC, the form is first copied with the component Old renamed New and
 # its header written into WORK, which comes first on the include path.
 set(Includes)
-if(FORMC)
+if(SCAFFOLD)
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  get_filename_component(Stem "${FORM}" NAME_WE)
+  execute_process(COMMAND "${SCAFFOLD}" "${FORM}" --scaffold "${WORK}" RESULT_VARIABLE S1 OUTPUT_QUIET ERROR_VARIABLE Err)
+  execute_process(COMMAND "${SCAFFOLD}" "${FORM}" -o "${WORK}/${Stem}_form.h" RESULT_VARIABLE S2 ERROR_VARIABLE Err2)
+  if(NOT S1 EQUAL 0 OR NOT S2 EQUAL 0)
+    message(FATAL_ERROR "statmach-formc failed: ${Err}${Err2}")
+  endif()
+  file(READ "${WORK}/Unit.h" Unit)
+  string(REGEX MATCH "class ([A-Za-z_0-9]+) :" Ignored "${Unit}")
+  file(APPEND "${WORK}/Unit.cpp" "\nplatform::TForm* MakeForm(platform::TComponent* Owner) { return new ${CMAKE_MATCH_1}(Owner); }\n")
+  set(SOURCE "${WORK}/Unit.cpp")
+  list(APPEND Includes "-I${WORK}")
+elseif(FORMC)
   file(READ "${FORM}" Text)
   set(Old "${RENAME_FROM}")
   set(New "${RENAME_TO}")
