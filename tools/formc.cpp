@@ -465,7 +465,11 @@ int main(int argc, char** argv) {
         }
         statmach::RegisterStatmachClasses();
         TFormUnit Unit = TUnitBuilder(Lines, PlatformClasses).Build(Root);
-        const std::string FormFile = std::filesystem::path(Form).filename().string();
+        // Only the file's name goes into the output (the same bytes in any
+        // folder), shown safely: it lands in a comment and an #include.
+        std::string FormFile = Excerpt(std::filesystem::path(Form).filename().string());
+        for (char& C : FormFile)
+            if (C == '"' || C == '\\') C = '_';
 
         if (!ScaffoldDir.empty()) {
             int Written = 0;
