@@ -17,6 +17,9 @@ install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME
 # In the export set, so the package knows it as Statmach::statmach-check.
 install(TARGETS statmach-check EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The form compiler is exported too: statmach_add_forms runs it as Statmach::statmach-formc.
+install(TARGETS statmach-formc EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 set(ConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/Statmach)
 install(EXPORT StatmachTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/StatmachConfig.cmake.in

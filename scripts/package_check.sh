@@ -34,6 +34,21 @@ if [ "$(cat "$WORK/road")" != "$expected" ]; then
 fi
 grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
 grep -q '^States 6 of 6 entered' "$WORK/summary" || { echo "FAIL: the example's coverage summary"; cat "$WORK/summary"; exit 1; }
+# The designed form, built through statmach_add_forms from the installed package:
+# its handlers are bound by reading the embedded form.
+"$WORK/build/crosswalk" --headless >"$WORK/crossing" || { echo "FAIL: the example's designed form did not run"; exit 1; }
+expected="Wait
+Anyone waiting? yes
+Walk
+Wait
+Anyone waiting? yes
+Walk
+Wait
+Anyone waiting? no"
+if [ "$(cat "$WORK/crossing")" != "$expected" ]; then
+    echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
+    exit 1
+fi
 PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
 
 # A consumer whose decision has no false branch: its build must fail, naming
@@ -77,4 +92,4 @@ if cmake --build "$WORK/bad-build" >"$WORK/bad.log" 2>&1; then
 fi
 grep -q "bad.dfm:10: error: Ask: .*\[missing-branch\]" "$WORK/bad.log" || { echo "FAIL: the failed build does not name the form's line"; cat "$WORK/bad.log"; exit 1; }
 [ ! -e "$WORK/bad-build/bad" ] || { echo "FAIL: the program was built in spite of the error"; exit 1; }
-echo "package: installed, the example built against the installed package (its form checked) and ran its road; a form with an error failed its consumer's build"
+echo "package: installed, the example built against the installed package (its forms checked, its designed form through statmach_add_forms) and ran its roads; a form with an error failed its consumer's build"

@@ -268,6 +268,7 @@ TEST_F(FileSafetyTest, EveryProgramRefusesABadInputWithStatusOneAndThePath) {
         {"statmach-designer FILE", Designer + " --headless --play close %IN%"},
         {"statmach-designer open:", Designer + " --headless --play open:%IN%"},
         {"statmach-designer opencoverage:", Designer + " --headless --play opencoverage:%IN%"},
+        {"statmach-formc", std::string(STATMACH_FORMC_PATH) + " %IN% -o " + Path("out_form.h") + " --embed " + Path("out_form.cpp")},
     };
     const std::string Inputs[] = {Path("dir"), Path("fifo"), "/dev/zero", "/dev/urandom", Path("missing")};
     for (const TProgram& P : Programs)
@@ -281,6 +282,8 @@ TEST_F(FileSafetyTest, EveryProgramRefusesABadInputWithStatusOneAndThePath) {
         }
     EXPECT_FALSE(fs::exists(Path("out.bin")));
     EXPECT_FALSE(fs::exists(Path("out.png")));
+    EXPECT_FALSE(fs::exists(Path("out_form.h")));
+    EXPECT_FALSE(fs::exists(Path("out_form.cpp")));
 }
 
 TEST_F(FileSafetyTest, AnEndlessStandardInputIsRefusedNotSwallowed) {
