@@ -7,6 +7,7 @@
 
 #include "Simulation.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Stream/File.h"
 
@@ -202,6 +203,50 @@ TOutcome Set(TPlayer& P, const TAction& A) {
     return Out;
 }
 
+TOutcome Rename(TPlayer& P, const TAction& A) {
+    const size_t Colon = A.Args[0].find(':');
+    if (Colon == std::string::npos) return P.Missing(A, "not rename:OLD:NEW");
+    TComponent* C = P.Session.Find(A.Args[0].substr(0, Colon));
+    if (!C) return P.Missing(A, "there is no component " + A.Args[0].substr(0, Colon));
+    TOutcome Out = poDone;
+    try {
+        P.Session.Rename(C, A.Args[0].substr(Colon + 1));
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome Align(TPlayer& P, const TAction& A) {
+    TAlignKind Kind;
+    if (!AlignKindFromName(A.Args[0], Kind))
+        return P.Missing(A, "align takes left, right, top, bottom, hcenter, vcenter, across, down, width or height");
+    TOutcome Out = poDone;
+    try {
+        AlignSelection(P.Session.Designer(), Kind);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome Find(TPlayer& P, const TAction& A) {
+    std::vector<TComponent*> Found = FindComponents(P.Form(), A.Args[0]);
+    if (Found.empty()) {
+        const std::string Why = "no component's name or caption holds '" + A.Args[0] + "'";
+        P.Session.Error(Why);
+        P.Settle();
+        return P.Refused(A, Why);
+    }
+    P.Session.Designer().Select(Found[0]);
+    P.Settle();
+    return poDone;
+}
+
 TOutcome Undo(TPlayer& P, const TAction&) {
     P.Session.Designer().Undo();
     P.Settle();
@@ -336,6 +381,9 @@ const TVerb Verbs[] = {
     {"select", taValue, "NAME", "selects the component NAME", Select},
     {"drop", taDrop, "", "adds a CLASS on PARENT at X,Y", Drop},
     {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
+    {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
+    {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
+    {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
     {"undo", taNone, "", "undoes the last change", Undo},
     {"redo", taNone, "", "does it again", Redo},
     {"open", taValue, "FILE", "opens the form FILE", Open},

@@ -10,6 +10,7 @@
 
 #include "Simulation.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
@@ -196,6 +197,10 @@ void TSession::SetProperty(const std::string& Assignment) {
     std::string Name = Assignment.substr(0, Dot), Property = Assignment.substr(Dot + 1, Eq - Dot - 1);
     TComponent* C = Find(Name);
     if (!C) throw Exception("there is no component " + Excerpt(Name));
+    if (SameText(Property, "Name")) {
+        Rename(C, Assignment.substr(Eq + 1));
+        return;
+    }
     // The value in the text form's own syntax, read as the form reader reads it.
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Assignment) + "' is not one property");
@@ -203,8 +208,24 @@ void TSession::SetProperty(const std::string& Assignment) {
     FDesigner->Modified();
 }
 
+void TSession::Rename(TComponent* C, const std::string& Value) {
+    // Written as a form file writes a name, or quoted as a string.
+    std::string Name = Value;
+    if (Name.size() >= 2 && Name.front() == '\'' && Name.back() == '\'') {
+        TFormObject Parsed = ReadTextForm("object X: TX\n  Name = " + Value + "\nend\n");
+        if (Parsed.Properties.size() == 1 && !Parsed.Properties[0].Value.Bytes.empty())
+            Name = Parsed.Properties[0].Value.Bytes;
+    }
+    RenameComponent(*FDesigner, C, Name);
+}
+
 void TSession::SetProperty(const std::vector<TComponent*>& Components, const std::string& Property,
                            const std::string& Value) {
+    if (SameText(Property, "Name")) {
+        if (Components.size() != 1) throw Exception("one component at a time can be renamed");
+        Rename(Components[0], Value);
+        return;
+    }
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Value + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Property + " = " + Value) + "' is not one property");
     // Each through its own setter; a refusal stops there, and what was set

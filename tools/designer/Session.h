@@ -64,6 +64,9 @@ public:
     // The same property of several components to one value; one undo step.
     void SetProperty(const std::vector<platform::TComponent*>& Components, const std::string& Property,
                      const std::string& Value);
+    // Renames C (Value a name, or quoted); references and default-named
+    // handlers follow; one undo step. Raises (changing nothing) when refused.
+    void Rename(platform::TComponent* C, const std::string& Value);
 
     // ---- Run mode
     // The form as it stands, run in a simulation; nil in design mode.

@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Commands.h"
@@ -13,6 +14,7 @@
 #include "Panels.h"
 #include "Simulation.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
 #include "statmach/Statmach.h"
 
@@ -90,6 +92,9 @@ private:
     // panel drawn over it.
     bool Shows(TPoint P) const;
     void NoteWhatCoversTheForm();
+    // Selects the next component whose name or caption holds the find text, and shows it.
+    void FindNext();
+    void FindWindow();
 
     TSession& FSession;
     TFormHost& FHost;
@@ -105,6 +110,9 @@ private:
     std::vector<ImRect> FAbove;   // what the last frame drew over the form area
     bool FQuit = false;
     bool FKeysShown = false;
+    bool FFindShown = false, FFocusFind = false;
+    std::string FFindText;
+    bool FScrollWanted = false;  // bring the selection into view next frame
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
@@ -194,6 +202,18 @@ void TWindow::AddCommands() {
                    [&D] { D.Paste(D.Clipboard); }});
     // Delete is the form's own key: the designer deletes when the form has the keys.
     FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [&D] { D.DeleteSelection(); }});
+    FCommands.Add({"Edit/Rename", {VK_F1 + 1, {}}, ksNotInText, [&] { return Editing() && D.Selection().size() == 1; },
+                   [this] { FTree.BeginRename(); }, nullptr, true});
+    FCommands.Add({"Edit/Find...", Key('F', Ctrl), ksAnywhere, Editing, [this] { FFindShown = FFocusFind = true; }});
+    FCommands.Add({"Edit/Find next", {VK_F1 + 2, {}}, ksAnywhere, Editing, [this] { FindNext(); }});
+    static const char* const AlignItems[] = {"Align lefts",  "Align rights",          "Align tops",
+                                             "Align bottoms", "Align horizontal centres", "Align vertical centres",
+                                             "Space evenly across", "Space evenly down", "Same width", "Same height"};
+    for (int K = akLeft; K <= akHeight; ++K)
+        FCommands.Add({std::string("Edit/") + AlignItems[K], {}, ksAnywhere,
+                       [&, K] { return Editing() && D.Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
+                       [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
+                       nullptr, K == akLeft});
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [&S] { return S.Simulation() != nullptr; },
@@ -218,6 +238,44 @@ void TWindow::AddCommands() {
 
 
 
+void TWindow::FindNext() {
+    std::vector<TComponent*> Found = FindComponents(FSession.Form(), FFindText);
+    if (Found.empty()) {
+        if (!FFindText.empty()) FSession.Error("no component's name or caption holds '" + FFindText + "'");
+        return;
+    }
+    TFormDesigner& D = FSession.Designer();
+    size_t Next = 0;
+    if (D.Selection().size() == 1)
+        for (size_t I = 0; I < Found.size(); ++I)
+            if (Found[I] == D.Selection()[0]) Next = (I + 1) % Found.size();
+    D.Select(Found[Next]);
+    FScrollWanted = true;
+}
+
+void TWindow::FindWindow() {
+    if (!FFindShown) return;
+    ImGui::SetNextWindowPos(ImVec2(910, 40), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(340, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Find", &FFindShown, ImGuiWindowFlags_NoCollapse)) {
+        char Buf[256];
+        std::snprintf(Buf, sizeof Buf, "%s", FFindText.c_str());
+        if (FFocusFind) ImGui::SetKeyboardFocusHere();
+        FFocusFind = false;
+        ImGui::SetNextItemWidth(-1);
+        const bool Enter = ImGui::InputTextWithHint("##find", "name or caption (Enter, F3: next)", Buf, sizeof Buf,
+                                                    ImGuiInputTextFlags_EnterReturnsTrue);
+        FFindText = Buf;
+        if (Enter) {
+            FindNext();
+            FFocusFind = true;  // Enter again finds the next
+        }
+        const size_t Count = FindComponents(FSession.Form(), FFindText).size();
+        if (!FFindText.empty()) ImGui::TextDisabled("%zu found", Count);
+    }
+    ImGui::End();
+}
+
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
     FirstPlace(240, 20, 660, 756);
@@ -229,6 +287,18 @@ void TWindow::FormArea() {
         FHost.SetOrigin({static_cast<int32_t>(Origin.x), static_cast<int32_t>(Origin.y)});
         // Where the form's client area lies in the window, for scripts that drive the real window.
         FSession.Note("origin\t" + std::to_string(static_cast<int>(Origin.x)) + "\t" + std::to_string(static_cast<int>(Origin.y)));
+    }
+    if (FScrollWanted) {
+        // The selected control in the middle of the area, as far as the form lets it.
+        FScrollWanted = false;
+        const auto& Selection = FSession.Designer().Selection();
+        auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
+        if (C && C != Form && C->Parent()) {
+            const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
+            const ImVec2 View = ImGui::GetContentRegionAvail();
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) - View.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) - View.y / 2));
+        }
     }
     if (FFormTexture)
         ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW), static_cast<float>(FTextureH)));
@@ -348,6 +418,7 @@ int TWindow::Run() {
         FormArea();
         FStatusLine.Draw();
         FCommands.KeysWindow(FKeysShown);
+        FindWindow();
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();

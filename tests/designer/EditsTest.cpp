@@ -1,0 +1,183 @@
+// The designer's own edits, played headless: renaming (references and the
+// handlers named after the old name follow; bad names are refused and change
+// nothing; one undo step), aligning and sizing the selection to its first
+// control, and finding a component by name or caption.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "common/Programs.h"
+
+namespace {
+
+using testing_support::TRun;
+using Strings = std::vector<std::string>;
+
+const std::string Demo = STATMACH_DEMO_DFM;
+
+TRun Play(const std::string& Actions, const std::string& File = "") {
+    return testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --trace --play \"" + Actions + "\" " + File);
+}
+
+std::string ReadFile(const std::string& P) {
+    std::ifstream In(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+bool Has(const Strings& Lines, const std::string& Line) { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); }
+
+// The demo's form with StateNode1 renamed to To: every reference to it, and
+// its own handler StateNode1EnterState, say the new name.
+std::string DemoRenamed(const std::string& To) {
+    return std::regex_replace(ReadFile(Demo), std::regex(R"(\bStateNode1(EnterState)?\b)"), To + "$1");
+}
+
+// The integer property Name of the object Object in a saved text form; -1 when absent.
+int Value(const std::string& Saved, const std::string& Object, const std::string& Name) {
+    size_t At = Saved.find("object " + Object + ":");
+    if (At == std::string::npos) return -1;
+    const size_t End = Saved.find("\n  end", At);
+    const std::string Key = "\n    " + Name + " = ";
+    size_t P = Saved.find(Key, At);
+    if (P == std::string::npos || P > End) return -1;
+    return std::atoi(Saved.c_str() + P + Key.size());
+}
+
+using DesignerEdits = testing_support::FilesTest;
+
+} // namespace
+
+TEST_F(DesignerEdits, ARenameReachesEveryReferenceAndTheDefaultNamedHandler) {
+    for (const std::string Way : {"set:StateNode1.Name=Reading", "set:StateNode1.Name='Reading'", "rename:StateNode1:Reading"}) {
+        const std::string Out = Path("renamed.dfm");
+        TRun R = Play(Way + ",save:" + Out, Demo);
+        ASSERT_EQ(R.Status, 0) << Way << ": " << R.Err;
+        EXPECT_EQ(ReadFile(Out), DemoRenamed("Reading")) << Way;
+    }
+}
+
+TEST_F(DesignerEdits, OnlyHandlersOfTheDefaultPatternFollowAndASharedOneFollowsEverywhere) {
+    struct TCase {
+        const char* Before;  // what is done before the rename
+        Strings Want;        // lines the saved file holds after it
+        Strings Not;         // and does not
+    };
+    const TCase Cases[] = {
+        // A handler with a name of its own stays.
+        {"set:StateNode1.OnEnterState=ReadPage", {"      OnEnterState = ReadPage\n"}, {"ReadingEnterState"}},
+        // The default-named handler shared by another state is renamed on both.
+        {"set:StateNode3.OnEnterState=StateNode1EnterState", {"      OnEnterState = ReadingEnterState\n"},
+         {"StateNode1EnterState", "StateNode3EnterState"}},
+        // Another state's default-named handler is not the renamed one's.
+        {"set:StateNode2.Hint='x'", {"OnEnterState = StateNode2EnterState\n", "OnEnterState = ReadingEnterState\n"}, {}},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Out = Path("renamed.dfm");
+        TRun R = Play(std::string(C.Before) + ",rename:StateNode1:Reading,save:" + Out, Demo);
+        ASSERT_EQ(R.Status, 0) << C.Before << ": " << R.Err;
+        const std::string Saved = ReadFile(Out);
+        for (const std::string& W : C.Want) EXPECT_NE(Saved.find(W), std::string::npos) << C.Before << ": " << W;
+        for (const std::string& N : C.Not) EXPECT_EQ(Saved.find(N), std::string::npos) << C.Before << ": " << N;
+    }
+}
+
+TEST_F(DesignerEdits, ANameThatIsNoIdentifierOrIsTakenIsRefusedAndNothingChanges) {
+    struct TCase {
+        const char* Name;
+        const char* Says;
+    };
+    const TCase Cases[] = {
+        {"2Pages", "not a valid name"},   {"'Read page'", "not a valid name"}, {"''", "not a valid name"},
+        {"Read-page", "not a valid name"}, {"StateNode2", "unique in the form"}, {"statenode2", "unique in the form"},
+        {"FormDemo", "unique in the form"}, {"formdemo", "unique in the form"},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Out = Path("refused.dfm");
+        TRun R = Play(std::string("set:StateNode1.Name=") + C.Name + ",save:" + Out, Demo);
+        EXPECT_EQ(R.Status, 1) << C.Name;
+        EXPECT_NE(R.Err.find(C.Says), std::string::npos) << C.Name << ": " << R.Err;
+        EXPECT_FALSE(Has(R.Lines, "modified")) << C.Name;
+        EXPECT_EQ(ReadFile(Out), ReadFile(Demo)) << C.Name;
+    }
+    // Its own name in another case is no clash.
+    const std::string Out = Path("case.dfm");
+    TRun R = Play("set:StateNode1.Name=STATENODE1,save:" + Out, Demo);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Out), DemoRenamed("STATENODE1"));
+}
+
+TEST_F(DesignerEdits, ARenameIsOneUndoStep) {
+    const std::string Undone = Path("undone.dfm"), Redone = Path("redone.dfm");
+    TRun R = Play("rename:StateNode1:Reading,undo,save:" + Undone + ",redo,save:" + Redone, Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(std::count(R.Lines.begin(), R.Lines.end(), "modified"), 3) << "the rename, its undo, its redo";
+    EXPECT_EQ(ReadFile(Undone), ReadFile(Demo));
+    EXPECT_EQ(ReadFile(Redone), DemoRenamed("Reading"));
+}
+
+TEST_F(DesignerEdits, EachAlignCommandLinesUpOrSizesToTheFirstSelected) {
+    // Button1 (10,20 100x30) is the first selected; Button2 (50,70 60x40); Button3 (200,150 80x20).
+    const std::string Build =
+        "drop:TButton:Form1:0:0,drop:TButton:Form1:0:0,drop:TButton:Form1:0:0,"
+        "set:Button1.Left=10,set:Button1.Top=20,set:Button1.Width=100,set:Button1.Height=30,"
+        "set:Button2.Left=50,set:Button2.Top=70,set:Button2.Width=60,set:Button2.Height=40,"
+        "set:Button3.Left=200,set:Button3.Top=150,set:Button3.Width=80,set:Button3.Height=20,"
+        "select:Button1,shiftclick:Button2:1:1,shiftclick:Button3:1:1,";
+    struct TCase {
+        const char* Kind;
+        std::array<int, 4> B2, B3;  // left, top, width, height after
+    };
+    const TCase Cases[] = {
+        {"left", {10, 70, 60, 40}, {10, 150, 80, 20}},     {"right", {50, 70, 60, 40}, {30, 150, 80, 20}},
+        {"top", {50, 20, 60, 40}, {200, 20, 80, 20}},      {"bottom", {50, 10, 60, 40}, {200, 30, 80, 20}},
+        {"hcenter", {30, 70, 60, 40}, {20, 150, 80, 20}},  {"vcenter", {50, 15, 60, 40}, {200, 25, 80, 20}},
+        {"width", {50, 70, 100, 40}, {200, 150, 100, 20}}, {"height", {50, 70, 60, 30}, {200, 150, 80, 30}},
+        {"across", {125, 70, 60, 40}, {200, 150, 80, 20}}, {"down", {50, 80, 60, 40}, {200, 150, 80, 20}},
+    };
+    const char* Names[] = {"Left", "Top", "Width", "Height"};
+    for (const TCase& C : Cases) {
+        const std::string Out = Path("aligned.dfm"), Undone = Path("undone.dfm"), Before = Path("before.dfm");
+        TRun R = Play(Build + "save:" + Before + ",align:" + C.Kind + ",save:" + Out + ",undo,save:" + Undone);
+        ASSERT_EQ(R.Status, 0) << C.Kind << ": " << R.Err;
+        const std::string Saved = ReadFile(Out);
+        for (int I = 0; I < 4; ++I) {
+            EXPECT_EQ(Value(Saved, "Button1", Names[I]), (std::array<int, 4>{10, 20, 100, 30})[I]) << C.Kind << " " << Names[I];
+            EXPECT_EQ(Value(Saved, "Button2", Names[I]), C.B2[I]) << C.Kind << " Button2." << Names[I];
+            EXPECT_EQ(Value(Saved, "Button3", Names[I]), C.B3[I]) << C.Kind << " Button3." << Names[I];
+        }
+        EXPECT_EQ(ReadFile(Undone), ReadFile(Before)) << C.Kind << ": one undo step";
+    }
+}
+
+TEST_F(DesignerEdits, AligningTooFewIsRefused) {
+    for (const std::string Script : {"select:StateNode1,align:left", "select:StateNode1,shiftclick:StateNode2:2:2,align:across"}) {
+        const std::string Out = Path("same.dfm");
+        TRun R = Play(Script + ",save:" + Out, Demo);
+        EXPECT_EQ(R.Status, 1) << Script;
+        EXPECT_NE(R.Err.find("or more selected controls"), std::string::npos) << R.Err;
+        EXPECT_EQ(ReadFile(Out), ReadFile(Demo)) << Script;
+    }
+    TRun R = Play("align:sideways", Demo);
+    EXPECT_EQ(R.Status, 2);
+}
+
+TEST_F(DesignerEdits, FindSelectsTheFirstComponentWhoseNameOrCaptionHoldsTheText) {
+    struct TCase {
+        const char* Text;
+        const char* Selected;
+    };
+    const TCase Cases[] = {{"node3", "StateNode3"}, {"TURN PAGE", "StateNode2"}, {"Reset", "StateNodeReset"}};
+    for (const TCase& C : Cases) {
+        TRun R = Play(std::string("find:") + C.Text, Demo);
+        EXPECT_EQ(R.Status, 0) << C.Text << ": " << R.Err;
+        EXPECT_TRUE(Has(R.Lines, std::string("select\t") + C.Selected)) << C.Text;
+    }
+    TRun R = Play("find:nowhere-at-all", Demo);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("nowhere-at-all"), std::string::npos);
+}
