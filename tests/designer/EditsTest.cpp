@@ -181,3 +181,91 @@ TEST_F(DesignerEdits, FindSelectsTheFirstComponentWhoseNameOrCaptionHoldsTheText
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Err.find("nowhere-at-all"), std::string::npos);
 }
+
+namespace {
+
+// A machine with a state of every kind, nothing wired; StateNode1 48x32.
+const std::string Kinds =
+    "drop:TStateMachine:Form1:0:0,set:StateMachine1.Width=600,set:StateMachine1.Height=400,"
+    "drop:TStateStart:StateMachine1:16:16,drop:TStateNode:StateMachine1:120:16,drop:TStateNode:StateMachine1:240:16,"
+    "drop:TStateBoolean:StateMachine1:16:160,drop:TStateTransition:StateMachine1:160:160,"
+    "drop:TStateLink:StateMachine1:300:160,drop:TStateStop:StateMachine1:420:160,"
+    "set:StateNode1.Width=48,set:StateNode1.Height=32,";
+
+// The value Property has in the block of Object in a saved text form; "" when it has none.
+std::string Said(const std::string& Saved, const std::string& Object, const std::string& Property) {
+    const size_t At = Saved.find("object " + Object + ":");
+    if (At == std::string::npos) return "?";
+    const size_t LineStart = Saved.rfind('\n', At) + 1;
+    const std::string Indent = Saved.substr(LineStart, At - LineStart);
+    const size_t End = Saved.find("\n" + Indent + "end\n", At);
+    const std::string Key = "\n" + Indent + "  " + Property + " = ";
+    const size_t P = Saved.find(Key, At);
+    if (P == std::string::npos || P > End) return "";
+    const size_t From = P + Key.size();
+    return Saved.substr(From, Saved.find('\n', From) - From);
+}
+
+} // namespace
+
+TEST_F(DesignerEdits, DraggingFromAStateSetsTheReferenceItsKindHas) {
+    struct TCase {
+        const char* Script;
+        const char* Owner;
+        const char* Property;
+        const char* Target;
+    };
+    const TCase Cases[] = {
+        {"wire:StateStart1:StateNode1", "StateStart1", "DefaultTransition", "StateNode1"},
+        {"wire:StateNode1:StateBoolean1", "StateNode1", "DefaultTransition", "StateBoolean1"},
+        {"wire:StateNode1:StateStop1", "StateNode1", "DefaultTransition", "StateStop1"},
+        {"wire:StateBoolean1:StateNode2", "StateBoolean1", "TrueState", "StateNode2"},
+        {"wire:StateBoolean1:StateNode2,wire:StateBoolean1:StateStop1", "StateBoolean1", "FalseState", "StateStop1"},
+        {"wire:StateBoolean1:StateNode2:other", "StateBoolean1", "FalseState", "StateNode2"},
+        {"wire:StateBoolean1:StateNode2,wire:StateBoolean1:StateStop1:other", "StateBoolean1", "TrueState", "StateStop1"},
+        {"wire:StateTransition1:StateNode2", "StateTransition1", "ToState", "StateNode2"},
+        {"wire:StateNode1:StateTransition1", "StateTransition1", "FromState", "StateNode1"},
+        {"wire:StateLink1:StateNode2", "StateLink1", "Destination", "StateNode2"},
+        // The gesture itself, from the port at the right edge's middle.
+        {"select:StateNode1,press:StateNode1:54:16,move:StateNode2:4:4,release:StateNode2:4:4", "StateNode1",
+         "DefaultTransition", "StateNode2"},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Out = Path("wired.dfm");
+        TRun R = Play(Kinds + C.Script + ",save:" + Out);
+        ASSERT_EQ(R.Status, 0) << C.Script << ": " << R.Err;
+        EXPECT_TRUE(Has(R.Lines, std::string("wire\t") + C.Owner + "\t" + C.Property + "\t" + C.Target)) << C.Script;
+        EXPECT_EQ(Said(ReadFile(Out), C.Owner, C.Property), C.Target) << C.Script;
+    }
+}
+
+TEST_F(DesignerEdits, AWireIsOneUndoStep) {
+    const std::string Before = Path("before.dfm"), Undone = Path("undone.dfm");
+    TRun R = Play(Kinds + "save:" + Before + ",wire:StateStart1:StateNode1,undo,save:" + Undone);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Undone), ReadFile(Before));
+}
+
+TEST_F(DesignerEdits, AReleaseWhereNothingCanBeWiredChangesNothingAndSaysWhy) {
+    struct TCase {
+        const char* Script;
+        const char* Says;
+    };
+    const TCase Cases[] = {
+        {"wire:StateStop1:StateNode1", "leads nowhere"},
+        {"wire:StateNode1:StateNode1", "cannot lead to itself"},
+        {"select:StateNode1,press:StateNode1:54:16,move:StateMachine1:580:380,release:StateMachine1:580:380",
+         "released over no state"},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Before = Path("before.dfm"), After = Path("after.dfm");
+        TRun R = Play(Kinds + "save:" + Before + "," + C.Script + ",save:" + After);
+        std::string Told = R.Err;  // a refused action says it; a plain release traces it
+        for (const std::string& L : R.Lines) Told += L + "\n";
+        EXPECT_NE(Told.find(C.Says), std::string::npos) << C.Script << ": " << Told;
+        EXPECT_EQ(ReadFile(After), ReadFile(Before)) << C.Script;
+        bool Wired = false;
+        for (const std::string& L : R.Lines) Wired = Wired || L.rfind("wire\t", 0) == 0;
+        EXPECT_FALSE(Wired) << C.Script;
+    }
+}

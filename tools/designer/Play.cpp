@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
@@ -247,6 +248,35 @@ TOutcome Find(TPlayer& P, const TAction& A) {
     return poDone;
 }
 
+// The whole wiring gesture through the input path: the source selected, a
+// press on its port, a move, and the release over the target's centre
+// (Shift held for the other branch).
+TOutcome Wire(TPlayer& P, const TAction& A) {
+    const std::vector<std::string> Parts = SplitColons(A.Args[0]);
+    if (Parts.size() < 2 || Parts.size() > 3 || (Parts.size() == 3 && Parts[2] != "other"))
+        return P.Missing(A, "not wire:FROM:TO or wire:FROM:TO:other");
+    auto* From = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
+    if (!From) return P.Missing(A, "there is no state " + Parts[0]);
+    auto* To = dynamic_cast<TControl*>(P.Session.Find(Parts[1]));
+    if (!To || To == P.Form()) return P.Missing(A, "there is no control " + Parts[1]);
+    const TShiftState Shift = Parts.size() == 3 ? TShiftState{ssShift} : TShiftState{};
+    P.Session.Designer().Select(From);
+    P.Settle();
+    const size_t Said = P.Session.ErrorCount();
+    const TPoint Port = TWiring::PortOf(From);
+    const TPoint Centre = To->Parent()->ClientToForm({To->Left() + To->Width() / 2, To->Top() + To->Height() / 2});
+    Headless().MouseDown(P.Form(), Port.X, Port.Y, mbLeft, {});
+    P.Settle();
+    Headless().MouseMove(P.Form(), (Port.X + Centre.X) / 2, (Port.Y + Centre.Y) / 2, TShiftState{ssLeft} + Shift);
+    P.Settle();
+    Headless().MouseMove(P.Form(), Centre.X, Centre.Y, TShiftState{ssLeft} + Shift);
+    P.Settle();
+    Headless().MouseUp(P.Form(), Centre.X, Centre.Y, mbLeft, Shift);
+    P.Settle();
+    if (P.Session.ErrorCount() != Said) return P.Refused(A, P.Session.LastError());
+    return poDone;
+}
+
 TOutcome Undo(TPlayer& P, const TAction&) {
     P.Session.Designer().Undo();
     P.Settle();
@@ -384,6 +414,7 @@ const TVerb Verbs[] = {
     {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
     {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
+    {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
     {"undo", taNone, "", "undoes the last change", Undo},
     {"redo", taNone, "", "does it again", Redo},
     {"open", taValue, "FILE", "opens the form FILE", Open},

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Canvas.h"
@@ -40,6 +41,7 @@ const char* CursorName(TCursor C) {
     case crHSplit: return "crHSplit";
     case crVSplit: return "crVSplit";
     case crDefault: return "crDefault";
+    case crNo: return "crNo";
     default: return "crOther";
     }
 }
@@ -73,6 +75,7 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 TSession::~TSession() {
     if (Application) Application->OnInput = nullptr;
     FSimulation.reset();
+    FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
 }
@@ -85,6 +88,11 @@ void TSession::Attach() {
         Trace("modified");
     };
     FDesigner->OnError = [this](const std::string& E) { Error(E); };
+    FWiring = std::make_unique<TWiring>(*FDesigner);
+    FWiring->OnWired = [this](const std::string& From, const std::string& Property, const std::string& To) {
+        Trace("wire\t" + From + "\t" + Property + "\t" + To);
+    };
+    FWiring->OnRefused = [this](const std::string& Why) { Error(Why); };
     FDesigner->OnSelectionChanged = [this] {
         std::string Line = "select";
         for (TComponent* C : FDesigner->Selection()) Line += "\t" + C->Name();
@@ -95,6 +103,7 @@ void TSession::Attach() {
 void TSession::New() {
     FSimulation.reset();
     FCoverageShown = false;
+    FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
     FForm = new TForm(Application);

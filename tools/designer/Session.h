@@ -21,6 +21,7 @@
 namespace designer {
 
 class TSimulation;
+class TWiring;
 
 // The palette: every page and its classes, in registration order.
 struct TPalettePage {
@@ -39,6 +40,7 @@ public:
 
     platform::TForm* Form() const { return FForm; }
     platform::TFormDesigner& Designer() const { return *FDesigner; }
+    TWiring& Wiring() const { return *FWiring; }
     const std::string& FileName() const { return FFileName; }
     bool Dirty() const { return FDirty; }
     // "Unit1.dfm *" while there are unsaved changes.
@@ -115,6 +117,7 @@ private:
 
     platform::TForm* FForm = nullptr;
     std::unique_ptr<platform::TFormDesigner> FDesigner;
+    std::unique_ptr<TWiring> FWiring;  // between the form and its designer
     std::string FFileName;
     bool FBinary;
     bool FDirty = false;
