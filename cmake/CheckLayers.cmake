@@ -6,7 +6,7 @@
 #   1 core       Types, Exception, Component, Reflection, Event, Encoding, Scope,
 #                Messages, Forward; Stream/
 #   2 graphics   Graphics/
-#   3 controls   Application, Dialogs, Register, WindowSystem, Designer; Controls/
+#   3 controls   Application, Dialogs, Register, WindowSystem, Designer, DesignerEdits; Controls/
 #   4 statmach   the components (statmach/): no backend
 #   5 backends   backend/Headless, backend/Sdl: neither includes the other
 
@@ -14,7 +14,7 @@
 set(Layers
   "1,core,^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
   "2,graphics,^platform/Graphics/"
-  "3,controls,^platform/(Application|Dialogs|Register|WindowSystem|Designer)\\.(h|cpp)$,^platform/Controls/"
+  "3,controls,^platform/(Application|Dialogs|Register|WindowSystem|Designer|DesignerEdits)\\.(h|cpp)$,^platform/Controls/"
   "4,statmach,^statmach/"
   "5,headless,^platform/backend/Headless"
   "5,sdl,^platform/backend/Sdl")

@@ -1,6 +1,7 @@
 #include "platform/DesignerEdits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/Controls/Form.h"

@@ -226,8 +226,8 @@ TEST_F(DesignerEdits, DraggingFromAStateSetsTheReferenceItsKindHas) {
         {"wire:StateTransition1:StateNode2", "StateTransition1", "ToState", "StateNode2"},
         {"wire:StateNode1:StateTransition1", "StateTransition1", "FromState", "StateNode1"},
         {"wire:StateLink1:StateNode2", "StateLink1", "Destination", "StateNode2"},
-        // The gesture itself, from the port at the right edge's middle.
-        {"select:StateNode1,press:StateNode1:54:16,move:StateNode2:4:4,release:StateNode2:4:4", "StateNode1",
+        // The gesture itself, from the port off the top right corner.
+        {"select:StateNode1,press:StateNode1:55:-7,move:StateNode2:4:4,release:StateNode2:4:4", "StateNode1",
          "DefaultTransition", "StateNode2"},
     };
     for (const TCase& C : Cases) {
@@ -254,7 +254,7 @@ TEST_F(DesignerEdits, AReleaseWhereNothingCanBeWiredChangesNothingAndSaysWhy) {
     const TCase Cases[] = {
         {"wire:StateStop1:StateNode1", "leads nowhere"},
         {"wire:StateNode1:StateNode1", "cannot lead to itself"},
-        {"select:StateNode1,press:StateNode1:54:16,move:StateMachine1:580:380,release:StateMachine1:580:380",
+        {"select:StateNode1,press:StateNode1:55:-7,move:StateMachine1:580:380,release:StateMachine1:580:380",
          "released over no state"},
     };
     for (const TCase& C : Cases) {

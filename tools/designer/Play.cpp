@@ -221,7 +221,7 @@ TOutcome Rename(TPlayer& P, const TAction& A) {
 }
 
 TOutcome Align(TPlayer& P, const TAction& A) {
-    TAlignKind Kind;
+    TAlignKind Kind = akLeft;
     if (!AlignKindFromName(A.Args[0], Kind))
         return P.Missing(A, "align takes left, right, top, bottom, hcenter, vcenter, across, down, width or height");
     TOutcome Out = poDone;

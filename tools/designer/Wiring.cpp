@@ -1,6 +1,7 @@
 #include "Wiring.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
@@ -15,7 +16,9 @@ using namespace statmach;
 
 namespace {
 
-constexpr int32_t PortGap = 6;     // from the control's right edge to the port's centre, outside the grab handles
+// The port sits off the top right corner, clear of the grab handles and of
+// where connectors leave a state (the middles of its sides).
+constexpr int32_t PortGap = 7;
 constexpr int32_t PortRadius = 4;
 
 TRect OnForm(const TControl* C) {
@@ -52,7 +55,7 @@ void TWiring::ComponentRemoving(TComponent* C) {
 
 TPoint TWiring::PortOf(const TStateControl* C) {
     const TRect R = OnForm(C);
-    return {R.Right + PortGap, R.Top + R.Height() / 2};
+    return {R.Right + PortGap, R.Top - PortGap};
 }
 
 TStateControl* TWiring::SelectedState() const {
@@ -103,7 +106,7 @@ std::string TWiring::Plan(TPoint Pos, bool Other, TComponent*& Owner, TStateCont
         return "FromState";
     }
     if (dynamic_cast<TStateNode*>(FSource)) return "DefaultTransition";
-    Why = FSource->Name() + " (" + FSource->ClassName() + ") has no reference to set by dragging";
+    Why = FSource->Name() + " (" + std::string(FSource->ClassName()) + ") has no reference to set by dragging";
     return {};
 }
 
@@ -112,8 +115,9 @@ void TWiring::Release(TPoint Pos, bool Other) {
     TStateControl* Target = nullptr;
     std::string Why;
     const std::string Property = Plan(Pos, Other, Owner, Target, Why);
-    const std::string From = FSource->Name();
+    const bool Moved = std::abs(Pos.X - FFrom.X) >= 3 || std::abs(Pos.Y - FFrom.Y) >= 3;
     Cancel();
+    if (!Moved) return;  // a click on the port is no drag
     if (Property.empty()) {
         if (OnRefused) OnRefused(Why);
         return;
@@ -133,7 +137,6 @@ void TWiring::Release(TPoint Pos, bool Other) {
     }
     FDesigner.Modified();
     if (OnWired) OnWired(Owner->Name(), Property, Target->Name());
-    (void)From;
 }
 
 void TWiring::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) {
@@ -142,8 +145,8 @@ void TWiring::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint P
         switch (Msg) {
         case WM_MOUSEMOVE: {
             FTo = Pos;
-            TComponent* Owner;
-            TStateControl* Target;
+            TComponent* Owner = nullptr;
+            TStateControl* Target = nullptr;
             std::string Why;
             const bool Fits = !Plan(Pos, Keys & MK_SHIFT, Owner, Target, Why).empty();
             Screen->SetCursor(Fits || !StateAt(FForm, Pos) ? crDefault : crNo);

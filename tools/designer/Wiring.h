@@ -1,6 +1,6 @@
 #pragma once
 // Wiring by dragging: stands between the designed form and its form
-// designer. A selected state control shows a port at its right edge; a drag
+// designer. A selected state control shows a port off its top right corner; a drag
 // from the port (or a Ctrl+drag from inside a state) draws a rubber line, and
 // the release over another state control sets the reference the dragged
 // kind has for it, one undo step. Everything else passes to the form
