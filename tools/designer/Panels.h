@@ -56,6 +56,7 @@ private:
     platform::TComponent* FRenaming = nullptr;  // found again each frame
     std::string FNewName;
     bool FFocusName = false;
+    bool FNameActive = false;  // the name editor has had the keys
 };
 
 // The selected components' properties, an editor per kind of property.

@@ -13,6 +13,7 @@ void TComponentTreePanel::BeginRename() {
     const auto& Selection = FSession.Designer().Selection();
     if (Selection.size() != 1) return;
     FRenamingName = FNewName = Selection[0]->Name();
+    FNameActive = false;
     FFocusName = true;
 }
 
@@ -29,10 +30,12 @@ bool TComponentTreePanel::Renaming(TComponent* C) {
         FRenaming = nullptr;
         FRenamingName.clear();
         Guarded(FSession, [&] { FSession.Rename(C, FNewName); });
-    } else if (!FFocusName && (!ImGui::IsItemActive() || ImGui::IsKeyPressed(ImGuiKey_Escape))) {
+    } else if ((FNameActive && !ImGui::IsItemActive()) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
         FRenaming = nullptr;  // Escape or a click elsewhere leaves the name as it was
         FRenamingName.clear();
     }
+    // The editor takes the keys a frame or two after it asked for them.
+    FNameActive = FRenaming && ImGui::IsItemActive();
     FFocusName = false;
     return true;
 }

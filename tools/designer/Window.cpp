@@ -182,11 +182,12 @@ void TWindow::AskQuit() {
 }
 
 void TWindow::AddCommands() {
-    TFormDesigner& D = FSession.Designer();
-    TSession& S = FSession;
+    // The commands outlive this function, and the session makes a new
+    // designer for each new form: each asks for the designer when it runs.
+    TSession* const S = &FSession;
     // Run mode edits nothing.
-    auto Editing = [&S] { return S.Simulation() == nullptr; };
-    auto Selected = [&S, &D] { return !S.Simulation() && !D.Selection().empty(); };
+    auto Editing = [S] { return S->Simulation() == nullptr; };
+    auto Selected = [S] { return !S->Simulation() && !S->Designer().Selection().empty(); };
     const TShiftState Ctrl{ssCtrl}, CtrlShift{ssCtrl, ssShift};
     auto Key = [](char C, TShiftState Shift) { return TShortcut{static_cast<WPARAM>(C), Shift}; };
     FCommands.Add({"File/New", Key('N', Ctrl), ksAnywhere, nullptr, [this] { AskNew(); }});
@@ -194,15 +195,15 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
-    FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [&] { return Editing() && D.CanUndo(); }, [&D] { D.Undo(); }});
-    FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [&] { return Editing() && D.CanRedo(); }, [&D] { D.Redo(); }});
-    FCommands.Add({"Edit/Cut", Key('X', Ctrl), ksNotInText, Selected, [&D] { D.CutSelection(); }, nullptr, true});
-    FCommands.Add({"Edit/Copy", Key('C', Ctrl), ksNotInText, Selected, [&D] { D.CopySelection(); }});
-    FCommands.Add({"Edit/Paste", Key('V', Ctrl), ksNotInText, [&] { return Editing() && !D.Clipboard.empty(); },
-                   [&D] { D.Paste(D.Clipboard); }});
+    FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
+    FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanRedo(); }, [S] { S->Designer().Redo(); }});
+    FCommands.Add({"Edit/Cut", Key('X', Ctrl), ksNotInText, Selected, [S] { S->Designer().CutSelection(); }, nullptr, true});
+    FCommands.Add({"Edit/Copy", Key('C', Ctrl), ksNotInText, Selected, [S] { S->Designer().CopySelection(); }});
+    FCommands.Add({"Edit/Paste", Key('V', Ctrl), ksNotInText, [=] { return Editing() && !S->Designer().Clipboard.empty(); },
+                   [S] { S->Designer().Paste(S->Designer().Clipboard); }});
     // Delete is the form's own key: the designer deletes when the form has the keys.
-    FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [&D] { D.DeleteSelection(); }});
-    FCommands.Add({"Edit/Rename", {VK_F1 + 1, {}}, ksNotInText, [&] { return Editing() && D.Selection().size() == 1; },
+    FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [S] { S->Designer().DeleteSelection(); }});
+    FCommands.Add({"Edit/Rename", {VK_F1 + 1, {}}, ksNotInText, [=] { return Editing() && S->Designer().Selection().size() == 1; },
                    [this] { FTree.BeginRename(); }, nullptr, true});
     FCommands.Add({"Edit/Find...", Key('F', Ctrl), ksAnywhere, Editing, [this] { FFindShown = FFocusFind = true; }});
     FCommands.Add({"Edit/Find next", {VK_F1 + 2, {}}, ksAnywhere, Editing, [this] { FindNext(); }});
@@ -211,22 +212,22 @@ void TWindow::AddCommands() {
                                              "Space evenly across", "Space evenly down", "Same width", "Same height"};
     for (int K = akLeft; K <= akHeight; ++K)
         FCommands.Add({std::string("Edit/") + AlignItems[K], {}, ksAnywhere,
-                       [&, K] { return Editing() && D.Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
+                       [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
                        [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
                        nullptr, K == akLeft});
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
-    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [&S] { return S.Simulation() != nullptr; },
-                   [&S] { S.Design(); }, nullptr, false, true});
+    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
+                   [S] { S->Design(); }, nullptr, false, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
-    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [&S] { return S.Simulation() || S.ShownCoverage(); },
+    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->Simulation() || S->ShownCoverage(); },
                    [this] { FDialogs.Ask(dlgSaveCoverage); }});
     FCommands.Add({"Run/Show coverage", {}, ksAnywhere, nullptr,
                    [this] {
                        FSession.SetCoverageShown(!FSession.CoverageShown());
                        FHost.Invalidate();
                    },
-                   [&S] { return S.CoverageShown(); }});
+                   [S] { return S->CoverageShown(); }});
     FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
     FCommands.Add({"Help/Keys", {VK_F1, {}}, ksAnywhere, nullptr, [this] { FKeysShown = !FKeysShown; },
                    [this] { return FKeysShown; }});
