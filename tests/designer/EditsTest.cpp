@@ -12,6 +12,12 @@
 #include <regex>
 
 #include "common/Programs.h"
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/DesignerEdits.h"
+#include "platform/Reflection.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
 
 namespace {
 
@@ -267,5 +273,42 @@ TEST_F(DesignerEdits, AReleaseWhereNothingCanBeWiredChangesNothingAndSaysWhy) {
         bool Wired = false;
         for (const std::string& L : R.Lines) Wired = Wired || L.rfind("wire\t", 0) == 0;
         EXPECT_FALSE(Wired) << C.Script;
+        // Over a state it cannot lead to, the pointer says so before the release; over nothing it does not.
+        EXPECT_EQ(Has(R.Lines, "cursor\tcrNo"), std::string(C.Says) != "released over no state") << C.Script;
+        EXPECT_TRUE(R.Lines.empty() || R.Lines.back() != "cursor\tcrNo") << C.Script << ": the cursor is back after";
     }
+}
+
+TEST_F(DesignerEdits, AHandlerIsNamedByTheDefaultPatternAndTheDropDownOffersTheFormsOfItsSignature) {
+    using namespace platform;
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    Application->Reset();
+    statmach::RegisterStatmachClasses();
+    auto* Form = new TForm(Application);
+    {
+        TFormDesigner D(Form);
+        D.Open(ReadFile(Demo));
+        TComponent* Node = Form->FindComponent("StateNode3");
+        ASSERT_NE(Node, nullptr);
+        EXPECT_EQ(DefaultMethodName(Node, "OnEnterState"), "StateNode3EnterState");
+        EXPECT_EQ(DefaultMethodName(Form->FindComponent("Button1"), "OnClick"), "Button1Click");
+        // The notify handlers of the form, sorted, each once; not those of other signatures.
+        const std::vector<std::string> Offered = FormMethods(Form, Node->ClassType().FindProperty("OnEnterState")->Signature);
+        for (const char* Name : {"Button1Click", "StateNode1EnterState", "StateTransitionLoopTransition", "FormShow"})
+            EXPECT_NE(std::find(Offered.begin(), Offered.end(), Name), Offered.end()) << Name;
+        for (const char* Name : {"StateMachine1ChangeState", "FormClose"})
+            EXPECT_EQ(std::find(Offered.begin(), Offered.end(), Name), Offered.end()) << Name;
+        EXPECT_TRUE(std::is_sorted(Offered.begin(), Offered.end()));
+        // A shared handler, then none: each one step.
+        SetEventMethod(D, Node, "OnEnterState", "StateNode1EnterState");
+        EXPECT_EQ(EventMethod(Node, "OnEnterState"), "StateNode1EnterState");
+        SetEventMethod(D, Node, "OnEnterState", "");
+        EXPECT_EQ(EventMethod(Node, "OnEnterState"), "");
+        D.Undo();
+        EXPECT_EQ(EventMethod(Form->FindComponent("StateNode3"), "OnEnterState"), "StateNode1EnterState");
+        EXPECT_THROW(SetEventMethod(D, Form->FindComponent("StateNode3"), "OnEnterState", "not a name"), EComponentError);
+        EXPECT_THROW(SetEventMethod(D, Form->FindComponent("StateNode3"), "OnNothing", "X"), EComponentError);
+    }
+    TObject::Free(Form);
+    Application->Reset();
 }
