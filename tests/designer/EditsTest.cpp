@@ -312,3 +312,19 @@ TEST_F(DesignerEdits, AHandlerIsNamedByTheDefaultPatternAndTheDropDownOffersTheF
     TObject::Free(Form);
     Application->Reset();
 }
+
+TEST_F(DesignerEdits, TheSameEditsAtEveryZoomSaveTheSameFile) {
+    const std::string Edits = "wire:StateStart1:StateNode1,select:StateNode1,press:StateNode1:55:-7,move:StateNode2:4:4,"
+                              "release:StateNode2:4:4,rename:StateNode2:Reading,select:StateNode1,"
+                              "shiftclick:StateBoolean1:2:2,align:top,";
+    const std::string Plain = Path("plain.dfm");
+    ASSERT_EQ(Play(Kinds + Edits + "save:" + Plain).Status, 0);
+    for (const std::string Zoom : {"50", "200", "25", "400", "fit"}) {
+        const std::string Out = Path("zoomed.dfm");
+        TRun R = Play("zoom:" + Zoom + "," + Kinds + Edits + "save:" + Out);
+        ASSERT_EQ(R.Status, 0) << Zoom << ": " << R.Err;
+        EXPECT_TRUE(Has(R.Lines, "zoom\t" + Zoom));
+        EXPECT_EQ(ReadFile(Out), ReadFile(Plain)) << Zoom;
+    }
+    for (const std::string Bad : {"24", "401", "big", "-100"}) EXPECT_EQ(Play("zoom:" + Bad).Status, 2) << Bad;
+}

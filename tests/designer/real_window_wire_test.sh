@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# statmach-designer in a real window on a virtual X display: a state is
-# selected with a click, wired to another by dragging from its port with real
+# statmach-designer in a real window on a virtual X display: zoomed to 150 %
+# with Ctrl+wheel, a state is selected with a click, wired to another by dragging from its port with real
 # X input, the other is renamed in place with F2, and Ctrl+S saves: the saved
 # file names the new name in the reference. Screenshots (F12) are kept
 # beside the build when a folder is given.
@@ -19,8 +19,13 @@ origin_known() { grep -q "^origin" "$WORK/out"; }
 start_window "statmach-designer" origin_known "$DESIGNER" --trace --screenshot "$WORK/shot.png" "$WORK/edit.dfm"
 read -r _ OX OY < <(grep "^origin" "$WORK/out" | tail -n 1)
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
-# The machine's client area: its border is 2 pixels wide at the form's top left.
-MX=$((X + OX + 2)); MY=$((Y + OY + 2))
+# Zoomed to 150 % with Ctrl+wheel about the form's top left corner.
+xdotool mousemove $((X + OX + 2)) $((Y + OY + 2)); sleep 0.2
+xdotool keydown ctrl; sleep 0.1; xdotool click 4; sleep 0.3; xdotool click 4; sleep 0.3; xdotool keyup ctrl; sleep 0.4
+grep -q "^zoom	150" "$WORK/out" || { echo "FAIL: Ctrl+wheel did not zoom to 150 %"; cat "$WORK/out"; exit 1; }
+read -r _ OX OY < <(grep "^origin" "$WORK/out" | tail -n 1)
+# A point of the machine's client area (its border is 2 pixels wide) on the screen.
+at() { echo $((X + OX + ($1 + 2) * 3 / 2)) $((Y + OY + ($2 + 2) * 3 / 2)); }
 shot() {
     [ -n "$SHOTS" ] || return 0
     rm -f "$WORK/shot.png"; xdotool key F12
@@ -28,23 +33,23 @@ shot() {
     mkdir -p "$SHOTS"; cp "$WORK/shot.png" "$SHOTS/$1.png" 2>/dev/null || true
 }
 
-xdotool mousemove $((MX + 60)) $((MY + 56)) click 1; sleep 0.4
+xdotool mousemove $(at 60 56) click 1; sleep 0.4
 grep -q "^select	StateNode1" "$WORK/out" || { echo "FAIL: StateNode1 was not selected"; cat "$WORK/out"; exit 1; }
 shot selected
 # The port lies 7 pixels right of and above the top right corner.
-xdotool mousemove $((MX + 40 + 48 + 7)) $((MY + 40 - 7)); sleep 0.2
+xdotool mousemove $(at $((40 + 48 + 7)) $((40 - 7))); sleep 0.2
 xdotool mousedown 1; sleep 0.2
-xdotool mousemove $((MX + 150)) $((MY + 50)); sleep 0.1
-xdotool mousemove $((MX + 222)) $((MY + 56)); sleep 0.3
+xdotool mousemove $(at 150 50); sleep 0.1
+xdotool mousemove $(at 222 56); sleep 0.3
 shot dragging
 xdotool mouseup 1; sleep 0.4
 grep -q "^wire	StateNode1	DefaultTransition	StateNode2" "$WORK/out" || { echo "FAIL: no wire"; cat "$WORK/out"; exit 1; }
 
-xdotool mousemove $((MX + 222)) $((MY + 56)) click 1; sleep 0.4
+xdotool mousemove $(at 222 56) click 1; sleep 0.4
 xdotool key F2; sleep 0.3
 shot renaming
-xdotool type --delay 30 "Reading"; sleep 0.2
-xdotool key Return; sleep 0.4
+xdotool type --delay 50 "Reading"; sleep 0.5
+xdotool key --delay 100 Return; sleep 0.5
 shot renamed
 xdotool key ctrl+s; sleep 0.5
 for _ in $(seq 30); do grep -q "DefaultTransition = Reading" "$WORK/edit.dfm" && break; sleep 0.1; done

@@ -277,6 +277,16 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
     return poDone;
 }
 
+// Headless there is no view to zoom: the percentage is checked and traced,
+// and the other verbs' coordinates stay the form's, as they do at every zoom.
+TOutcome Zoom(TPlayer& P, const TAction& A) {
+    const std::string& V = A.Args[0];
+    if (V != "fit" && (!IsNumber(V) || std::atol(V.c_str()) < 25 || std::atol(V.c_str()) > 400))
+        return P.Missing(A, "zoom takes a percentage from 25 to 400, or fit");
+    P.Session.Note("zoom\t" + V);
+    return poDone;
+}
+
 TOutcome Undo(TPlayer& P, const TAction&) {
     P.Session.Designer().Undo();
     P.Settle();
@@ -415,6 +425,7 @@ const TVerb Verbs[] = {
     {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
     {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
+    {"zoom", taValue, "PERCENT|fit", "zooms the view (25 to 400); coordinates stay the form's", Zoom},
     {"undo", taNone, "", "undoes the last change", Undo},
     {"redo", taNone, "", "does it again", Redo},
     {"open", taValue, "FILE", "opens the form FILE", Open},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Commands.h"
 #include "FormHost.h"
@@ -92,6 +93,12 @@ private:
     // panel drawn over it.
     bool Shows(TPoint P) const;
     void NoteWhatCoversTheForm();
+    // The zoom step after (Dir 1) or before (-1) the present one.
+    int32_t NextZoom(int Dir) const;
+    // Zooms to Percent keeping the form's point under At (window coordinates;
+    // nil: the area's middle) where it is.
+    void ZoomTo(int32_t Percent, const ImVec2* At);
+    float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
     // Selects the next component whose name or caption holds the find text, and shows it.
     void FindNext();
     void FindWindow();
@@ -113,6 +120,10 @@ private:
     bool FFindShown = false, FFocusFind = false;
     std::string FFindText;
     bool FScrollWanted = false;  // bring the selection into view next frame
+    bool FFitWanted = false;     // zoom so that the whole form shows, next frame
+    bool FZoomScroll = false;    // the scroll that keeps a point in place, next frame
+    ImVec2 FZoomScrollTo{0, 0};
+    ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
@@ -215,6 +226,10 @@ void TWindow::AddCommands() {
                        [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
                        [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
                        nullptr, K == akLeft});
+    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(+1), nullptr); }});
+    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
+    FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
+    FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
@@ -238,6 +253,35 @@ void TWindow::AddCommands() {
 
 
 
+
+int32_t TWindow::NextZoom(int Dir) const {
+    static const int32_t Steps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
+    const int32_t Now = FHost.Zoom();
+    if (Dir > 0) {
+        for (int32_t S : Steps)
+            if (S > Now) return S;
+        return 400;
+    }
+    for (auto It = std::rbegin(Steps); It != std::rend(Steps); ++It)
+        if (*It < Now) return *It;
+    return 25;
+}
+
+void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
+    Percent = std::clamp(Percent, 25, 400);
+    const int32_t Was = FHost.Zoom();
+    if (Percent == Was) return;
+    // The form point under At (or the middle), before and after.
+    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
+    const float FormX = (Pointer.x - FFormOrigin.x) * 100.0f / static_cast<float>(Was);
+    const float FormY = (Pointer.y - FFormOrigin.y) * 100.0f / static_cast<float>(Was);
+    FHost.SetZoom(Percent);
+    const float Now = Scale();
+    // The scroll that puts that point back under the pointer.
+    FZoomScrollTo = ImVec2(FormX * Now - (Pointer.x - FFormClip.Min.x), FormY * Now - (Pointer.y - FFormClip.Min.y));
+    FZoomScroll = true;
+    FSession.Note("zoom\t" + std::to_string(Percent));
+}
 
 void TWindow::FindNext() {
     std::vector<TComponent*> Found = FindComponents(FSession.Form(), FFindText);
@@ -280,8 +324,28 @@ void TWindow::FindWindow() {
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
     FirstPlace(240, 20, 660, 756);
-    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()), static_cast<float>(Form->ClientHeight())));
-    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar);
+    const ImGuiIO& IO = ImGui::GetIO();
+    // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
+    if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
+        const ImVec2 Pointer = IO.MousePos;
+        ZoomTo(NextZoom(IO.MouseWheel > 0 ? 1 : -1), &Pointer);
+    }
+    if (FFitWanted) {
+        FFitWanted = false;
+        const float FitX = FAreaSize.x * 100.0f / static_cast<float>(std::max(Form->ClientWidth(), 1));
+        const float FitY = FAreaSize.y * 100.0f / static_cast<float>(std::max(Form->ClientHeight(), 1));
+        ZoomTo(static_cast<int32_t>(std::min(FitX, FitY)), nullptr);
+        FZoomScrollTo = ImVec2(0, 0);
+    }
+    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
+                                           static_cast<float>(Form->ClientHeight()) * Scale()));
+    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar | (IO.KeyCtrl ? ImGuiWindowFlags_NoScrollWithMouse : 0));
+    if (FZoomScroll) {
+        FZoomScroll = false;
+        ImGui::SetScrollX(std::max(0.0f, FZoomScrollTo.x));
+        ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
+    }
+    FAreaSize = ImGui::GetContentRegionAvail();
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
@@ -297,12 +361,12 @@ void TWindow::FormArea() {
         if (C && C != Form && C->Parent()) {
             const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
             const ImVec2 View = ImGui::GetContentRegionAvail();
-            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) - View.x / 2));
-            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) - View.y / 2));
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) * Scale() - View.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) * Scale() - View.y / 2));
         }
     }
     if (FFormTexture)
-        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW), static_cast<float>(FTextureH)));
+        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale()));
     FFormHovered = ImGui::IsItemHovered();
     FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
@@ -320,7 +384,7 @@ void TWindow::FormArea() {
 // and no text field wants them.
 bool TWindow::Shows(TPoint P) const {
     if (P.X < 0 || P.Y < 0 || P.X >= FTextureW || P.Y >= FTextureH || !FFormVisible) return false;
-    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X), FFormOrigin.y + static_cast<float>(P.Y));
+    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X) * Scale(), FFormOrigin.y + static_cast<float>(P.Y) * Scale());
     if (!FFormClip.Contains(At)) return false;
     for (const ImRect& R : FAbove)
         if (R.Contains(At)) return false;
