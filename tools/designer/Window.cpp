@@ -346,6 +346,11 @@ void TWindow::FormArea() {
         ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
     }
     FAreaSize = ImGui::GetContentRegionAvail();
+    // The middle button drags the view (the form gets no use of it).
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+        ImGui::SetScrollX(ImGui::GetScrollX() - IO.MouseDelta.x);
+        ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
+    }
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;

@@ -1,5 +1,6 @@
 #include "Wiring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -65,6 +66,19 @@ TStateControl* TWiring::SelectedState() const {
 
 void TWiring::Repaint() {
     if (FForm) FForm->Invalidate();
+}
+
+void TWiring::RepaintLine(TPoint OldTo) {
+    if (!FForm) return;
+    // Only around the line as it was and as it is: on a large diagram the
+    // rest of the form is not painted again for a move of the pointer.
+    auto Around = [&](TPoint To) {
+        TRect R{std::min(FFrom.X, To.X), std::min(FFrom.Y, To.Y), std::max(FFrom.X, To.X) + 1, std::max(FFrom.Y, To.Y) + 1};
+        InflateRect(R, PortRadius + 2, PortRadius + 2);
+        return R;
+    };
+    FForm->InvalidateFormRect(Around(OldTo));
+    FForm->InvalidateFormRect(Around(FTo));
 }
 
 void TWiring::Cancel() {
@@ -144,13 +158,14 @@ void TWiring::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint P
     if (FSource) {
         switch (Msg) {
         case WM_MOUSEMOVE: {
+            const TPoint Was = FTo;
             FTo = Pos;
             TComponent* Owner = nullptr;
             TStateControl* Target = nullptr;
             std::string Why;
             const bool Fits = !Plan(Pos, Keys & MK_SHIFT, Owner, Target, Why).empty();
             Screen->SetCursor(Fits || !StateAt(FForm, Pos) ? crDefault : crNo);
-            Repaint();
+            RepaintLine(Was);
             return;
         }
         case WM_LBUTTONUP: Release(Pos, Keys & MK_SHIFT); return;

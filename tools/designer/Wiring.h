@@ -57,6 +57,8 @@ private:
     void Release(platform::TPoint Pos, bool Other);
     void Cancel();
     void Repaint();
+    // Repaints where the rubber line was (to OldTo) and where it is now.
+    void RepaintLine(platform::TPoint OldTo);
 
     platform::TFormDesigner& FDesigner;
     platform::TCustomForm* FForm;
