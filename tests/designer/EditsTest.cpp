@@ -16,6 +16,7 @@
 #include "platform/Controls/Form.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
@@ -327,4 +328,33 @@ TEST_F(DesignerEdits, TheSameEditsAtEveryZoomSaveTheSameFile) {
         EXPECT_EQ(ReadFile(Out), ReadFile(Plain)) << Zoom;
     }
     for (const std::string Bad : {"24", "401", "big", "-100"}) EXPECT_EQ(Play("zoom:" + Bad).Status, 2) << Bad;
+}
+
+TEST_F(DesignerEdits, ADiagramWiredByDraggingAloneReadsBackOutsideDesignAndRunsToItsStop) {
+    const std::string Out = Path("dragged.dfm");
+    // A pair of links (out, then in) carries the way from StateNode2 to the stop.
+    const std::string Wires =
+        "drop:TStateLink:StateMachine1:300:260,wire:StateStart1:StateNode1,wire:StateNode1:StateBoolean1,"
+        "wire:StateBoolean1:StateTransition1,wire:StateBoolean1:StateStop1,wire:StateTransition1:StateNode2,"
+        "wire:StateNode2:StateLink1,wire:StateLink1:StateLink2,wire:StateLink2:StateStop1,rename:StateNode2:Reading,";
+    for (const std::string Answer : {"yes", "no"}) {
+        TRun R = Play(Kinds + Wires + "save:" + Out + ",run,start,wait:20,answer:" + Answer + ",wait:20");
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        EXPECT_TRUE(Has(R.Lines, "enter\tStateStop1\tStateStop1")) << Answer;
+        EXPECT_EQ(Has(R.Lines, "enter\tReading\tReading"), Answer == "yes");
+        for (const std::string& L : R.Lines) EXPECT_EQ(L.find("exception"), std::string::npos) << L;
+    }
+    using namespace platform;
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    Application->Reset();
+    statmach::RegisterStatmachClasses();
+    auto* Form = new TForm(Application);
+    ReadComponentFromData(Form, ReadFile(Out));
+    auto* Node = dynamic_cast<statmach::TStateNode*>(Form->FindComponent("StateNode1"));
+    auto* Transition = dynamic_cast<statmach::TStateTransition*>(Form->FindComponent("StateTransition1"));
+    ASSERT_TRUE(Node && Transition);
+    EXPECT_EQ(Node->DefaultTransition(), Form->FindComponent("StateBoolean1"));
+    EXPECT_EQ(Transition->ToState(), Form->FindComponent("Reading"));
+    TObject::Free(Form);
+    Application->Reset();
 }
