@@ -11,6 +11,7 @@
 
 #include "AllocationCounter.h"
 #include "Unit1.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
@@ -113,6 +114,37 @@ void DesignerDragFrame(benchmark::State& State) {
     TObject::Free(F);
 }
 BENCHMARK(DesignerDragFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of a wiring drag on the same diagram: the rubber line follows the
+// pointer from a state's port over other states, the pointer shape says
+// whether each could be wired, and the form repaints around the line.
+void DesignerWireFrame(benchmark::State& State) {
+    RegisterStatmachClasses();
+    TForm* F = MakeLargeDiagram();
+    auto* Designer = new TFormDesigner(F);
+    auto* Wiring = new designer::TWiring(*Designer);
+    auto& Headless = dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem());
+    auto* Source = static_cast<TStateControl*>(F->FindComponent("S420"));
+    Designer->Select(Source);
+    Application->ProcessMessages();
+    const TPoint Port = designer::TWiring::PortOf(Source);
+    Headless.MouseDown(F, Port.X, Port.Y);
+    Application->ProcessMessages();
+    if (!Wiring->Wiring()) State.SkipWithError("the press on the port started no wiring");
+    int32_t Step = 0;
+    for (auto _ : State) {
+        ++Step;
+        Headless.MouseMove(F, Port.X + 12 * (Step % 30), Port.Y + 9 * (Step % 20), {ssLeft});
+        Application->ProcessMessages();
+    }
+    Headless.MouseUp(F, Port.X, Port.Y);
+    Application->ProcessMessages();
+    State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+    delete Wiring;
+    delete Designer;
+    TObject::Free(F);
+}
+BENCHMARK(DesignerWireFrame)->Unit(benchmark::kMillisecond);
 
 void FillSurface(benchmark::State& State) {
     TSurface S(static_cast<int32_t>(State.range(0)), static_cast<int32_t>(State.range(1)));

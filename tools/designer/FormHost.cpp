@@ -1,5 +1,7 @@
 #include "FormHost.h"
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 
 #include "platform/backend/Sdl.h"
@@ -110,7 +112,9 @@ void TFormHost::ApplyClip() {
         SDL_SetWindowMouseRect(FWindow, nullptr);
         return;
     }
-    SDL_Rect R{FClip.Left + FOrigin.X, FClip.Top + FOrigin.Y, FClip.Width(), FClip.Height()};
+    auto Scaled = [this](int32_t V) { return static_cast<int>(static_cast<int64_t>(V) * FZoom / 100); };
+    SDL_Rect R{Scaled(FClip.Left) + FOrigin.X, Scaled(FClip.Top) + FOrigin.Y, std::max(Scaled(FClip.Width()), 1),
+               std::max(Scaled(FClip.Height()), 1)};
     SDL_SetWindowMouseRect(FWindow, &R);
 }
 
@@ -143,8 +147,23 @@ void TFormHost::Show(HWND Wnd) {
 bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
     uint32_t Id = 0;
     if (!FWindow || !TranslateSdlInput(Event, Out, Id) || Id != SDL_GetWindowID(FWindow)) return false;
-    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) Out.Pos = {Out.Pos.X - FOrigin.X, Out.Pos.Y - FOrigin.Y};
+    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) {
+        // The pixel under the pointer, in the form's own coordinates.
+        auto Back = [this](int32_t V) {
+            const int64_t Scaled = static_cast<int64_t>(V) * 100;
+            return static_cast<int32_t>(Scaled >= 0 ? Scaled / FZoom : -((-Scaled + FZoom - 1) / FZoom));
+        };
+        Out.Pos = {Back(Out.Pos.X - FOrigin.X), Back(Out.Pos.Y - FOrigin.Y)};
+    }
     return true;
+}
+
+void TFormHost::SetZoom(int32_t Percent) {
+    Percent = std::clamp(Percent, 25, 400);
+    if (Percent == FZoom) return;
+    FZoom = Percent;
+    FChanged = true;
+    ApplyClip();
 }
 
 void TFormHost::Deliver(const TInputMessage& Input) {

@@ -43,6 +43,10 @@ public:
     void Attach(SDL_Window* Window);
     // Where the shown form's client area begins in the SDL window.
     void SetOrigin(platform::TPoint Origin);
+    // How large the form's picture is drawn, in percent (25..400); input is
+    // taken back to form coordinates, whatever the zoom.
+    void SetZoom(int32_t Percent);
+    int32_t Zoom() const { return FZoom; }
     // Which form's picture shows and takes the input.
     void Show(platform::HWND Wnd);
     platform::HWND Shown() const { return FShown; }
@@ -76,6 +80,7 @@ private:
 
     SDL_Window* FWindow = nullptr;
     platform::TPoint FOrigin;
+    int32_t FZoom = 100;
     platform::HWND FShown = 0;
     bool FChanged = true;
     std::map<platform::HWND, THostWindow*> FWindows;

@@ -1,10 +1,12 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
 
 #include "Panels.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
 #include "platform/Controls/Form.h"
@@ -99,15 +101,33 @@ void EditComponent(const TEdit& E) {
     ImGui::EndCombo();
 }
 
-// An event: the name of its handler, as the form file keeps it.
+// An event: the name of its handler, as the form file keeps it. A double
+// click on an empty one names it by the default pattern; the drop-down
+// offers the form's handlers of the same signature, to share one.
 void EditMethod(const TEdit& E) {
-    std::string Method;
-    if (const TStoredComponent* S = E.Session.Designer().Stored().Find(E.Targets[0]))
-        for (const auto& Entry : S->Entries)
-            if (SameText(Entry.Name, E.Name) && Entry.Read.Type == vaIdent) Method = Entry.Read.Bytes;
+    const std::string Method = EventMethod(E.Session.Designer().Stored(), E.Targets[0], E.Name);
     char Buf[256];
     std::snprintf(Buf, sizeof Buf, "%s", Method.c_str());
+    const float Button = ImGui::GetFrameHeight();
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - Button, 20.0f));
     if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) E.Apply(Buf[0] ? Buf : "nil");
+    if (Method.empty() && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+        E.Apply(DefaultMethodName(E.Targets[0], E.Prop.Name));
+    ImGui::SameLine(0, 0);
+    if (!ImGui::BeginCombo("##handlers", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) return;
+    if (ImGui::Selectable("(none)", Method.empty())) E.Apply("nil");
+    for (const std::string& Name : FormMethods(E.Session.Designer().Stored(), E.Session.Form(), E.Prop.Signature))
+        if (ImGui::Selectable(Name.c_str(), Name == Method)) E.Apply(Name);
+    ImGui::EndCombo();
+}
+
+// The Name row: a new name takes effect on Enter, or is refused saying why.
+void EditName(TSession& Session, TComponent* C) {
+    char Buf[256];
+    std::snprintf(Buf, sizeof Buf, "%s", C->Name().c_str());
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::InputText("##name", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
+        Guarded(Session, [&] { Session.Rename(C, Buf); });
 }
 
 using TEditor = void (*)(const TEdit&);
@@ -146,6 +166,13 @@ void TInspectorPanel::Draw() {
         ImGui::End();
         return;
     }
+    if (Targets.size() == 1) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::TextUnformatted("Name");
+        ImGui::TableSetColumnIndex(1);
+        EditName(FSession, C);
+    }
     std::function<void(TObject*, const std::string&)> Rows = [&](TObject* Target, const std::string& Prefix) {
         for (const auto& Info : Target->ClassType().Properties()) {
             const TPropInfo& P = *Info;
@@ -154,7 +181,8 @@ void TInspectorPanel::Draw() {
             const std::string Name = Prefix + P.Name;
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
-            ImGui::TextUnformatted(Name.c_str());
+            // A state's hint is the caption it shows; the file keeps the property's name.
+            ImGui::TextUnformatted(Name == "Hint" ? "Hint (caption)" : Name.c_str());
             ImGui::TableSetColumnIndex(1);
             if (P.Kind == pkClass) {
                 if (TPersistent* Sub = P.GetObj(Target)) {

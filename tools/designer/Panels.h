@@ -43,11 +43,20 @@ class TComponentTreePanel {
 public:
     explicit TComponentTreePanel(TSession& Session) : FSession(Session) {}
     void Draw();
+    // Edits the single selected component's name in place (F2).
+    void BeginRename();
 
 private:
     void Tree(platform::TWinControl* Parent);
+    // The name editor in C's row while it is being renamed; true when it is.
+    bool Renaming(platform::TComponent* C);
 
     TSession& FSession;
+    std::string FRenamingName;                 // who is being renamed, by name: an undo may free it
+    platform::TComponent* FRenaming = nullptr;  // found again each frame
+    std::string FNewName;
+    bool FFocusName = false;
+    bool FNameActive = false;  // the name editor has had the keys
 };
 
 // The selected components' properties, an editor per kind of property.

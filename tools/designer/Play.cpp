@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
 #include "platform/Stream/File.h"
 
@@ -202,6 +204,89 @@ TOutcome Set(TPlayer& P, const TAction& A) {
     return Out;
 }
 
+TOutcome Rename(TPlayer& P, const TAction& A) {
+    const size_t Colon = A.Args[0].find(':');
+    if (Colon == std::string::npos) return P.Missing(A, "not rename:OLD:NEW");
+    TComponent* C = P.Session.Find(A.Args[0].substr(0, Colon));
+    if (!C) return P.Missing(A, "there is no component " + A.Args[0].substr(0, Colon));
+    TOutcome Out = poDone;
+    try {
+        P.Session.Rename(C, A.Args[0].substr(Colon + 1));
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome Align(TPlayer& P, const TAction& A) {
+    TAlignKind Kind = akLeft;
+    if (!AlignKindFromName(A.Args[0], Kind))
+        return P.Missing(A, "align takes left, right, top, bottom, hcenter, vcenter, across, down, width or height");
+    TOutcome Out = poDone;
+    try {
+        AlignSelection(P.Session.Designer(), Kind);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome Find(TPlayer& P, const TAction& A) {
+    std::vector<TComponent*> Found = FindComponents(P.Form(), A.Args[0]);
+    if (Found.empty()) {
+        const std::string Why = "no component's name or caption holds '" + A.Args[0] + "'";
+        P.Session.Error(Why);
+        P.Settle();
+        return P.Refused(A, Why);
+    }
+    P.Session.Designer().Select(Found[0]);
+    P.Settle();
+    return poDone;
+}
+
+// The whole wiring gesture through the input path: the source selected, a
+// press on its port, a move, and the release over the target's centre
+// (Shift held for the other branch).
+TOutcome Wire(TPlayer& P, const TAction& A) {
+    const std::vector<std::string> Parts = SplitColons(A.Args[0]);
+    if (Parts.size() < 2 || Parts.size() > 3 || (Parts.size() == 3 && Parts[2] != "other"))
+        return P.Missing(A, "not wire:FROM:TO or wire:FROM:TO:other");
+    auto* From = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
+    if (!From) return P.Missing(A, "there is no state " + Parts[0]);
+    auto* To = dynamic_cast<TControl*>(P.Session.Find(Parts[1]));
+    if (!To || To == P.Form()) return P.Missing(A, "there is no control " + Parts[1]);
+    const TShiftState Shift = Parts.size() == 3 ? TShiftState{ssShift} : TShiftState{};
+    P.Session.Designer().Select(From);
+    P.Settle();
+    const size_t Said = P.Session.ErrorCount();
+    const TPoint Port = TWiring::PortOf(From);
+    const TPoint Centre = To->Parent()->ClientToForm({To->Left() + To->Width() / 2, To->Top() + To->Height() / 2});
+    Headless().MouseDown(P.Form(), Port.X, Port.Y, mbLeft, {});
+    P.Settle();
+    Headless().MouseMove(P.Form(), (Port.X + Centre.X) / 2, (Port.Y + Centre.Y) / 2, TShiftState{ssLeft} + Shift);
+    P.Settle();
+    Headless().MouseMove(P.Form(), Centre.X, Centre.Y, TShiftState{ssLeft} + Shift);
+    P.Settle();
+    Headless().MouseUp(P.Form(), Centre.X, Centre.Y, mbLeft, Shift);
+    P.Settle();
+    if (P.Session.ErrorCount() != Said) return P.Refused(A, P.Session.LastError());
+    return poDone;
+}
+
+// Headless there is no view to zoom: the percentage is checked and traced,
+// and the other verbs' coordinates stay the form's, as they do at every zoom.
+TOutcome Zoom(TPlayer& P, const TAction& A) {
+    const std::string& V = A.Args[0];
+    if (V != "fit" && (!IsNumber(V) || std::atol(V.c_str()) < 25 || std::atol(V.c_str()) > 400))
+        return P.Missing(A, "zoom takes a percentage from 25 to 400, or fit");
+    P.Session.Note("zoom\t" + V);
+    return poDone;
+}
+
 TOutcome Undo(TPlayer& P, const TAction&) {
     P.Session.Designer().Undo();
     P.Settle();
@@ -336,6 +421,11 @@ const TVerb Verbs[] = {
     {"select", taValue, "NAME", "selects the component NAME", Select},
     {"drop", taDrop, "", "adds a CLASS on PARENT at X,Y", Drop},
     {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
+    {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
+    {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
+    {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
+    {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
+    {"zoom", taValue, "PERCENT|fit", "zooms the view (25 to 400); coordinates stay the form's", Zoom},
     {"undo", taNone, "", "undoes the last change", Undo},
     {"redo", taNone, "", "does it again", Redo},
     {"open", taValue, "FILE", "opens the form FILE", Open},

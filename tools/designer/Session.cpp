@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Canvas.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
@@ -36,6 +38,7 @@ const char* CursorName(TCursor C) {
     case crHSplit: return "crHSplit";
     case crVSplit: return "crVSplit";
     case crDefault: return "crDefault";
+    case crNo: return "crNo";
     default: return "crOther";
     }
 }
@@ -69,6 +72,7 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 TSession::~TSession() {
     if (Application) Application->OnInput = nullptr;
     FSimulation.reset();
+    FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
 }
@@ -81,6 +85,11 @@ void TSession::Attach() {
         Trace("modified");
     };
     FDesigner->OnError = [this](const std::string& E) { Error(E); };
+    FWiring = std::make_unique<TWiring>(*FDesigner);
+    FWiring->OnWired = [this](const std::string& From, const std::string& Property, const std::string& To) {
+        Trace("wire\t" + From + "\t" + Property + "\t" + To);
+    };
+    FWiring->OnRefused = [this](const std::string& Why) { Error(Why); };
     FDesigner->OnSelectionChanged = [this] {
         std::string Line = "select";
         for (TComponent* C : FDesigner->Selection()) Line += "\t" + C->Name();
@@ -91,6 +100,7 @@ void TSession::Attach() {
 void TSession::New() {
     FSimulation.reset();
     FCoverageShown = false;
+    FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
     FForm = new TForm(Application);
@@ -193,6 +203,10 @@ void TSession::SetProperty(const std::string& Assignment) {
     std::string Name = Assignment.substr(0, Dot), Property = Assignment.substr(Dot + 1, Eq - Dot - 1);
     TComponent* C = Find(Name);
     if (!C) throw Exception("there is no component " + Excerpt(Name));
+    if (SameText(Property, "Name")) {
+        Rename(C, Assignment.substr(Eq + 1));
+        return;
+    }
     // The value in the text form's own syntax, read as the form reader reads it.
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Assignment.substr(Eq + 1) + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Assignment) + "' is not one property");
@@ -200,8 +214,24 @@ void TSession::SetProperty(const std::string& Assignment) {
     FDesigner->Modified();
 }
 
+void TSession::Rename(TComponent* C, const std::string& Value) {
+    // Written as a form file writes a name, or quoted as a string.
+    std::string Name = Value;
+    if (Name.size() >= 2 && Name.front() == '\'' && Name.back() == '\'') {
+        TFormObject Parsed = ReadTextForm("object X: TX\n  Name = " + Value + "\nend\n");
+        if (Parsed.Properties.size() == 1 && !Parsed.Properties[0].Value.Bytes.empty())
+            Name = Parsed.Properties[0].Value.Bytes;
+    }
+    RenameComponent(*FDesigner, C, Name);
+}
+
 void TSession::SetProperty(const std::vector<TComponent*>& Components, const std::string& Property,
                            const std::string& Value) {
+    if (SameText(Property, "Name")) {
+        if (Components.size() != 1) throw Exception("one component at a time can be renamed");
+        Rename(Components[0], Value);
+        return;
+    }
     TFormObject Parsed = ReadTextForm("object X: TX\n  " + Property + " = " + Value + "\nend\n");
     if (Parsed.Properties.size() != 1) throw Exception("'" + Excerpt(Property + " = " + Value) + "' is not one property");
     // Each through its own setter; a refusal stops there, and what was set

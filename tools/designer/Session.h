@@ -21,6 +21,7 @@
 namespace designer {
 
 class TSimulation;
+class TWiring;
 
 // The palette: every page and its classes, in registration order.
 struct TPalettePage {
@@ -39,6 +40,7 @@ public:
 
     platform::TForm* Form() const { return FForm; }
     platform::TFormDesigner& Designer() const { return *FDesigner; }
+    TWiring& Wiring() const { return *FWiring; }
     const std::string& FileName() const { return FFileName; }
     bool Dirty() const { return FDirty; }
     // "Unit1.dfm *" while there are unsaved changes.
@@ -64,6 +66,9 @@ public:
     // The same property of several components to one value; one undo step.
     void SetProperty(const std::vector<platform::TComponent*>& Components, const std::string& Property,
                      const std::string& Value);
+    // Renames C (Value a name, or quoted); references and default-named
+    // handlers follow; one undo step. Raises (changing nothing) when refused.
+    void Rename(platform::TComponent* C, const std::string& Value);
 
     // ---- Run mode
     // The form as it stands, run in a simulation; nil in design mode.
@@ -112,6 +117,7 @@ private:
 
     platform::TForm* FForm = nullptr;
     std::unique_ptr<platform::TFormDesigner> FDesigner;
+    std::unique_ptr<TWiring> FWiring;  // between the form and its designer
     std::string FFileName;
     bool FBinary;
     bool FDirty = false;

@@ -1,11 +1,44 @@
 #include <imgui.h>
 
+#include <cstdio>
+
 #include "Panels.h"
 #include "platform/Stream/Filer.h"
 
 namespace designer {
 
 using namespace platform;
+
+void TComponentTreePanel::BeginRename() {
+    const auto& Selection = FSession.Designer().Selection();
+    if (Selection.size() != 1) return;
+    FRenamingName = FNewName = Selection[0]->Name();
+    FNameActive = false;
+    FFocusName = true;
+}
+
+bool TComponentTreePanel::Renaming(TComponent* C) {
+    if (C != FRenaming) return false;
+    char Buf[256];
+    std::snprintf(Buf, sizeof Buf, "%s", FNewName.c_str());
+    if (FFocusName) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(-1);
+    const bool Enter = ImGui::InputText("##rename", Buf, sizeof Buf,
+                                        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    FNewName = Buf;
+    if (Enter) {
+        FRenaming = nullptr;
+        FRenamingName.clear();
+        Guarded(FSession, [&] { FSession.Rename(C, FNewName); });
+    } else if ((FNameActive && !ImGui::IsItemActive()) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
+        FRenaming = nullptr;  // Escape or a click elsewhere leaves the name as it was
+        FRenamingName.clear();
+    }
+    // The editor takes the keys a frame or two after it asked for them.
+    FNameActive = FRenaming && ImGui::IsItemActive();
+    FFocusName = false;
+    return true;
+}
 
 void TComponentTreePanel::Tree(TWinControl* Parent) {
     TFormDesigner& D = FSession.Designer();
@@ -19,8 +52,14 @@ void TComponentTreePanel::Tree(TWinControl* Parent) {
         ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
         if (!Window || Window->ControlCount() == 0) Flags |= ImGuiTreeNodeFlags_Leaf;
         if (D.IsSelected(C)) Flags |= ImGuiTreeNodeFlags_Selected;
-        bool Open = ImGui::TreeNodeEx(C, Flags, "%s", Label.c_str());
-        if (ImGui::IsItemClicked()) D.Select(C, ImGui::GetIO().KeyShift);
+        const bool Editing = C == FRenaming;
+        bool Open = ImGui::TreeNodeEx(C, Flags, "%s", Editing ? "" : Label.c_str());
+        if (Editing) {
+            ImGui::SameLine();
+            Renaming(C);
+        } else if (ImGui::IsItemClicked()) {
+            D.Select(C, ImGui::GetIO().KeyShift);
+        }
         if (Open) {
             if (Window) Tree(Window);
             ImGui::TreePop();
@@ -32,7 +71,10 @@ void TComponentTreePanel::Draw() {
     FirstPlace(0, 280, 240, 496);
     ImGui::Begin("Components", nullptr, ImGuiWindowFlags_HorizontalScrollbar);  // long names scroll
     TCustomForm* Form = FSession.Form();
-    if (ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form)))
+    // What is renamed must still be there (an undo may have taken it away).
+    FRenaming = FRenamingName.empty() ? nullptr : FSession.Find(FRenamingName);
+    if (!FRenaming) FRenamingName.clear();
+    if (!Renaming(Form) && ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form)))
         FSession.Designer().Select(Form);
     Tree(Form);
     ImGui::End();

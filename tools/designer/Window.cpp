@@ -6,13 +6,16 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Commands.h"
 #include "FormHost.h"
 #include "Panels.h"
 #include "Simulation.h"
 #include "platform/Application.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
 #include "statmach/Statmach.h"
 
@@ -90,6 +93,15 @@ private:
     // panel drawn over it.
     bool Shows(TPoint P) const;
     void NoteWhatCoversTheForm();
+    // The zoom step after (Dir 1) or before (-1) the present one.
+    int32_t NextZoom(int Dir) const;
+    // Zooms to Percent keeping the form's point under At (window coordinates;
+    // nil: the area's middle) where it is.
+    void ZoomTo(int32_t Percent, const ImVec2* At);
+    float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
+    // Selects the next component whose name or caption holds the find text, and shows it.
+    void FindNext();
+    void FindWindow();
 
     TSession& FSession;
     TFormHost& FHost;
@@ -105,6 +117,13 @@ private:
     std::vector<ImRect> FAbove;   // what the last frame drew over the form area
     bool FQuit = false;
     bool FKeysShown = false;
+    bool FFindShown = false, FFocusFind = false;
+    std::string FFindText;
+    bool FScrollWanted = false;  // bring the selection into view next frame
+    bool FFitWanted = false;     // zoom so that the whole form shows, next frame
+    bool FZoomScroll = false;    // the scroll that keeps a point in place, next frame
+    ImVec2 FZoomScrollTo{0, 0};
+    ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
@@ -174,11 +193,12 @@ void TWindow::AskQuit() {
 }
 
 void TWindow::AddCommands() {
-    TFormDesigner& D = FSession.Designer();
-    TSession& S = FSession;
+    // The commands outlive this function, and the session makes a new
+    // designer for each new form: each asks for the designer when it runs.
+    TSession* const S = &FSession;
     // Run mode edits nothing.
-    auto Editing = [&S] { return S.Simulation() == nullptr; };
-    auto Selected = [&S, &D] { return !S.Simulation() && !D.Selection().empty(); };
+    auto Editing = [S] { return S->Simulation() == nullptr; };
+    auto Selected = [S] { return !S->Simulation() && !S->Designer().Selection().empty(); };
     const TShiftState Ctrl{ssCtrl}, CtrlShift{ssCtrl, ssShift};
     auto Key = [](char C, TShiftState Shift) { return TShortcut{static_cast<WPARAM>(C), Shift}; };
     FCommands.Add({"File/New", Key('N', Ctrl), ksAnywhere, nullptr, [this] { AskNew(); }});
@@ -186,27 +206,43 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
-    FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [&] { return Editing() && D.CanUndo(); }, [&D] { D.Undo(); }});
-    FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [&] { return Editing() && D.CanRedo(); }, [&D] { D.Redo(); }});
-    FCommands.Add({"Edit/Cut", Key('X', Ctrl), ksNotInText, Selected, [&D] { D.CutSelection(); }, nullptr, true});
-    FCommands.Add({"Edit/Copy", Key('C', Ctrl), ksNotInText, Selected, [&D] { D.CopySelection(); }});
-    FCommands.Add({"Edit/Paste", Key('V', Ctrl), ksNotInText, [&] { return Editing() && !D.Clipboard.empty(); },
-                   [&D] { D.Paste(D.Clipboard); }});
+    FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
+    FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanRedo(); }, [S] { S->Designer().Redo(); }});
+    FCommands.Add({"Edit/Cut", Key('X', Ctrl), ksNotInText, Selected, [S] { S->Designer().CutSelection(); }, nullptr, true});
+    FCommands.Add({"Edit/Copy", Key('C', Ctrl), ksNotInText, Selected, [S] { S->Designer().CopySelection(); }});
+    FCommands.Add({"Edit/Paste", Key('V', Ctrl), ksNotInText, [=] { return Editing() && !S->Designer().Clipboard.empty(); },
+                   [S] { S->Designer().Paste(S->Designer().Clipboard); }});
     // Delete is the form's own key: the designer deletes when the form has the keys.
-    FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [&D] { D.DeleteSelection(); }});
+    FCommands.Add({"Edit/Delete", {VK_DELETE, {}}, ksForm, Selected, [S] { S->Designer().DeleteSelection(); }});
+    FCommands.Add({"Edit/Rename", {VK_F1 + 1, {}}, ksNotInText, [=] { return Editing() && S->Designer().Selection().size() == 1; },
+                   [this] { FTree.BeginRename(); }, nullptr, true});
+    FCommands.Add({"Edit/Find...", Key('F', Ctrl), ksAnywhere, Editing, [this] { FFindShown = FFocusFind = true; }});
+    FCommands.Add({"Edit/Find next", {VK_F1 + 2, {}}, ksAnywhere, Editing, [this] { FindNext(); }});
+    static const char* const AlignItems[] = {"Align lefts",  "Align rights",          "Align tops",
+                                             "Align bottoms", "Align horizontal centres", "Align vertical centres",
+                                             "Space evenly across", "Space evenly down", "Same width", "Same height"};
+    for (int K = akLeft; K <= akHeight; ++K)
+        FCommands.Add({std::string("Edit/") + AlignItems[K], {}, ksAnywhere,
+                       [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
+                       [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
+                       nullptr, K == akLeft});
+    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(+1), nullptr); }});
+    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
+    FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
+    FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
-    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [&S] { return S.Simulation() != nullptr; },
-                   [&S] { S.Design(); }, nullptr, false, true});
+    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
+                   [S] { S->Design(); }, nullptr, false, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
-    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [&S] { return S.Simulation() || S.ShownCoverage(); },
+    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->Simulation() || S->ShownCoverage(); },
                    [this] { FDialogs.Ask(dlgSaveCoverage); }});
     FCommands.Add({"Run/Show coverage", {}, ksAnywhere, nullptr,
                    [this] {
                        FSession.SetCoverageShown(!FSession.CoverageShown());
                        FHost.Invalidate();
                    },
-                   [&S] { return S.CoverageShown(); }});
+                   [S] { return S->CoverageShown(); }});
     FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
     FCommands.Add({"Help/Keys", {VK_F1, {}}, ksAnywhere, nullptr, [this] { FKeysShown = !FKeysShown; },
                    [this] { return FKeysShown; }});
@@ -218,11 +254,103 @@ void TWindow::AddCommands() {
 
 
 
+int32_t TWindow::NextZoom(int Dir) const {
+    static const int32_t Steps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
+    const int32_t Now = FHost.Zoom();
+    if (Dir > 0) {
+        for (int32_t S : Steps)
+            if (S > Now) return S;
+        return 400;
+    }
+    for (auto It = std::rbegin(Steps); It != std::rend(Steps); ++It)
+        if (*It < Now) return *It;
+    return 25;
+}
+
+void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
+    Percent = std::clamp(Percent, 25, 400);
+    const int32_t Was = FHost.Zoom();
+    if (Percent == Was) return;
+    // The form point under At (or the middle), before and after.
+    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
+    const float FormX = (Pointer.x - FFormOrigin.x) * 100.0f / static_cast<float>(Was);
+    const float FormY = (Pointer.y - FFormOrigin.y) * 100.0f / static_cast<float>(Was);
+    FHost.SetZoom(Percent);
+    const float Now = Scale();
+    // The scroll that puts that point back under the pointer.
+    FZoomScrollTo = ImVec2(FormX * Now - (Pointer.x - FFormClip.Min.x), FormY * Now - (Pointer.y - FFormClip.Min.y));
+    FZoomScroll = true;
+    FSession.Note("zoom\t" + std::to_string(Percent));
+}
+
+void TWindow::FindNext() {
+    std::vector<TComponent*> Found = FindComponents(FSession.Form(), FFindText);
+    if (Found.empty()) {
+        if (!FFindText.empty()) FSession.Error("no component's name or caption holds '" + FFindText + "'");
+        return;
+    }
+    TFormDesigner& D = FSession.Designer();
+    size_t Next = 0;
+    if (D.Selection().size() == 1)
+        for (size_t I = 0; I < Found.size(); ++I)
+            if (Found[I] == D.Selection()[0]) Next = (I + 1) % Found.size();
+    D.Select(Found[Next]);
+    FScrollWanted = true;
+}
+
+void TWindow::FindWindow() {
+    if (!FFindShown) return;
+    ImGui::SetNextWindowPos(ImVec2(910, 40), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(340, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Find", &FFindShown, ImGuiWindowFlags_NoCollapse)) {
+        char Buf[256];
+        std::snprintf(Buf, sizeof Buf, "%s", FFindText.c_str());
+        if (FFocusFind) ImGui::SetKeyboardFocusHere();
+        FFocusFind = false;
+        ImGui::SetNextItemWidth(-1);
+        const bool Enter = ImGui::InputTextWithHint("##find", "name or caption (Enter, F3: next)", Buf, sizeof Buf,
+                                                    ImGuiInputTextFlags_EnterReturnsTrue);
+        FFindText = Buf;
+        if (Enter) {
+            FindNext();
+            FFocusFind = true;  // Enter again finds the next
+        }
+        const size_t Count = FindComponents(FSession.Form(), FFindText).size();
+        if (!FFindText.empty()) ImGui::TextDisabled("%zu found", Count);
+    }
+    ImGui::End();
+}
+
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
     FirstPlace(240, 20, 660, 756);
-    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()), static_cast<float>(Form->ClientHeight())));
-    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar);
+    const ImGuiIO& IO = ImGui::GetIO();
+    // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
+    if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
+        const ImVec2 Pointer = IO.MousePos;
+        ZoomTo(NextZoom(IO.MouseWheel > 0 ? 1 : -1), &Pointer);
+    }
+    if (FFitWanted) {
+        FFitWanted = false;
+        const float FitX = FAreaSize.x * 100.0f / static_cast<float>(std::max(Form->ClientWidth(), 1));
+        const float FitY = FAreaSize.y * 100.0f / static_cast<float>(std::max(Form->ClientHeight(), 1));
+        ZoomTo(static_cast<int32_t>(std::min(FitX, FitY)), nullptr);
+        FZoomScrollTo = ImVec2(0, 0);
+    }
+    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
+                                           static_cast<float>(Form->ClientHeight()) * Scale()));
+    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar | (IO.KeyCtrl ? ImGuiWindowFlags_NoScrollWithMouse : 0));
+    if (FZoomScroll) {
+        FZoomScroll = false;
+        ImGui::SetScrollX(std::max(0.0f, FZoomScrollTo.x));
+        ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
+    }
+    FAreaSize = ImGui::GetContentRegionAvail();
+    // The middle button drags the view (the form gets no use of it).
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+        ImGui::SetScrollX(ImGui::GetScrollX() - IO.MouseDelta.x);
+        ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
+    }
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
@@ -230,8 +358,20 @@ void TWindow::FormArea() {
         // Where the form's client area lies in the window, for scripts that drive the real window.
         FSession.Note("origin\t" + std::to_string(static_cast<int>(Origin.x)) + "\t" + std::to_string(static_cast<int>(Origin.y)));
     }
+    if (FScrollWanted) {
+        // The selected control in the middle of the area, as far as the form lets it.
+        FScrollWanted = false;
+        const auto& Selection = FSession.Designer().Selection();
+        auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
+        if (C && C != Form && C->Parent()) {
+            const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
+            const ImVec2 View = ImGui::GetContentRegionAvail();
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) * Scale() - View.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) * Scale() - View.y / 2));
+        }
+    }
     if (FFormTexture)
-        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW), static_cast<float>(FTextureH)));
+        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale()));
     FFormHovered = ImGui::IsItemHovered();
     FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
@@ -249,7 +389,7 @@ void TWindow::FormArea() {
 // and no text field wants them.
 bool TWindow::Shows(TPoint P) const {
     if (P.X < 0 || P.Y < 0 || P.X >= FTextureW || P.Y >= FTextureH || !FFormVisible) return false;
-    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X), FFormOrigin.y + static_cast<float>(P.Y));
+    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X) * Scale(), FFormOrigin.y + static_cast<float>(P.Y) * Scale());
     if (!FFormClip.Contains(At)) return false;
     for (const ImRect& R : FAbove)
         if (R.Contains(At)) return false;
@@ -348,6 +488,7 @@ int TWindow::Run() {
         FormArea();
         FStatusLine.Draw();
         FCommands.KeysWindow(FKeysShown);
+        FindWindow();
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();
