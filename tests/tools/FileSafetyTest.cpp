@@ -287,9 +287,22 @@ TEST_F(FileSafetyTest, EveryProgramRefusesABadInputWithStatusOneAndThePath) {
 }
 
 TEST_F(FileSafetyTest, AnEndlessStandardInputIsRefusedNotSwallowed) {
-    // A memory limit far below what reading /dev/zero to its end would take.
+    // A memory limit far below what reading /dev/zero to its end would take
+    // (not under AddressSanitizer, which reserves terabytes of address space
+    // at start; there the time limit alone bounds the run).
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string MemoryLimit;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    const std::string MemoryLimit;
+#else
+    const std::string MemoryLimit = "ulimit -v 1000000; ";
+#endif
+#else
+    const std::string MemoryLimit = "ulimit -v 1000000; ";
+#endif
     testing_support::TRun R =
-        RunProgram("sh -c \"ulimit -v 1000000; timeout 60 " + std::string(FORMCONV_PATH) + " - " +
+        RunProgram("sh -c \"" + MemoryLimit + "timeout 60 " + std::string(FORMCONV_PATH) + " - " +
                        Path("out.bin") + " </dev/zero\"",
                    "");
     EXPECT_EQ(R.Status, 1) << R.Err;
