@@ -182,6 +182,27 @@ TEST_F(DesignerProgram, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
     EXPECT_NE(Bad.Err.find("line 2"), std::string::npos) << Bad.Err;
 }
 
+TEST_F(DesignerProgram, TheGeneratedHeaderIsTheFormCompilersAndFollowsTheForm) {
+    // A form not saved yet has no place for its header.
+    TRun Unsaved = Designer("--headless --play \"header\"");
+    EXPECT_EQ(Unsaved.Status, 1);
+    EXPECT_NE(Unsaved.Err.find("save the form first"), std::string::npos) << Unsaved.Err;
+
+    const std::string Form = Path("Unit1.dfm");
+    ASSERT_TRUE(fs::copy_file(Demo, Form));
+    TRun R = Designer("--headless --play \"header\" " + Form);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    ASSERT_EQ(testing_support::RunProgram(STATMACH_FORMC_PATH, Form + " -o " + Path("formc.h")).Status, 0);
+    EXPECT_EQ(ReadFile(Path("Unit1_form.h")), ReadFile(Path("formc.h"))) << "the same output as statmach-formc";
+
+    // After a rename the header has the new field, as the build's would once saved.
+    R = Designer("--headless --play \"set:StateNode1.Name=Reading,header\" " + Form);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Header = ReadFile(Path("Unit1_form.h"));
+    EXPECT_NE(Header.find("* Reading = nullptr;"), std::string::npos);
+    EXPECT_EQ(Header.find("* StateNode1 = nullptr;"), std::string::npos);
+}
+
 TEST_F(DesignerProgram, RefusedActionsEndWithStatusOneAndSayWhatInALine) {
     const std::string Long(200, 'x');
     struct TCase {

@@ -321,6 +321,16 @@ TOutcome Save(TPlayer& P, const TAction& A) {
     return poDone;
 }
 
+TOutcome Header(TPlayer& P, const TAction&) {
+    try {
+        P.Session.GenerateHeader();
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        return P.Failed("", E.Message());
+    }
+    return poDone;
+}
+
 TOutcome Snapshot(TPlayer& P, const TAction& A) {
     P.Form()->Invalidate();
     try {
@@ -430,6 +440,7 @@ const TVerb Verbs[] = {
     {"redo", taNone, "", "does it again", Redo},
     {"open", taValue, "FILE", "opens the form FILE", Open},
     {"save", taValue, "FILE", "saves to FILE", Save},
+    {"header", taNone, "", "writes the form's C++ header, NAME_form.h, beside its file", Header},
     {"snapshot", taValue, "FILE.png", "writes the picture of the form to FILE.png", Snapshot},
     {"opencoverage", taValue, "FILE", "shows the coverage FILE over the diagram", OpenCoverage},
     {"close", taNone, "", "ends the script", Close},

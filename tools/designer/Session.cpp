@@ -1,5 +1,9 @@
 #include "Session.h"
 
+#include <sys/stat.h>
+
+#include "FormCompiler.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -183,6 +187,34 @@ void TSession::Save(const std::string& Path) {
     WriteFileReplacing(Path, Data);
     FFileName = Path;
     FDirty = false;
+}
+
+namespace {
+std::string HeaderBeside(const std::string& FormFile) {
+    const size_t Slash = FormFile.find_last_of('/');
+    return (Slash == std::string::npos ? std::string() : FormFile.substr(0, Slash + 1)) + formc::HeaderName(FormFile);
+}
+} // namespace
+
+std::string TSession::GenerateHeader() {
+    if (FFileName.empty()) throw Exception("save the form first: its header is written beside its file");
+    const std::string Data = WriteComponentToText(FForm, &FDesigner->Stored());
+    const std::string Path = HeaderBeside(FFileName);
+    formc::WriteIfChanged(Path, formc::CompileForm(Data, FFileName, false).Header);
+    return Path;
+}
+
+std::string TSession::HeaderState() const {
+    if (FFileName.empty()) return {};
+    const std::string Path = HeaderBeside(FFileName);
+    struct stat Form, Header;
+    if (::stat(Path.c_str(), &Header) != 0) return {};
+    const std::string Name = formc::HeaderName(FFileName);
+    if (::stat(FFileName.c_str(), &Form) == 0 &&
+        (Header.st_mtim.tv_sec < Form.st_mtim.tv_sec ||
+         (Header.st_mtim.tv_sec == Form.st_mtim.tv_sec && Header.st_mtim.tv_nsec < Form.st_mtim.tv_nsec)))
+        return Name + " is older than the form";
+    return Name + " is up to date";
 }
 
 std::string TSession::Title() const {

@@ -57,6 +57,13 @@ public:
     // leaves the old file whole; raises saying why. Binary when the name ends
     // in ".bin" or the session was made binary.
     void Save(const std::string& Path);
+    // Writes NAME_form.h beside the form's file: the header statmach-formc
+    // writes for the form as it stands (written only when its bytes change).
+    // Returns its path; refused for a form not saved yet.
+    std::string GenerateHeader();
+    // The header GenerateHeader writes, and whether it is there and older
+    // than the form's file ("" when there is no file or no header).
+    std::string HeaderState() const;
 
     // The component named Name, the form itself for its own name; nil when none.
     platform::TComponent* Find(const std::string& Name) const;

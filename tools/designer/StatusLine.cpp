@@ -20,6 +20,7 @@ void TStatusLine::Draw() {
         TCustomForm* Shown = FSession.Simulation() ? static_cast<TCustomForm*>(FSession.Simulation()->Form()) : FSession.Form();
         Left += "   |   " + statmach::Summarize(Shown, *C).Text();
     }
+    if (std::string Header = FSession.HeaderState(); !Header.empty()) Left += "   |   " + Header;
     ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
     ImGui::End();
 }

@@ -205,6 +205,9 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Open...", Key('O', Ctrl), ksAnywhere, nullptr, [this] { AskOpen(); }});
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
+    FCommands.Add({"File/Generate header", {}, ksAnywhere,
+                   [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
+                   [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
     FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
     FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanRedo(); }, [S] { S->Designer().Redo(); }});
