@@ -1,0 +1,473 @@
+// statmach-export: a form's state diagrams for other tools.
+//   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
+// SCXML (W3C state charts, with our geometry in a namespace of our own),
+// Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
+// with several gives OUT-NAME.ext for each, unless --machine names one.
+// "-" is standard output (one machine only). Exit status 0 when all was
+// written, 1 when the form could not be read or exported, 2 for a wrong
+// command line.
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Controls/Placeholder.h"
+#include "platform/Stream/File.h"
+#include "platform/Stream/Filer.h"
+#include "platform/Stream/FormData.h"
+#include "platform/Stream/StoredForm.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
+
+using namespace platform;
+using namespace statmach;
+
+namespace {
+
+const char* const Usage =
+    "usage: statmach-export FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]\n"
+    "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
+    "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
+    "  --format F       scxml, dot or mmd when OUT's extension does not say\n";
+
+// Our own namespace in SCXML: what a state-chart engine does not need but
+// the form does (captions, bounds, connector routes, event handlers).
+const char* const OurNamespace = "urn:statmach:form:1";
+
+int Refuse(const std::string& What) {
+    std::cerr << "statmach-export: " << What << "\n" << Usage;
+    return 2;
+}
+
+// Reads a form the way a designer reads it, without a designer's window:
+// nothing runs, events keep the names the file gives.
+void WithFormRead(std::string_view Data, const std::function<void(TComponent*, const TStoredForm*)>& Use) {
+    auto* Root = new TForm(Application);
+    try {
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Root, Data, &Stored);
+        Use(Root, &Stored);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    TObject::Free(Root);
+}
+
+enum TFormat { fmScxml, fmDot, fmMermaid };
+
+std::optional<TFormat> FormatNamed(const std::string& S) {
+    if (S == "scxml") return fmScxml;
+    if (S == "dot" || S == "gv") return fmDot;
+    if (S == "mmd" || S == "mermaid") return fmMermaid;
+    return std::nullopt;
+}
+
+std::string ExtensionOf(const std::string& Path) {
+    size_t Slash = Path.find_last_of('/');
+    size_t Dot = Path.find_last_of('.');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) || Dot + 1 == Path.size()) return {};
+    return Path.substr(Dot + 1);
+}
+
+// OUT.ext -> OUT-NAME.ext
+std::string PathFor(const std::string& Out, const std::string& Machine) {
+    std::string Ext = ExtensionOf(Out);
+    if (Ext.empty()) return Out + "-" + Machine;
+    return Out.substr(0, Out.size() - Ext.size() - 1) + "-" + Machine + "." + Ext;
+}
+
+// Text as valid UTF-8 without the control characters XML cannot carry;
+// Changed tells when anything had to be replaced by '?'.
+std::string CleanText(const std::string& S, bool& Changed) {
+    std::string Out;
+    for (size_t I = 0; I < S.size();) {
+        unsigned char C = static_cast<unsigned char>(S[I]);
+        size_t Length = C < 0x80 ? 1 : (C >> 5) == 6 ? 2 : (C >> 4) == 14 ? 3 : (C >> 3) == 30 ? 4 : 0;
+        bool Good = Length > 0 && I + Length <= S.size() && !(Length == 2 && C < 0xC2);
+        for (size_t K = 1; Good && K < Length; ++K)
+            Good = (static_cast<unsigned char>(S[I + K]) >> 6) == 2;
+        if (Good && Length == 1 && C < 0x20 && C != '\t' && C != '\n' && C != '\r') Good = false;
+        if (Good && Length == 1 && C == 0x7F) Good = false;
+        if (!Good) {
+            Out += '?';
+            Changed = true;
+            ++I;
+            continue;
+        }
+        Out.append(S, I, Length);
+        I += Length;
+    }
+    return Out;
+}
+
+std::string XmlAttr(const std::string& S) {
+    std::string Out;
+    for (char C : S) {
+        switch (C) {
+        case '&': Out += "&amp;"; break;
+        case '<': Out += "&lt;"; break;
+        case '>': Out += "&gt;"; break;
+        case '"': Out += "&quot;"; break;
+        case '\t': Out += "&#9;"; break;
+        case '\n': Out += "&#10;"; break;
+        case '\r': Out += "&#13;"; break;
+        default: Out += C;
+        }
+    }
+    return Out;
+}
+
+std::string DotString(const std::string& S) {
+    std::string Out = "\"";
+    for (size_t I = 0; I < S.size(); ++I) {
+        char C = S[I];
+        if (C == '"' || C == '\\') {
+            Out += '\\';
+            Out += C;
+        } else if (C == '\r') {
+            if (I + 1 < S.size() && S[I + 1] == '\n') ++I;
+            Out += "\\n";
+        } else if (C == '\n') {
+            Out += "\\n";
+        } else {
+            Out += C;
+        }
+    }
+    return Out + "\"";
+}
+
+// A caption for Mermaid's state "..." form: one line, its quotes and
+// statement separators as Mermaid's entity codes.
+std::string MermaidText(const std::string& S) {
+    std::string Out;
+    for (size_t I = 0; I < S.size(); ++I) {
+        char C = S[I];
+        if (C == '"') Out += "#quot;";
+        else if (C == ';') Out += "#59;";
+        else if (C == '#') Out += "#35;";
+        else if (C == '\r' || C == '\n' || C == '\t') {
+            if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+            Out += ' ';
+        } else
+            Out += C;
+    }
+    return Out;
+}
+
+struct TEdge {
+    TStateControl* From;
+    TStateControl* To;
+    std::string Event;  // empty: eventless
+};
+
+// The kind of a state control as the exports name it.
+std::string KindOf(const TStateControl* C) {
+    if (dynamic_cast<const TStateStart*>(C)) return "start";
+    if (dynamic_cast<const TStateNode*>(C)) return "node";
+    if (dynamic_cast<const TStateStop*>(C)) return "stop";
+    if (dynamic_cast<const TStateBoolean*>(C)) return "decision";
+    if (dynamic_cast<const TStateTransition*>(C)) return "transition";
+    if (dynamic_cast<const TStateLink*>(C)) return "link";
+    return "other";
+}
+
+// Where the run goes from C: in the order the engine tries them.
+std::vector<TEdge> EdgesOf(TStateControl* C) {
+    std::vector<TEdge> Edges;
+    if (auto* N = dynamic_cast<TStateNode*>(C)) {
+        if (N->DefaultTransition()) Edges.push_back({C, N->DefaultTransition(), {}});
+    } else if (auto* B = dynamic_cast<TStateBoolean*>(C)) {
+        if (B->TrueState()) Edges.push_back({C, B->TrueState(), "yes"});
+        if (B->FalseState()) Edges.push_back({C, B->FalseState(), "no"});
+    } else if (auto* T = dynamic_cast<TStateTransition*>(C)) {
+        if (T->ToState()) Edges.push_back({C, T->ToState(), {}});
+    } else if (auto* L = dynamic_cast<TStateLink*>(C)) {
+        if (L->Destination()) Edges.push_back({C, L->Destination(), {}});
+    }
+    return Edges;
+}
+
+struct TMachineView {
+    TStateMachine* Machine;
+    std::vector<TStateControl*> States;  // in the form's order
+    const TStoredForm* Stored;
+    std::vector<std::string> Warnings;
+
+    bool Has(const TStateControl* C) const {
+        for (const TStateControl* S : States)
+            if (S == C) return true;
+        return false;
+    }
+    TStateControl* Initial() const {
+        for (TStateControl* S : States)
+            if (dynamic_cast<TStateStart*>(S)) return S;
+        if (Machine->State() && Has(Machine->State())) return Machine->State();
+        return nullptr;
+    }
+    std::string Caption(const TStateControl* C) {
+        bool Changed = false;
+        std::string Text = CleanText(C->GetHint(), Changed);
+        if (Changed)
+            Warnings.push_back("the caption of " + C->Name() +
+                               " has bytes the export cannot carry; they are written as '?'");
+        return Text;
+    }
+    std::vector<TEdge> Edges(TStateControl* C) const {
+        std::vector<TEdge> Out;
+        for (TEdge& E : EdgesOf(C))
+            if (Has(E.To)) Out.push_back(E);
+        return Out;
+    }
+    // The event handlers the file names for C, as (property, method).
+    std::vector<std::pair<std::string, std::string>> Handlers(const TComponent* C) const {
+        std::vector<std::pair<std::string, std::string>> Out;
+        const TStoredComponent* R = Stored ? Stored->Find(C) : nullptr;
+        if (!R) return Out;
+        for (const TStoredComponent::TEntry& E : R->Entries)
+            if (E.Name.size() > 2 && E.Name.compare(0, 2, "On") == 0 && E.Read.Type == vaIdent)
+                Out.emplace_back(E.Name, E.Read.Bytes);
+        return Out;
+    }
+};
+
+std::string Bounds(const TControl* C) {
+    return std::to_string(C->Left()) + " " + std::to_string(C->Top()) + " " + std::to_string(C->Width()) + " " +
+           std::to_string(C->Height());
+}
+
+std::string WriteScxml(TMachineView& M) {
+    std::ostringstream S;
+    TStateControl* Initial = M.Initial();
+    S << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    S << "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" xmlns:sm=\"" << OurNamespace
+      << "\" version=\"1.0\" name=\"" << XmlAttr(M.Machine->Name()) << "\"";
+    if (Initial) S << " initial=\"" << XmlAttr(Initial->Name()) << "\"";
+    S << " sm:bounds=\"" << Bounds(M.Machine) << "\"";
+    if (M.Machine->State() && M.Has(M.Machine->State()))
+        S << " sm:state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
+    for (auto& [Name, Method] : M.Handlers(M.Machine))
+        S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
+    S << ">\n";
+    for (TStateControl* C : M.States) {
+        std::string Kind = KindOf(C);
+        const char* Element = Kind == "stop" ? "final" : "state";
+        S << "  <" << Element << " id=\"" << XmlAttr(C->Name()) << "\" sm:kind=\"" << Kind << "\" sm:caption=\""
+          << XmlAttr(M.Caption(C)) << "\" sm:bounds=\"" << Bounds(C) << "\"";
+        if (C->ConnectorCount() > 0) {
+            S << " sm:connectors=\"";
+            for (int32_t I = 0; I < C->ConnectorCount(); ++I) {
+                TStateConnector* K = C->Connectors(I);
+                S << (I ? " " : "") << static_cast<int>(K->Path()) << " " << K->Offset();
+            }
+            S << "\"";
+        }
+        if (auto* B = dynamic_cast<TStateBoolean*>(C))
+            S << " sm:default=\"" << (B->DefaultState() ? "yes" : "no") << "\"";
+        if (auto* T = dynamic_cast<TStateTransition*>(C); T && T->FromState() && M.Has(T->FromState()))
+            S << " sm:from=\"" << XmlAttr(T->FromState()->Name()) << "\"";
+        if (auto* L = dynamic_cast<TStateLink*>(C))
+            S << " sm:direction=\"" << (L->Direction() == ldIncoming ? "incoming" : "outgoing") << "\"";
+        for (auto& [Name, Method] : M.Handlers(C))
+            S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
+        std::vector<TEdge> Edges = M.Edges(C);
+        if (Edges.empty()) {
+            S << "/>\n";
+            continue;
+        }
+        S << ">\n";
+        for (const TEdge& E : Edges) {
+            S << "    <transition";
+            if (!E.Event.empty()) S << " event=\"" << E.Event << "\"";
+            S << " target=\"" << XmlAttr(E.To->Name()) << "\"/>\n";
+        }
+        S << "  </" << Element << ">\n";
+    }
+    S << "</scxml>\n";
+    return S.str();
+}
+
+std::string DotAttributes(const std::string& Kind) {
+    if (Kind == "start") return "shape=ellipse, style=\"filled,bold\", fillcolor=palegreen";
+    if (Kind == "node") return "shape=box, style=rounded";
+    if (Kind == "stop") return "shape=doublecircle, style=filled, fillcolor=lightpink";
+    if (Kind == "decision") return "shape=diamond";
+    if (Kind == "transition") return "shape=box, style=dashed";
+    if (Kind == "link") return "shape=circle";
+    return "shape=box";
+}
+
+std::string WriteDot(TMachineView& M) {
+    std::ostringstream S;
+    S << "digraph " << DotString(M.Machine->Name()) << " {\n";
+    S << "  node [fontname=\"Arial\"];\n";
+    for (TStateControl* C : M.States)
+        S << "  " << DotString(C->Name()) << " [label=" << DotString(M.Caption(C)) << ", "
+          << DotAttributes(KindOf(C)) << "];\n";
+    for (TStateControl* C : M.States)
+        for (const TEdge& E : M.Edges(C)) {
+            S << "  " << DotString(E.From->Name()) << " -> " << DotString(E.To->Name());
+            if (!E.Event.empty()) S << " [label=" << DotString(E.Event) << "]";
+            S << ";\n";
+        }
+    S << "}\n";
+    return S.str();
+}
+
+std::string WriteMermaid(TMachineView& M) {
+    std::ostringstream S;
+    S << "stateDiagram-v2\n";
+    for (TStateControl* C : M.States)
+        S << "    state \"" << MermaidText(M.Caption(C)) << "\" as " << C->Name() << "\n";
+    if (TStateControl* Initial = M.Initial()) S << "    [*] --> " << Initial->Name() << "\n";
+    for (TStateControl* C : M.States) {
+        for (const TEdge& E : M.Edges(C)) {
+            S << "    " << E.From->Name() << " --> " << E.To->Name();
+            if (!E.Event.empty()) S << " : " << E.Event;
+            S << "\n";
+        }
+        if (KindOf(C) == "stop") S << "    " << C->Name() << " --> [*]\n";
+    }
+    return S.str();
+}
+
+// The state machines of a form, in the form's order.
+void FindMachines(TComponent* C, std::vector<TStateMachine*>& Out) {
+    for (int32_t I = 0; I < C->ComponentCount(); ++I) {
+        TComponent* Child = C->Components(I);
+        if (auto* M = dynamic_cast<TStateMachine*>(Child)) Out.push_back(M);
+        FindMachines(Child, Out);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string Form, Out, MachineName, FormatName;
+    bool HaveForm = false, HaveOut = false, HaveMachine = false;
+    bool Options = true;
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        auto Value = [&](const std::string& Option, std::string& Into) -> bool {
+            if (A == Option) {
+                if (I + 1 >= argc) return false;
+                Into = argv[++I];
+                return true;
+            }
+            Into = A.substr(Option.size() + 1);
+            return true;
+        };
+        if (Options && A == "--") {
+            Options = false;
+        } else if (Options && A == "--version") {
+            std::cout << "statmach-export " << STATMACH_VERSION << '\n';
+            return 0;
+        } else if (Options && (A == "--help" || A == "-h")) {
+            std::cout << Usage;
+            return 0;
+        } else if (Options && A == "-o") {
+            if (!Value("-o", Out)) return Refuse("-o needs a file");
+            HaveOut = true;
+        } else if (Options && (A == "--machine" || A.rfind("--machine=", 0) == 0)) {
+            if (!Value("--machine", MachineName)) return Refuse("--machine needs a name");
+            HaveMachine = true;
+        } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
+            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot or mmd");
+            if (!FormatNamed(FormatName))
+                return Refuse("the format is scxml, dot or mmd, not '" + Excerpt(FormatName) + "'");
+        } else if (Options && A.size() > 1 && A[0] == '-') {
+            return Refuse("unknown argument '" + Excerpt(A) + "'");
+        } else {
+            if (HaveForm) return Refuse("one form at a time, not also '" + Excerpt(A) + "'");
+            Form = A;
+            HaveForm = true;
+        }
+    }
+    if (!HaveForm) return Refuse("no form to export");
+    if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
+    std::optional<TFormat> Format = FormatNamed(FormatName);
+    if (!Format) Format = FormatNamed(ExtensionOf(Out));
+    if (!Format)
+        return Refuse("cannot tell the format of '" + Excerpt(Out) +
+                      "': end it in .scxml, .dot or .mmd, or give --format");
+
+    std::string Data;
+    try {
+        Data = ReadWholeFile(Form);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << E.Message() << "\n";
+        return 1;
+    }
+
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
+    int Status = 0;
+    try {
+        WithFormRead(Data, [&](TComponent* Root, const TStoredForm* Stored) {
+            std::vector<TStateMachine*> Machines;
+            FindMachines(Root, Machines);
+            if (HaveMachine) {
+                std::erase_if(Machines, [&](TStateMachine* M) { return M->Name() != MachineName; });
+                if (Machines.empty()) {
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": no state machine named '"
+                              << Excerpt(MachineName) << "'\n";
+                    Status = 1;
+                    return;
+                }
+            }
+            if (Machines.empty()) {
+                std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": the form holds no state machine\n";
+                Status = 1;
+                return;
+            }
+            if (Machines.size() > 1 && Out == "-") {
+                std::cerr << "statmach-export: " << Excerpt(Form, 200) << " holds " << Machines.size()
+                          << " state machines: name one with --machine to write to standard output\n";
+                Status = 2;
+                return;
+            }
+            for (TStateMachine* Machine : Machines) {
+                TMachineView M{Machine, {}, Stored, {}};
+                for (int32_t I = 0; I < Machine->ControlCount(); ++I)
+                    if (auto* C = dynamic_cast<TStateControl*>(Machine->Controls(I)); C && KindOf(C) != "other")
+                        M.States.push_back(C);
+                std::string Text = *Format == fmScxml ? WriteScxml(M)
+                                   : *Format == fmDot ? WriteDot(M)
+                                                      : WriteMermaid(M);
+                for (const std::string& W : M.Warnings)
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": warning: " << W << "\n";
+                if (Machines.size() > 1 &&
+                    (Machine->Name().empty() || Machine->Name().find_first_of("/\\") != std::string::npos)) {
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": the machine name '"
+                              << Excerpt(Machine->Name()) << "' cannot name a file; give --machine\n";
+                    Status = 1;
+                    continue;
+                }
+                std::string Path = Machines.size() > 1 ? PathFor(Out, Machine->Name()) : Out;
+                try {
+                    WriteOutputFile(Path, Text);
+                } catch (const Exception& E) {
+                    std::cerr << "statmach-export: " << E.Message() << "\n";
+                    Status = 1;
+                }
+            }
+        });
+    } catch (const EReadError& E) {
+        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << (E.IsLine() ? "line " : "byte offset ")
+                  << E.Where() << ": " << E.Message() << "\n";
+        Status = 1;
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << E.Message() << "\n";
+        Status = 1;
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    return StatusAfterStandardOutput(Status, "statmach-export");
+}
