@@ -1,5 +1,6 @@
 // statmach-export: a form's state diagrams for other tools.
 //   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
+//   statmach-export --from-scxml IN.scxml -o FORM.dfm
 // SCXML (W3C state charts, with our geometry in a namespace of our own),
 // Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
 // with several gives OUT-NAME.ext for each, unless --machine names one.
@@ -7,13 +8,21 @@
 // written, 1 when the form could not be read or exported, 2 for a wrong
 // command line.
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
@@ -34,7 +43,9 @@ const char* const Usage =
     "usage: statmach-export FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]\n"
     "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
     "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
-    "  --format F       scxml, dot or mmd when OUT's extension does not say\n";
+    "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
+    "       statmach-export --from-scxml IN.scxml -o FORM.dfm\n"
+    "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form\n";
 
 // Our own namespace in SCXML: what a state-chart engine does not need but
 // the form does (captions, bounds, connector routes, event handlers).
@@ -59,6 +70,13 @@ void WithFormRead(std::string_view Data, const std::function<void(TComponent*, c
         throw;
     }
     TObject::Free(Root);
+}
+
+std::string OneLineOf(const char* S) {
+    std::string Out = S;
+    while (!Out.empty() && (Out.back() == '\n' || Out.back() == '\r'))
+        Out.pop_back();
+    return Excerpt(Out, 200);
 }
 
 enum TFormat { fmScxml, fmDot, fmMermaid };
@@ -347,11 +365,310 @@ void FindMachines(TComponent* C, std::vector<TStateMachine*>& Out) {
     }
 }
 
+
+// ---- SCXML in -----------------------------------------------------------
+
+// A refusal of the SCXML being read: what, and on which line.
+struct TImportError {
+    long Line;
+    std::string Message;
+};
+
+const xmlChar* X(const char* S) {
+    return reinterpret_cast<const xmlChar*>(S);
+}
+
+std::string Name(const xmlNode* N) {
+    return reinterpret_cast<const char*>(N->name);
+}
+
+bool InScxml(const xmlNode* N) {
+    return N->ns && xmlStrEqual(N->ns->href, X("http://www.w3.org/2005/07/scxml"));
+}
+
+std::optional<std::string> Attribute(const xmlNode* N, const char* Local, const char* Namespace = nullptr) {
+    xmlChar* V = Namespace ? xmlGetNsProp(N, X(Local), X(Namespace)) : xmlGetNoNsProp(N, X(Local));
+    if (!V) return std::nullopt;
+    std::string Out = reinterpret_cast<const char*>(V);
+    xmlFree(V);
+    return Out;
+}
+
+[[noreturn]] void Fail(const xmlNode* N, const std::string& Message) {
+    throw TImportError{N ? xmlGetLineNo(N) : 0, Message};
+}
+
+bool IsIdentifier(const std::string& S) {
+    if (S.empty() || S.size() > 63 || std::isdigit(static_cast<unsigned char>(S[0]))) return false;
+    for (char C : S)
+        if (!(std::isalnum(static_cast<unsigned char>(C)) || C == '_')) return false;
+    return true;
+}
+
+TFormProperty Prop(const std::string& Name, TValueType Type, int64_t Int = 0, std::string Bytes = {}) {
+    TFormProperty P;
+    P.Name = Name;
+    P.Value.Type = Type;
+    P.Value.Int = Int;
+    P.Value.Bytes = std::move(Bytes);
+    return P;
+}
+
+TFormProperty IntProp(const std::string& Name, int64_t V) {
+    return Prop(Name, V >= -128 && V <= 127 ? vaInt8 : V >= -32768 && V <= 32767 ? vaInt16 : vaInt32, V);
+}
+
+TFormProperty Ident(const std::string& Name, const std::string& V) {
+    return Prop(Name, vaIdent, 0, V);
+}
+
+std::vector<int64_t> Numbers(const xmlNode* N, const char* What, const std::string& Text, size_t Count,
+                             bool Exact = true) {
+    std::vector<int64_t> Out;
+    std::istringstream S(Text);
+    for (std::string W; S >> W;) {
+        char* End = nullptr;
+        errno = 0;
+        long long V = std::strtoll(W.c_str(), &End, 10);
+        if (*End || errno || V < -100000 || V > 100000)
+            Fail(N, std::string("sm:") + What + " holds '" + Excerpt(W) + "', not a number a form can hold");
+        Out.push_back(V);
+    }
+    if ((Exact && Out.size() != Count) || (!Exact && Out.size() % Count))
+        Fail(N, std::string("sm:") + What + " holds " + std::to_string(Out.size()) + " numbers, not " +
+                    (Exact ? std::to_string(Count) : "pairs"));
+    return Out;
+}
+
+void AddBounds(TFormObject& O, const std::vector<int64_t>& B) {
+    O.Properties.push_back(IntProp("Left", B[0]));
+    O.Properties.push_back(IntProp("Top", B[1]));
+    O.Properties.push_back(IntProp("Width", B[2]));
+    O.Properties.push_back(IntProp("Height", B[3]));
+}
+
+void AddHandlers(TFormObject& O, const xmlNode* N) {
+    for (const xmlAttr* A = N->properties; A; A = A->next) {
+        if (!A->ns || !xmlStrEqual(A->ns->href, X(OurNamespace))) continue;
+        std::string Local = reinterpret_cast<const char*>(A->name);
+        if (Local.size() > 2 && Local.compare(0, 2, "On") == 0) {
+            std::string Method = *Attribute(N, Local.c_str(), OurNamespace);
+            if (!IsIdentifier(Method))
+                Fail(N, "sm:" + Local + " names '" + Excerpt(Method) + "', which is not a method name");
+            O.Properties.push_back(Ident(Local, Method));
+        }
+    }
+}
+
+// An SCXML document as a text form: one machine, each state a state control.
+std::string ImportScxml(const std::string& Data) {
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> Doc(
+        xmlReadMemory(Data.data(), static_cast<int>(Data.size()), "in.scxml", nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    if (!Doc) {
+        const xmlError* E = xmlGetLastError();
+        throw TImportError{E ? E->line : 0,
+                           "not well-formed XML: " + (E && E->message ? OneLineOf(E->message) : std::string("?"))};
+    }
+    const xmlNode* Root = xmlDocGetRootElement(Doc.get());
+    if (!Root || Name(Root) != "scxml" || !InScxml(Root))
+        Fail(Root, "the document is not SCXML (an <scxml> element in the W3C state-chart namespace)");
+
+    TFormObject Machine;
+    Machine.ClassName = "TStateMachine";
+    Machine.Name = Attribute(Root, "name").value_or("StateMachine1");
+    if (!IsIdentifier(Machine.Name))
+        Fail(Root, "the name '" + Excerpt(Machine.Name) + "' cannot name a state machine");
+    std::vector<int64_t> MachineBounds = {0, 0, 400, 300};
+    if (auto B = Attribute(Root, "bounds", OurNamespace)) MachineBounds = Numbers(Root, "bounds", *B, 4);
+    std::optional<std::string> Initial = Attribute(Root, "initial");
+
+    struct TIn {
+        const xmlNode* Node;
+        std::string Id;
+        bool Final;
+        std::vector<std::pair<std::string, std::string>> Transitions;  // event, target
+        std::vector<const xmlNode*> TransitionNodes;
+    };
+    std::vector<TIn> States;
+    std::set<std::string> Ids;
+    for (const xmlNode* N = Root->children; N; N = N->next) {
+        if (N->type != XML_ELEMENT_NODE) continue;
+        std::string E = Name(N);
+        if (!InScxml(N)) continue;  // other tools' elements
+        if (E == "initial") {
+            for (const xmlNode* T = N->children; T; T = T->next)
+                if (T->type == XML_ELEMENT_NODE && Name(T) == "transition") Initial = Attribute(T, "target");
+            continue;
+        }
+        if (E != "state" && E != "final")
+            Fail(N, "<" + E + "> does not map to a flat state diagram");
+        TIn S{N, Attribute(N, "id").value_or(""), E == "final", {}, {}};
+        if (!IsIdentifier(S.Id))
+            Fail(N, "<" + E + "> has the id '" + Excerpt(S.Id) + "', which cannot name a state control");
+        if (!Ids.insert(S.Id).second) Fail(N, "a second state with the id '" + S.Id + "'");
+        for (const xmlNode* T = N->children; T; T = T->next) {
+            if (T->type != XML_ELEMENT_NODE || !InScxml(T)) continue;
+            std::string TE = Name(T);
+            if (TE != "transition")
+                Fail(T, "<" + TE + "> in <" + E + " id=\"" + S.Id + "\"> does not map to a flat state diagram");
+            if (S.Final) Fail(T, "a transition out of the final state '" + S.Id + "'");
+            if (Attribute(T, "cond")) Fail(T, "a transition with a condition does not map to a diagram");
+            std::optional<std::string> Target = Attribute(T, "target");
+            if (!Target || !IsIdentifier(*Target))
+                Fail(T, "a transition needs one target state, not '" + Excerpt(Target.value_or("")) + "'");
+            S.Transitions.emplace_back(Attribute(T, "event").value_or(""), *Target);
+            S.TransitionNodes.push_back(T);
+        }
+        States.push_back(std::move(S));
+    }
+    if (Initial && !Ids.count(*Initial)) Fail(Root, "the initial state '" + Excerpt(*Initial) + "' is not there");
+    if (!Initial && !States.empty()) Initial = States.front().Id;  // SCXML's own rule
+    for (const TIn& S : States)
+        for (size_t K = 0; K < S.Transitions.size(); ++K)
+            if (!Ids.count(S.Transitions[K].second))
+                Fail(S.TransitionNodes[K], "the target '" + Excerpt(S.Transitions[K].second) + "' is not a state");
+
+    AddBounds(Machine, MachineBounds);
+    if (auto St = Attribute(Root, "state", OurNamespace); St && Ids.count(*St))
+        Machine.Properties.push_back(Ident("State", *St));
+    else if (Initial)
+        Machine.Properties.push_back(Ident("State", *Initial));
+    AddHandlers(Machine, Root);
+
+    int Index = 0;
+    for (const TIn& S : States) {
+        const xmlNode* N = S.Node;
+        std::string Kind = Attribute(N, "kind", OurNamespace).value_or("");
+        bool Eventless = !S.Transitions.empty() && S.Transitions[0].first.empty();
+        for (const auto& [Event, Target] : S.Transitions)
+            if (Event.empty() != Eventless || (Eventless && S.Transitions.size() > 1))
+                Fail(N, "the state '" + S.Id + "' mixes transitions that do not map to one diagram element");
+        if (Kind.empty()) {
+            if (S.Final) Kind = "stop";
+            else if (S.Transitions.size() == 2) Kind = "decision";
+            else if (S.Transitions.size() > 2)
+                Fail(N, "the state '" + S.Id + "' has transitions on " + std::to_string(S.Transitions.size()) +
+                            " events; at most two (a decision) map");
+            else if (!S.Transitions.empty() && !Eventless)
+                Fail(N, "the state '" + S.Id + "' leaves on the event '" + Excerpt(S.Transitions[0].first) +
+                            "' alone; a diagram leaves a state without one or decides between two");
+            else Kind = S.Id == Initial ? "start" : "node";
+        }
+        static const std::map<std::string, std::string> Classes = {
+            {"start", "TStateStart"}, {"node", "TStateNode"},           {"stop", "TStateStop"},
+            {"decision", "TStateBoolean"}, {"transition", "TStateTransition"}, {"link", "TStateLink"}};
+        auto Class = Classes.find(Kind);
+        if (Class == Classes.end()) Fail(N, "sm:kind '" + Excerpt(Kind) + "' is not a kind of state");
+        if (S.Final != (Kind == "stop")) Fail(N, "sm:kind '" + Kind + "' does not agree with <" + Name(N) + ">");
+        TFormObject O;
+        O.ClassName = Class->second;
+        O.Name = S.Id;
+        if (auto B = Attribute(N, "bounds", OurNamespace)) {
+            AddBounds(O, Numbers(N, "bounds", *B, 4));
+        } else {  // no geometry: a plain grid, four to a row
+            AddBounds(O, {16 + (Index % 4) * 112, 16 + (Index / 4) * 64, 80, 32});
+        }
+        ++Index;
+        O.Properties.push_back(Prop("Hint", vaString, 0, Attribute(N, "caption", OurNamespace).value_or(S.Id)));
+        auto TargetOn = [&](const std::string& Event) -> std::optional<std::string> {
+            for (const auto& [E, T] : S.Transitions)
+                if (E == Event) return T;
+            return std::nullopt;
+        };
+        if (Kind == "start" || Kind == "node") {
+            AddHandlers(O, N);
+            if (S.Transitions.size() == 1) O.Properties.push_back(Ident("DefaultTransition", S.Transitions[0].second));
+            if (!Eventless && !S.Transitions.empty()) Fail(N, "a node leaves without an event");
+        } else if (Kind == "decision") {
+            AddHandlers(O, N);
+            bool Ours = Attribute(N, "kind", OurNamespace).has_value();
+            std::optional<std::string> Yes = Ours ? TargetOn("yes") : S.Transitions[0].second;
+            std::optional<std::string> No = Ours ? TargetOn("no") : S.Transitions[1].second;
+            if (Ours && S.Transitions.size() != (Yes ? 1u : 0u) + (No ? 1u : 0u))
+                Fail(N, "a decision leaves on the events yes and no only");
+            if (Yes) O.Properties.push_back(Ident("TrueState", *Yes));
+            if (No) O.Properties.push_back(Ident("FalseState", *No));
+            if (!Ours) O.Properties[4].Value.Bytes = S.Transitions[0].first + "?";
+            if (Attribute(N, "default", OurNamespace).value_or("yes") == "no")
+                O.Properties.push_back(Prop("DefaultState", vaFalse));
+        } else if (Kind == "transition") {
+            if (S.Transitions.size() > 1 || (!Eventless && !S.Transitions.empty()))
+                Fail(N, "a transition element leaves without an event, to one state");
+            if (auto F = Attribute(N, "from", OurNamespace)) {
+                if (!Ids.count(*F)) Fail(N, "sm:from names '" + Excerpt(*F) + "', which is not a state");
+                O.Properties.push_back(Ident("FromState", *F));
+            }
+            if (!S.Transitions.empty()) O.Properties.push_back(Ident("ToState", S.Transitions[0].second));
+            AddHandlers(O, N);
+        } else if (Kind == "link") {
+            if (S.Transitions.size() > 1 || (!Eventless && !S.Transitions.empty()))
+                Fail(N, "a link leaves without an event, to one state");
+            if (!S.Transitions.empty()) O.Properties.push_back(Ident("Destination", S.Transitions[0].second));
+            std::string Direction = Attribute(N, "direction", OurNamespace).value_or("outgoing");
+            if (Direction != "incoming" && Direction != "outgoing")
+                Fail(N, "sm:direction is incoming or outgoing, not '" + Excerpt(Direction) + "'");
+            O.Properties.push_back(Ident("Direction", Direction == "incoming" ? "ldIncoming" : "ldOutgoing"));
+        }
+        if (auto C = Attribute(N, "connectors", OurNamespace)) {
+            TFormProperty P = Prop("Connectors", vaList);
+            for (int64_t V : Numbers(N, "connectors", *C, 2, false))
+                P.Value.Items.push_back(IntProp("", V).Value);
+            O.Properties.push_back(std::move(P));
+        }
+        Machine.Children.push_back(std::move(O));
+    }
+
+    TFormObject Form;
+    Form.ClassName = "TForm";
+    Form.Name = "Form1";
+    Form.Properties.push_back(IntProp("ClientWidth", MachineBounds[0] + MachineBounds[2]));
+    Form.Properties.push_back(IntProp("ClientHeight", MachineBounds[1] + MachineBounds[3]));
+    Form.Children.push_back(std::move(Machine));
+    return WriteTextForm(Form);
+}
+
+int ImportMain(const std::string& In, const std::string& Out) {
+    std::string Data;
+    try {
+        Data = ReadWholeFile(In);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << E.Message() << "\n";
+        return 1;
+    }
+    std::string Text;
+    try {
+        Text = ImportScxml(Data);
+    } catch (const TImportError& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200) << ":" << E.Line << ": " << E.Message << "\n";
+        return 1;
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200) << ": " << E.Message() << "\n";
+        return 1;
+    }
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
+    int Status = 0;
+    try {
+        // The form must load as a designer loads it before it is written.
+        WithFormRead(Text, [](TComponent*, const TStoredForm*) {});
+        WriteOutputFile(Out, Text);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200) << ": the form made of it does not load: "
+                  << E.Message() << "\n";
+        Status = 1;
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    return StatusAfterStandardOutput(Status, "statmach-export");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string Form, Out, MachineName, FormatName;
-    bool HaveForm = false, HaveOut = false, HaveMachine = false;
+    bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false;
     bool Options = true;
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
@@ -372,6 +689,8 @@ int main(int argc, char** argv) {
         } else if (Options && (A == "--help" || A == "-h")) {
             std::cout << Usage;
             return 0;
+        } else if (Options && A == "--from-scxml") {
+            FromScxml = true;
         } else if (Options && A == "-o") {
             if (!Value("-o", Out)) return Refuse("-o needs a file");
             HaveOut = true;
@@ -390,7 +709,12 @@ int main(int argc, char** argv) {
             HaveForm = true;
         }
     }
-    if (!HaveForm) return Refuse("no form to export");
+    if (!HaveForm) return Refuse(FromScxml ? "no SCXML file to read" : "no form to export");
+    if (FromScxml) {
+        if (!HaveOut || Out.empty()) return Refuse("no output: give -o FORM.dfm");
+        if (HaveMachine || !FormatName.empty()) return Refuse("--machine and --format are for export only");
+        return ImportMain(Form, Out);
+    }
     if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
     std::optional<TFormat> Format = FormatNamed(FormatName);
     if (!Format) Format = FormatNamed(ExtensionOf(Out));
