@@ -8,6 +8,7 @@
 // written, 1 when the form could not be read or exported, 2 for a wrong
 // command line.
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -571,7 +572,9 @@ std::string ImportScxml(const std::string& Data) {
             AddBounds(O, {16 + (Index % 4) * 112, 16 + (Index / 4) * 64, 80, 32});
         }
         ++Index;
-        O.Properties.push_back(Prop("Hint", vaString, 0, Attribute(N, "caption", OurNamespace).value_or(S.Id)));
+        std::string Caption = Attribute(N, "caption", OurNamespace).value_or(S.Id);
+        bool Ascii = std::all_of(Caption.begin(), Caption.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+        O.Properties.push_back(Prop("Hint", Ascii ? vaString : vaUTF8String, 0, Caption));
         auto TargetOn = [&](const std::string& Event) -> std::optional<std::string> {
             for (const auto& [E, T] : S.Transitions)
                 if (E == Event) return T;
@@ -590,7 +593,13 @@ std::string ImportScxml(const std::string& Data) {
                 Fail(N, "a decision leaves on the events yes and no only");
             if (Yes) O.Properties.push_back(Ident("TrueState", *Yes));
             if (No) O.Properties.push_back(Ident("FalseState", *No));
-            if (!Ours) O.Properties[4].Value.Bytes = S.Transitions[0].first + "?";
+            if (!Ours && !Attribute(N, "caption", OurNamespace)) {  // the question is the first event
+                O.Properties[4].Value.Bytes = S.Transitions[0].first + "?";
+                O.Properties[4].Value.Type = std::all_of(S.Transitions[0].first.begin(), S.Transitions[0].first.end(),
+                                                         [](char C) { return static_cast<unsigned char>(C) < 0x80; })
+                                                 ? vaString
+                                                 : vaUTF8String;
+            }
             if (Attribute(N, "default", OurNamespace).value_or("yes") == "no")
                 O.Properties.push_back(Prop("DefaultState", vaFalse));
         } else if (Kind == "transition") {

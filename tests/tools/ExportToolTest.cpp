@@ -347,3 +347,125 @@ TEST_F(ExportTool, EveryCheckerDiagramExportsWellFormed) {
 }
 
 } // namespace
+
+namespace {
+
+// A form as the form writer writes one: export and import give it back byte for byte.
+const std::string WrittenForm =
+    Form(Machine("Machine",
+                 Control("Start", "TStateStart", 8, 8,
+                         {"Hint = 'Go & see'", "OnEnterState = StartEnter", "DefaultTransition = D",
+                          "Connectors = (", "  2", "  -5)"}) +
+                     Control("D", "TStateBoolean", 96, 8,
+                             {"Hint = 'Ready?'", "TrueState = T", "FalseState = L1", "DefaultState = False",
+                              "Connectors = (", "  0", "  0", "  1", "  3)"}) +
+                     Control("T", "TStateTransition", 96, 80,
+                             {"Hint = 'Go'", "FromState = D", "ToState = Stop1", "OnTransition = TGo",
+                              "Connectors = (", "  0", "  0", "  0", "  0)"}) +
+                     Control("L1", "TStateLink", 200, 8, {"Hint = 'A'", "Destination = L2", "Direction = ldOutgoing",
+                                                          "Connectors = (", "  0", "  0)"},
+                             24, 24) +
+                     Control("L2", "TStateLink", 200, 80, {"Hint = 'A'", "Destination = Start", "Direction = ldIncoming",
+                                                           "Connectors = (", "  0", "  0)"},
+                             24, 24) +
+                     Control("Stop1", "TStateStop", 280, 8, {"Hint = 'Gr'#252#223'e'"}),
+                 {"State = Start", "OnChangeState = MachineChange"}));
+
+TEST_F(ExportTool, ExportThenImportGivesTheSameForm) {
+    Write(Path("in.dfm"), WrittenForm);
+    ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml"))).Status, 0);
+    testing_support::TRun R = Export("--from-scxml " + Quote(Path("out.scxml")) + " -o " + Quote(Path("back.dfm")));
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(Read(Path("back.dfm")), WrittenForm);
+}
+
+TEST_F(ExportTool, EveryExportReadsBackToTheSameExport) {
+    for (const TExportCase& Case : Cases()) {
+        SCOPED_TRACE(Case.Title);
+        Write(Path("in.dfm"), Case.Form);
+        ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("a.scxml"))).Status, 0);
+        testing_support::TRun R = Export("--from-scxml " + Quote(Path("a.scxml")) + " -o " + Quote(Path("b.dfm")));
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        ASSERT_EQ(Export(Quote(Path("b.dfm")) + " -o " + Quote(Path("b.scxml"))).Status, 0);
+        EXPECT_EQ(Read(Path("b.scxml")), Read(Path("a.scxml")));
+    }
+}
+
+TEST_F(ExportTool, ScxmlWrittenElsewhereBecomesADiagram) {
+    Write(Path("hand.scxml"), R"(<?xml version="1.0"?>
+<!-- a door, by hand -->
+<scxml xmlns="http://www.w3.org/2005/07/scxml" version="1.0" name="Door">
+  <datamodel xmlns="urn:other-tool"/>
+  <initial><transition target="closed"/></initial>
+  <state id="open"><transition target="closing"/></state>
+  <state id="closed">
+    <transition event="push" target="open"/>
+    <transition event="wait" target="done"/>
+  </state>
+  <state id="closing"><transition target="closed"/></state>
+  <final id="done"/>
+</scxml>
+)");
+    testing_support::TRun R = Export("--from-scxml " + Quote(Path("hand.scxml")) + " -o " + Quote(Path("door.dfm")));
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Form = Read(Path("door.dfm"));
+    for (const char* Wanted :
+         {"object Door: TStateMachine", "State = closed", "object open: TStateNode",
+          "object closed: TStateBoolean", "Hint = 'push?'", "TrueState = open", "FalseState = done",
+          "object closing: TStateNode", "DefaultTransition = closed", "object done: TStateStop"})
+        EXPECT_NE(Form.find(Wanted), std::string::npos) << Wanted << "\n" << Form;
+    // And it is a diagram the exports take.
+    R = Export(Quote(Path("door.dfm")) + " -o - --format mmd");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+}
+
+TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
+    const std::string Head = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" version=\"1.0\">\n";
+    struct TRow {
+        std::string Title;
+        std::string Body;  // after the head line
+        int Line;
+        std::string Says;
+    } Rows[] = {
+        {"a parallel state", "<state id=\"a\"/>\n<parallel id=\"p\"/>\n</scxml>", 3, "<parallel>"},
+        {"a compound state", "<state id=\"a\">\n<state id=\"b\"/>\n</state>\n</scxml>", 3, "<state> in <state id=\"a\">"},
+        {"history", "<state id=\"a\">\n<history id=\"h\"/>\n</state>\n</scxml>", 3, "<history>"},
+        {"a script", "<script>x()</script>\n</scxml>", 2, "<script>"},
+        {"an entry action", "<state id=\"a\">\n<onentry/>\n</state>\n</scxml>", 3, "<onentry>"},
+        {"a condition", "<state id=\"a\">\n<transition cond=\"x\" target=\"a\"/>\n</state>\n</scxml>", 3,
+         "condition"},
+        {"a target that is not there", "<state id=\"a\">\n<transition target=\"zz\"/>\n</state>\n</scxml>", 3,
+         "'zz' is not a state"},
+        {"two targets", "<state id=\"a\">\n<transition target=\"a b\"/>\n</state>\n<state id=\"b\"/>\n</scxml>", 3,
+         "one target"},
+        {"a second id", "<state id=\"a\"/>\n<final id=\"a\"/>\n</scxml>", 3, "second state"},
+        {"an id no control can have", "<state id=\"a-b\"/>\n</scxml>", 2, "'a-b'"},
+        {"three events", "<state id=\"a\">\n<transition event=\"x\" target=\"a\"/>\n"
+                         "<transition event=\"y\" target=\"a\"/>\n<transition event=\"z\" target=\"a\"/>\n"
+                         "</state>\n</scxml>",
+         2, "3 events"},
+        {"a lone event", "<state id=\"a\">\n<transition event=\"x\" target=\"a\"/>\n</state>\n</scxml>", 2,
+         "'x' alone"},
+        {"an initial state that is not there", "<state id=\"a\"/>\n</scxml>", 1, "initial state 'q'"},
+        {"bounds that are not numbers",
+         "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:bounds=\"1 2 x 4\"/>\n</scxml>", 2, "'x'"},
+        {"not well-formed", "<state id=\"a\">\n</scxml>", 3, "not well-formed"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        std::string Text = Row.Title == "an initial state that is not there"
+                               ? "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" initial=\"q\">\n" + Row.Body
+                               : Head + Row.Body;
+        Write(Path("in.scxml"), Text);
+        testing_support::TRun R = Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")));
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": "), std::string::npos) << R.Err;
+        EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
+        EXPECT_FALSE(Exists(Path("out.dfm")));
+    }
+    Write(Path("other.xml"), "<html/>");
+    EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml")) + " -o " + Quote(Path("out.dfm"))).Status, 1);
+    EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml"))).Status, 2);
+}
+
+} // namespace
