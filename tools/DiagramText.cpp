@@ -393,6 +393,7 @@ void AddHandlers(TFormObject& O, const xmlNode* N) {
         if (!A->ns || !xmlStrEqual(A->ns->href, X(OurNamespace))) continue;
         std::string Local = reinterpret_cast<const char*>(A->name);
         if (Local.size() > 2 && Local.compare(0, 2, "On") == 0) {
+            if (!IsIdentifier(Local)) Fail(N, "sm:" + Excerpt(Local) + " cannot name an event");
             std::string Method = *Attribute(N, Local.c_str(), OurNamespace);
             if (!IsIdentifier(Method))
                 Fail(N, "sm:" + Local + " names '" + Excerpt(Method) + "', which is not a method name");

@@ -449,6 +449,11 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
         {"an initial state that is not there", "<state id=\"a\"/>\n</scxml>", 1, "initial state 'q'"},
         {"bounds that are not numbers",
          "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:bounds=\"1 2 x 4\"/>\n</scxml>", 2, "'x'"},
+        {"an event name that is not an identifier",
+         "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:On-x=\"y\"/>\n</scxml>", 2, "cannot name an event"},
+        {"a handler name that is not an identifier",
+         "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:OnEnterState=\"a b\"/>\n</scxml>", 2,
+         "not a method name"},
         {"not well-formed", "<state id=\"a\">\n</scxml>", 3, "not well-formed"},
     };
     for (const TRow& Row : Rows) {
