@@ -8,17 +8,10 @@
 // written, 1 when the form could not be read or exported, 2 for a wrong
 // command line.
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <functional>
-#include <map>
-#include <set>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +20,6 @@
 #include "platform/Controls/Placeholder.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
-#include "platform/Stream/FormData.h"
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "tools/DiagramText.h"
