@@ -468,6 +468,17 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
         EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
         EXPECT_FALSE(Exists(Path("out.dfm")));
     }
+    // A file's contents never reach the form through an external entity.
+    Write(Path("secret.txt"), "secret words");
+    Write(Path("entity.scxml"), "<?xml version=\"1.0\"?>\n<!DOCTYPE scxml [<!ENTITY x SYSTEM \"file://" +
+                                    Path("secret.txt") +
+                                    "\">]>\n<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" "
+                                    "xmlns:sm=\"urn:statmach:form:1\"><state id=\"a\" sm:caption=\"&x;\"/></scxml>\n");
+    testing_support::TRun E = Export("--from-scxml " + Quote(Path("entity.scxml")) + " -o -");
+    EXPECT_EQ(E.Status, 1);
+    EXPECT_NE(E.Err.find("entity.scxml:3: "), std::string::npos) << E.Err;
+    for (const std::string& L : E.Lines)
+        EXPECT_EQ(L.find("secret"), std::string::npos) << L;
     Write(Path("other.xml"), "<html/>");
     EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml")) + " -o " + Quote(Path("out.dfm"))).Status, 1);
     EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml"))).Status, 2);
