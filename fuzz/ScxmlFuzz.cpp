@@ -25,9 +25,10 @@ bool ExportOf(const std::string& Text, std::string& Out) {
             Designer.Open(Text);
             std::vector<statmach::TStateMachine*> Machines;
             diagram_text::FindMachines(Designed, Machines);
-            if (Machines.size() != 1) std::abort();  // an import makes one machine
+            if (Machines.size() != 1) std::abort(); // an import makes one machine
             std::vector<std::string> Warnings;
-            Out = diagram_text::WriteMachine(diagram_text::fmScxml, Machines[0], &Designer.Stored(), Warnings);
+            Out =
+                diagram_text::WriteMachine(diagram_text::fmScxml, Machines[0], &Designer.Stored(), Warnings);
             Done = true;
         } catch (const platform::Exception&) {
         }
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         try {
             Again = diagram_text::ImportScxml(First);
         } catch (const diagram_text::TImportError&) {
-            std::abort();  // our own export must read back
+            std::abort(); // our own export must read back
         }
         if (!ExportOf(Again, Second) || Second != First) std::abort();
     }

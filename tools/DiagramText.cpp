@@ -64,14 +64,29 @@ std::string XmlAttr(const std::string& S) {
     std::string Out;
     for (char C : S) {
         switch (C) {
-        case '&': Out += "&amp;"; break;
-        case '<': Out += "&lt;"; break;
-        case '>': Out += "&gt;"; break;
-        case '"': Out += "&quot;"; break;
-        case '\t': Out += "&#9;"; break;
-        case '\n': Out += "&#10;"; break;
-        case '\r': Out += "&#13;"; break;
-        default: Out += C;
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += "&quot;";
+            break;
+        case '\t':
+            Out += "&#9;";
+            break;
+        case '\n':
+            Out += "&#10;";
+            break;
+        case '\r':
+            Out += "&#13;";
+            break;
+        default:
+            Out += C;
         }
     }
     return Out;
@@ -102,9 +117,12 @@ std::string MermaidText(const std::string& S) {
     std::string Out;
     for (size_t I = 0; I < S.size(); ++I) {
         char C = S[I];
-        if (C == '"') Out += "#quot;";
-        else if (C == ';') Out += "#59;";
-        else if (C == '#') Out += "#35;";
+        if (C == '"')
+            Out += "#quot;";
+        else if (C == ';')
+            Out += "#59;";
+        else if (C == '#')
+            Out += "#35;";
         else if (C == '\r' || C == '\n' || C == '\t') {
             if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
             Out += ' ';
@@ -117,7 +135,7 @@ std::string MermaidText(const std::string& S) {
 struct TEdge {
     TStateControl* From;
     TStateControl* To;
-    std::string Event;  // empty: eventless
+    std::string Event; // empty: eventless
 };
 
 // The kind of a state control as the exports name it.
@@ -149,7 +167,7 @@ std::vector<TEdge> EdgesOf(TStateControl* C) {
 
 struct TMachineView {
     TStateMachine* Machine;
-    std::vector<TStateControl*> States;  // in the form's order
+    std::vector<TStateControl*> States; // in the form's order
     const TStoredForm* Stored;
     std::vector<std::string> Warnings;
 
@@ -191,8 +209,8 @@ struct TMachineView {
 };
 
 std::string Bounds(const TControl* C) {
-    return std::to_string(C->Left()) + " " + std::to_string(C->Top()) + " " + std::to_string(C->Width()) + " " +
-           std::to_string(C->Height());
+    return std::to_string(C->Left()) + " " + std::to_string(C->Top()) + " " + std::to_string(C->Width()) +
+           " " + std::to_string(C->Height());
 }
 
 std::string WriteScxml(TMachineView& M) {
@@ -211,8 +229,8 @@ std::string WriteScxml(TMachineView& M) {
     for (TStateControl* C : M.States) {
         std::string Kind = KindOf(C);
         const char* Element = Kind == "stop" ? "final" : "state";
-        S << "  <" << Element << " id=\"" << XmlAttr(C->Name()) << "\" sm:kind=\"" << Kind << "\" sm:caption=\""
-          << XmlAttr(M.Caption(C)) << "\" sm:bounds=\"" << Bounds(C) << "\"";
+        S << "  <" << Element << " id=\"" << XmlAttr(C->Name()) << "\" sm:kind=\"" << Kind
+          << "\" sm:caption=\"" << XmlAttr(M.Caption(C)) << "\" sm:bounds=\"" << Bounds(C) << "\"";
         if (C->ConnectorCount() > 0) {
             S << " sm:connectors=\"";
             for (int32_t I = 0; I < C->ConnectorCount(); ++I) {
@@ -315,13 +333,9 @@ namespace {
 
 // ---- SCXML in -----------------------------------------------------------
 
-const xmlChar* X(const char* S) {
-    return reinterpret_cast<const xmlChar*>(S);
-}
+const xmlChar* X(const char* S) { return reinterpret_cast<const xmlChar*>(S); }
 
-std::string Name(const xmlNode* N) {
-    return reinterpret_cast<const char*>(N->name);
-}
+std::string Name(const xmlNode* N) { return reinterpret_cast<const char*>(N->name); }
 
 bool InScxml(const xmlNode* N) {
     return N->ns && xmlStrEqual(N->ns->href, X("http://www.w3.org/2005/07/scxml"));
@@ -359,9 +373,7 @@ TFormProperty IntProp(const std::string& Name, int64_t V) {
     return Prop(Name, V >= -128 && V <= 127 ? vaInt8 : V >= -32768 && V <= 32767 ? vaInt16 : vaInt32, V);
 }
 
-TFormProperty Ident(const std::string& Name, const std::string& V) {
-    return Prop(Name, vaIdent, 0, V);
-}
+TFormProperty Ident(const std::string& Name, const std::string& V) { return Prop(Name, vaIdent, 0, V); }
 
 std::vector<int64_t> Numbers(const xmlNode* N, const char* What, const std::string& Text, size_t Count,
                              bool Exact = true) {
@@ -411,8 +423,8 @@ std::string ImportScxml(const std::string& Data) {
         xmlFreeDoc);
     if (!Doc) {
         const xmlError* E = xmlGetLastError();
-        throw TImportError{E ? E->line : 0,
-                           "not well-formed XML: " + (E && E->message ? OneLineOf(E->message) : std::string("?"))};
+        throw TImportError{E ? E->line : 0, "not well-formed XML: " +
+                                                (E && E->message ? OneLineOf(E->message) : std::string("?"))};
     }
     const xmlNode* Root = xmlDocGetRootElement(Doc.get());
     if (!Root || Name(Root) != "scxml" || !InScxml(Root))
@@ -431,7 +443,7 @@ std::string ImportScxml(const std::string& Data) {
         const xmlNode* Node;
         std::string Id;
         bool Final;
-        std::vector<std::pair<std::string, std::string>> Transitions;  // event, target
+        std::vector<std::pair<std::string, std::string>> Transitions; // event, target
         std::vector<const xmlNode*> TransitionNodes;
     };
     std::vector<TIn> States;
@@ -439,14 +451,13 @@ std::string ImportScxml(const std::string& Data) {
     for (const xmlNode* N = Root->children; N; N = N->next) {
         if (N->type != XML_ELEMENT_NODE) continue;
         std::string E = Name(N);
-        if (!InScxml(N)) continue;  // other tools' elements
+        if (!InScxml(N)) continue; // other tools' elements
         if (E == "initial") {
             for (const xmlNode* T = N->children; T; T = T->next)
                 if (T->type == XML_ELEMENT_NODE && Name(T) == "transition") Initial = Attribute(T, "target");
             continue;
         }
-        if (E != "state" && E != "final")
-            Fail(N, "<" + E + "> does not map to a flat state diagram");
+        if (E != "state" && E != "final") Fail(N, "<" + E + "> does not map to a flat state diagram");
         TIn S{N, Attribute(N, "id").value_or(""), E == "final", {}, {}};
         if (!IsIdentifier(S.Id))
             Fail(N, "<" + E + "> has the id '" + Excerpt(S.Id) + "', which cannot name a state control");
@@ -455,7 +466,8 @@ std::string ImportScxml(const std::string& Data) {
             if (T->type != XML_ELEMENT_NODE || !InScxml(T)) continue;
             std::string TE = Name(T);
             if (TE != "transition")
-                Fail(T, "<" + TE + "> in <" + E + " id=\"" + S.Id + "\"> does not map to a flat state diagram");
+                Fail(T,
+                     "<" + TE + "> in <" + E + " id=\"" + S.Id + "\"> does not map to a flat state diagram");
             if (S.Final) Fail(T, "a transition out of the final state '" + S.Id + "'");
             if (Attribute(T, "cond")) Fail(T, "a transition with a condition does not map to a diagram");
             std::optional<std::string> Target = Attribute(T, "target");
@@ -466,12 +478,14 @@ std::string ImportScxml(const std::string& Data) {
         }
         States.push_back(std::move(S));
     }
-    if (Initial && !Ids.count(*Initial)) Fail(Root, "the initial state '" + Excerpt(*Initial) + "' is not there");
-    if (!Initial && !States.empty()) Initial = States.front().Id;  // SCXML's own rule
+    if (Initial && !Ids.count(*Initial))
+        Fail(Root, "the initial state '" + Excerpt(*Initial) + "' is not there");
+    if (!Initial && !States.empty()) Initial = States.front().Id; // SCXML's own rule
     for (const TIn& S : States)
         for (size_t K = 0; K < S.Transitions.size(); ++K)
             if (!Ids.count(S.Transitions[K].second))
-                Fail(S.TransitionNodes[K], "the target '" + Excerpt(S.Transitions[K].second) + "' is not a state");
+                Fail(S.TransitionNodes[K],
+                     "the target '" + Excerpt(S.Transitions[K].second) + "' is not a state");
 
     AddBounds(Machine, MachineBounds);
     if (auto St = Attribute(Root, "state", OurNamespace); St && Ids.count(*St))
@@ -489,33 +503,41 @@ std::string ImportScxml(const std::string& Data) {
             if (Event.empty() != Eventless || (Eventless && S.Transitions.size() > 1))
                 Fail(N, "the state '" + S.Id + "' mixes transitions that do not map to one diagram element");
         if (Kind.empty()) {
-            if (S.Final) Kind = "stop";
-            else if (S.Transitions.size() == 2) Kind = "decision";
+            if (S.Final)
+                Kind = "stop";
+            else if (S.Transitions.size() == 2)
+                Kind = "decision";
             else if (S.Transitions.size() > 2)
-                Fail(N, "the state '" + S.Id + "' has transitions on " + std::to_string(S.Transitions.size()) +
-                            " events; at most two (a decision) map");
+                Fail(N, "the state '" + S.Id + "' has transitions on " +
+                            std::to_string(S.Transitions.size()) + " events; at most two (a decision) map");
             else if (!S.Transitions.empty() && !Eventless)
                 Fail(N, "the state '" + S.Id + "' leaves on the event '" + Excerpt(S.Transitions[0].first) +
                             "' alone; a diagram leaves a state without one or decides between two");
-            else Kind = S.Id == Initial ? "start" : "node";
+            else
+                Kind = S.Id == Initial ? "start" : "node";
         }
-        static const std::map<std::string, std::string> Classes = {
-            {"start", "TStateStart"}, {"node", "TStateNode"},           {"stop", "TStateStop"},
-            {"decision", "TStateBoolean"}, {"transition", "TStateTransition"}, {"link", "TStateLink"}};
+        static const std::map<std::string, std::string> Classes = {{"start", "TStateStart"},
+                                                                   {"node", "TStateNode"},
+                                                                   {"stop", "TStateStop"},
+                                                                   {"decision", "TStateBoolean"},
+                                                                   {"transition", "TStateTransition"},
+                                                                   {"link", "TStateLink"}};
         auto Class = Classes.find(Kind);
         if (Class == Classes.end()) Fail(N, "sm:kind '" + Excerpt(Kind) + "' is not a kind of state");
-        if (S.Final != (Kind == "stop")) Fail(N, "sm:kind '" + Kind + "' does not agree with <" + Name(N) + ">");
+        if (S.Final != (Kind == "stop"))
+            Fail(N, "sm:kind '" + Kind + "' does not agree with <" + Name(N) + ">");
         TFormObject O;
         O.ClassName = Class->second;
         O.Name = S.Id;
         if (auto B = Attribute(N, "bounds", OurNamespace)) {
             AddBounds(O, Numbers(N, "bounds", *B, 4));
-        } else {  // no geometry: a plain grid, four to a row
+        } else { // no geometry: a plain grid, four to a row
             AddBounds(O, {16 + (Index % 4) * 112, 16 + (Index / 4) * 64, 80, 32});
         }
         ++Index;
         std::string Caption = Attribute(N, "caption", OurNamespace).value_or(S.Id);
-        bool Ascii = std::all_of(Caption.begin(), Caption.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+        bool Ascii = std::all_of(Caption.begin(), Caption.end(),
+                                 [](char C) { return static_cast<unsigned char>(C) < 0x80; });
         O.Properties.push_back(Prop("Hint", Ascii ? vaString : vaUTF8String, 0, Caption));
         auto TargetOn = [&](const std::string& Event) -> std::optional<std::string> {
             for (const auto& [E, T] : S.Transitions)
@@ -524,7 +546,8 @@ std::string ImportScxml(const std::string& Data) {
         };
         if (Kind == "start" || Kind == "node") {
             AddHandlers(O, N);
-            if (S.Transitions.size() == 1) O.Properties.push_back(Ident("DefaultTransition", S.Transitions[0].second));
+            if (S.Transitions.size() == 1)
+                O.Properties.push_back(Ident("DefaultTransition", S.Transitions[0].second));
             if (!Eventless && !S.Transitions.empty()) Fail(N, "a node leaves without an event");
         } else if (Kind == "decision") {
             AddHandlers(O, N);
@@ -535,12 +558,13 @@ std::string ImportScxml(const std::string& Data) {
                 Fail(N, "a decision leaves on the events yes and no only");
             if (Yes) O.Properties.push_back(Ident("TrueState", *Yes));
             if (No) O.Properties.push_back(Ident("FalseState", *No));
-            if (!Ours && !Attribute(N, "caption", OurNamespace)) {  // the question is the first event
+            if (!Ours && !Attribute(N, "caption", OurNamespace)) { // the question is the first event
                 O.Properties[4].Value.Bytes = S.Transitions[0].first + "?";
-                O.Properties[4].Value.Type = std::all_of(S.Transitions[0].first.begin(), S.Transitions[0].first.end(),
-                                                         [](char C) { return static_cast<unsigned char>(C) < 0x80; })
-                                                 ? vaString
-                                                 : vaUTF8String;
+                O.Properties[4].Value.Type =
+                    std::all_of(S.Transitions[0].first.begin(), S.Transitions[0].first.end(),
+                                [](char C) { return static_cast<unsigned char>(C) < 0x80; })
+                        ? vaString
+                        : vaUTF8String;
             }
             if (Attribute(N, "default", OurNamespace).value_or("yes") == "no")
                 O.Properties.push_back(Prop("DefaultState", vaFalse));

@@ -15,8 +15,8 @@ enum TFormat { fmScxml, fmDot, fmMermaid };
 // Machine's diagram in Format; Warnings gets what could not be carried
 // whole (a caption's bytes that are not UTF-8). Stored, the form's read
 // context, gives the event handlers' names.
-std::string WriteMachine(TFormat Format, statmach::TStateMachine* Machine, const platform::TStoredForm* Stored,
-                         std::vector<std::string>& Warnings);
+std::string WriteMachine(TFormat Format, statmach::TStateMachine* Machine,
+                         const platform::TStoredForm* Stored, std::vector<std::string>& Warnings);
 
 // The state machines of a form, in the form's order.
 void FindMachines(platform::TComponent* Root, std::vector<statmach::TStateMachine*>& Out);

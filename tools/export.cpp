@@ -22,8 +22,8 @@
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
-#include "tools/DiagramText.h"
 #include "statmach/Statmach.h"
+#include "tools/DiagramText.h"
 
 using namespace platform;
 using namespace statmach;
@@ -38,7 +38,6 @@ const char* const Usage =
     "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
     "       statmach-export --from-scxml IN.scxml -o FORM.dfm\n"
     "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form\n";
-
 
 int Refuse(const std::string& What) {
     std::cerr << "statmach-export: " << What << "\n" << Usage;
@@ -61,8 +60,6 @@ void WithFormRead(std::string_view Data, const std::function<void(TComponent*, c
     TObject::Free(Root);
 }
 
-
-
 std::optional<TFormat> FormatNamed(const std::string& S) {
     if (S == "scxml") return fmScxml;
     if (S == "dot" || S == "gv") return fmDot;
@@ -73,7 +70,8 @@ std::optional<TFormat> FormatNamed(const std::string& S) {
 std::string ExtensionOf(const std::string& Path) {
     size_t Slash = Path.find_last_of('/');
     size_t Dot = Path.find_last_of('.');
-    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) || Dot + 1 == Path.size()) return {};
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) || Dot + 1 == Path.size())
+        return {};
     return Path.substr(Dot + 1);
 }
 
@@ -83,7 +81,6 @@ std::string PathFor(const std::string& Out, const std::string& Machine) {
     if (Ext.empty()) return Out + "-" + Machine;
     return Out.substr(0, Out.size() - Ext.size() - 1) + "-" + Machine + "." + Ext;
 }
-
 
 int ImportMain(const std::string& In, const std::string& Out) {
     std::string Data;
@@ -111,8 +108,8 @@ int ImportMain(const std::string& In, const std::string& Out) {
         WithFormRead(Text, [](TComponent*, const TStoredForm*) {});
         WriteOutputFile(Out, Text);
     } catch (const Exception& E) {
-        std::cerr << "statmach-export: " << Excerpt(In, 200) << ": the form made of it does not load: "
-                  << E.Message() << "\n";
+        std::cerr << "statmach-export: " << Excerpt(In, 200)
+                  << ": the form made of it does not load: " << E.Message() << "\n";
         Status = 1;
     }
     TObject::Free(Application);
@@ -203,7 +200,8 @@ int main(int argc, char** argv) {
                 }
             }
             if (Machines.empty()) {
-                std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": the form holds no state machine\n";
+                std::cerr << "statmach-export: " << Excerpt(Form, 200)
+                          << ": the form holds no state machine\n";
                 Status = 1;
                 return;
             }
@@ -235,8 +233,8 @@ int main(int argc, char** argv) {
             }
         });
     } catch (const EReadError& E) {
-        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << (E.IsLine() ? "line " : "byte offset ")
-                  << E.Where() << ": " << E.Message() << "\n";
+        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": "
+                  << (E.IsLine() ? "line " : "byte offset ") << E.Where() << ": " << E.Message() << "\n";
         Status = 1;
     } catch (const Exception& E) {
         std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << E.Message() << "\n";

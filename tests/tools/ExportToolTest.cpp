@@ -41,13 +41,9 @@ std::string Read(const std::string& Path) {
     return {std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>()};
 }
 
-bool Exists(const std::string& Path) {
-    return std::ifstream(Path).good();
-}
+bool Exists(const std::string& Path) { return std::ifstream(Path).good(); }
 
-std::string Quote(const std::string& S) {
-    return "'" + S + "'";
-}
+std::string Quote(const std::string& S) { return "'" + S + "'"; }
 
 bool HaveProgram(const std::string& Name) {
     return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
@@ -59,9 +55,9 @@ using TEdges = std::multiset<std::string>;
 struct TExportCase {
     std::string Title;
     std::string Form;
-    std::string Initial;               // the SCXML initial state; empty for none
-    std::vector<std::string> States;   // every state id, in the form's order
-    std::vector<std::string> Finals;   // those written as <final>
+    std::string Initial;             // the SCXML initial state; empty for none
+    std::vector<std::string> States; // every state id, in the form's order
+    std::vector<std::string> Finals; // those written as <final>
     TEdges Edges;
 };
 
@@ -72,8 +68,8 @@ const std::vector<TExportCase>& Cases() {
         {"the demo's form",
          Read(DemoDfm),
          "StateStart1",
-         {"StateNode1", "StateTransition1", "StateNode2", "StateBoolean1", "StateNode3", "StateLink1", "StateLink2",
-          "StateStart1", "StateTransitionLoop", "StateNodeReset"},
+         {"StateNode1", "StateTransition1", "StateNode2", "StateBoolean1", "StateNode3", "StateLink1",
+          "StateLink2", "StateStart1", "StateTransitionLoop", "StateNodeReset"},
          {},
          {"StateNode1>StateTransitionLoop", "StateTransition1>StateNode2", "StateNode2>StateNode1",
           "StateBoolean1>StateTransition1:yes", "StateBoolean1>StateLink1:no", "StateNode3>StateNode1",
@@ -88,10 +84,11 @@ const std::vector<TExportCase>& Cases() {
          {"Stop1"},
          {"Start>A", "A>Stop1"}},
         {"a decision with one branch and a transition element to a stop",
-         Form(Machine("M", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = D"}) +
-                               Control("D", "TStateBoolean", 100, 10, {"FalseState = T"}) +
-                               Control("T", "TStateTransition", 100, 100, {"FromState = D", "ToState = Stop1"}) +
-                               Control("Stop1", "TStateStop", 190, 10))),
+         Form(Machine("M",
+                      Control("Start", "TStateStart", 10, 10, {"DefaultTransition = D"}) +
+                          Control("D", "TStateBoolean", 100, 10, {"FalseState = T"}) +
+                          Control("T", "TStateTransition", 100, 100, {"FromState = D", "ToState = Stop1"}) +
+                          Control("Stop1", "TStateStop", 190, 10))),
          "Start",
          {"Start", "D", "T", "Stop1"},
          {"Stop1"},
@@ -124,9 +121,11 @@ TScxml ParseScxml(const std::string& Text) {
     static const std::regex Initial(R"re(<scxml [^>]*\binitial="([^"]*)")re");
     if (std::regex_search(Text, M, Initial)) Out.Initial = M[1];
     static const std::regex Element(R"re(<(state|final|transition)\b([^>]*)>)re");
-    static const std::regex Id(R"re(\bid="([^"]*)")re"), Event(R"re(\bevent="([^"]*)")re"), Target(R"re(\btarget="([^"]*)")re");
+    static const std::regex Id(R"re(\bid="([^"]*)")re"), Event(R"re(\bevent="([^"]*)")re"),
+        Target(R"re(\btarget="([^"]*)")re");
     std::string Current;
-    for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Element); It != std::sregex_iterator(); ++It) {
+    for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Element); It != std::sregex_iterator();
+         ++It) {
         std::string Kind = (*It)[1], Attributes = (*It)[2];
         std::smatch A;
         if (Kind == "transition") {
@@ -169,7 +168,8 @@ TEST_F(ExportTool, ScxmlKeepsGeometryCaptionsConnectorsAndHandlersInItsOwnNamesp
         Text += L + "\n";
     for (const char* Wanted :
          {"xmlns:sm=\"urn:statmach:form:1\"", "sm:OnChangeState=\"StateMachine1ChangeState\"",
-          "<state id=\"StateBoolean1\" sm:kind=\"decision\" sm:caption=\"More pages?\" sm:bounds=\"8 152 93 47\" "
+          "<state id=\"StateBoolean1\" sm:kind=\"decision\" sm:caption=\"More pages?\" sm:bounds=\"8 152 93 "
+          "47\" "
           "sm:connectors=\"4 0 4 0\" sm:default=\"yes\" sm:OnEnterState=\"StateBoolean1EnterState\">",
           "sm:from=\"StateNode1\" sm:OnTransition=\"StateTransitionLoopTransition\"",
           "<state id=\"StateLink2\" sm:kind=\"link\" sm:caption=\"A\" sm:bounds=\"208 80 21 21\" "
@@ -190,7 +190,7 @@ TEST_F(ExportTool, DotHasEveryStateWithItsShapeAndEveryEdgeAndRenders) {
         ASSERT_EQ(Text.rfind("digraph \"", 0), 0u) << Text;
         EXPECT_EQ(Text.substr(Text.size() - 2), "}\n");
         TEdges Edges;
-        std::map<std::string, std::string> Declared;  // name -> shape
+        std::map<std::string, std::string> Declared; // name -> shape
         static const std::regex Node(R"re(^  "([^"]*)" \[label=.*, shape=([a-z]+))re");
         static const std::regex Edge(R"re(^  "([^"]*)" -> "([^"]*)"(?: \[label="([a-z]+)"\])?;$)re");
         std::istringstream Lines(Text);
@@ -259,8 +259,8 @@ TEST_F(ExportTool, MermaidIsAStateDiagramWithEveryStateAndEdge) {
 
 TEST_F(ExportTool, CaptionsThatNeedQuotingStayWhole) {
     const std::string Caption = "Say \"hi\" & <go>; #1 \\ end";
-    Write(Path("in.dfm"),
-          Form(Machine("M", Control("Start", "TStateStart", 10, 10, {"Hint = 'Say \"hi\" & <go>; #1 \\ end'"}))));
+    Write(Path("in.dfm"), Form(Machine("M", Control("Start", "TStateStart", 10, 10,
+                                                    {"Hint = 'Say \"hi\" & <go>; #1 \\ end'"}))));
     ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml"))).Status, 0);
     ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.dot"))).Status, 0);
     ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.mmd"))).Status, 0);
@@ -305,7 +305,7 @@ TEST_F(ExportTool, ExitStatusesAndMessages) {
     struct TRow {
         std::string Arguments;
         int Status;
-        std::string Says;  // in the message
+        std::string Says; // in the message
     } Rows[] = {
         {"", 2, "no form"},
         {Quote(Path("good.dfm")), 2, "no output"},
@@ -341,7 +341,7 @@ TEST_F(ExportTool, EveryCheckerDiagramExportsWellFormed) {
         SCOPED_TRACE(Case.Title);
         Write(Path("in.dfm"), Case.Form);
         testing_support::TRun R = Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml")));
-        if (R.Status != 0 || !Exists(Path("out.scxml"))) continue;  // refused, or several machines
+        if (R.Status != 0 || !Exists(Path("out.scxml"))) continue; // refused, or several machines
         EXPECT_EQ(std::system(("xmllint --noout " + Quote(Path("out.scxml")) + " 2>/dev/null").c_str()), 0);
     }
 }
@@ -351,30 +351,32 @@ TEST_F(ExportTool, EveryCheckerDiagramExportsWellFormed) {
 namespace {
 
 // A form as the form writer writes one: export and import give it back byte for byte.
-const std::string WrittenForm =
-    Form(Machine("Machine",
-                 Control("Start", "TStateStart", 8, 8,
-                         {"Hint = 'Go & see'", "OnEnterState = StartEnter", "DefaultTransition = D",
-                          "Connectors = (", "  2", "  -5)"}) +
-                     Control("D", "TStateBoolean", 96, 8,
-                             {"Hint = 'Ready?'", "TrueState = T", "FalseState = L1", "DefaultState = False",
-                              "Connectors = (", "  0", "  0", "  1", "  3)"}) +
-                     Control("T", "TStateTransition", 96, 80,
-                             {"Hint = 'Go'", "FromState = D", "ToState = Stop1", "OnTransition = TGo",
-                              "Connectors = (", "  0", "  0", "  0", "  0)"}) +
-                     Control("L1", "TStateLink", 200, 8, {"Hint = 'A'", "Destination = L2", "Direction = ldOutgoing",
-                                                          "Connectors = (", "  0", "  0)"},
-                             24, 24) +
-                     Control("L2", "TStateLink", 200, 80, {"Hint = 'A'", "Destination = Start", "Direction = ldIncoming",
-                                                           "Connectors = (", "  0", "  0)"},
-                             24, 24) +
-                     Control("Stop1", "TStateStop", 280, 8, {"Hint = 'Gr'#252#223'e'"}),
-                 {"State = Start", "OnChangeState = MachineChange"}));
+const std::string WrittenForm = Form(Machine(
+    "Machine",
+    Control("Start", "TStateStart", 8, 8,
+            {"Hint = 'Go & see'", "OnEnterState = StartEnter", "DefaultTransition = D", "Connectors = (",
+             "  2", "  -5)"}) +
+        Control("D", "TStateBoolean", 96, 8,
+                {"Hint = 'Ready?'", "TrueState = T", "FalseState = L1", "DefaultState = False",
+                 "Connectors = (", "  0", "  0", "  1", "  3)"}) +
+        Control("T", "TStateTransition", 96, 80,
+                {"Hint = 'Go'", "FromState = D", "ToState = Stop1", "OnTransition = TGo", "Connectors = (",
+                 "  0", "  0", "  0", "  0)"}) +
+        Control("L1", "TStateLink", 200, 8,
+                {"Hint = 'A'", "Destination = L2", "Direction = ldOutgoing", "Connectors = (", "  0", "  0)"},
+                24, 24) +
+        Control(
+            "L2", "TStateLink", 200, 80,
+            {"Hint = 'A'", "Destination = Start", "Direction = ldIncoming", "Connectors = (", "  0", "  0)"},
+            24, 24) +
+        Control("Stop1", "TStateStop", 280, 8, {"Hint = 'Gr'#252#223'e'"}),
+    {"State = Start", "OnChangeState = MachineChange"}));
 
 TEST_F(ExportTool, ExportThenImportGivesTheSameForm) {
     Write(Path("in.dfm"), WrittenForm);
     ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml"))).Status, 0);
-    testing_support::TRun R = Export("--from-scxml " + Quote(Path("out.scxml")) + " -o " + Quote(Path("back.dfm")));
+    testing_support::TRun R =
+        Export("--from-scxml " + Quote(Path("out.scxml")) + " -o " + Quote(Path("back.dfm")));
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_EQ(Read(Path("back.dfm")), WrittenForm);
 }
@@ -384,7 +386,8 @@ TEST_F(ExportTool, EveryExportReadsBackToTheSameExport) {
         SCOPED_TRACE(Case.Title);
         Write(Path("in.dfm"), Case.Form);
         ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("a.scxml"))).Status, 0);
-        testing_support::TRun R = Export("--from-scxml " + Quote(Path("a.scxml")) + " -o " + Quote(Path("b.dfm")));
+        testing_support::TRun R =
+            Export("--from-scxml " + Quote(Path("a.scxml")) + " -o " + Quote(Path("b.dfm")));
         ASSERT_EQ(R.Status, 0) << R.Err;
         ASSERT_EQ(Export(Quote(Path("b.dfm")) + " -o " + Quote(Path("b.scxml"))).Status, 0);
         EXPECT_EQ(Read(Path("b.scxml")), Read(Path("a.scxml")));
@@ -406,7 +409,8 @@ TEST_F(ExportTool, ScxmlWrittenElsewhereBecomesADiagram) {
   <final id="done"/>
 </scxml>
 )");
-    testing_support::TRun R = Export("--from-scxml " + Quote(Path("hand.scxml")) + " -o " + Quote(Path("door.dfm")));
+    testing_support::TRun R =
+        Export("--from-scxml " + Quote(Path("hand.scxml")) + " -o " + Quote(Path("door.dfm")));
     ASSERT_EQ(R.Status, 0) << R.Err;
     const std::string Form = Read(Path("door.dfm"));
     for (const char* Wanted :
@@ -423,12 +427,13 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
     const std::string Head = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" version=\"1.0\">\n";
     struct TRow {
         std::string Title;
-        std::string Body;  // after the head line
+        std::string Body; // after the head line
         int Line;
         std::string Says;
     } Rows[] = {
         {"a parallel state", "<state id=\"a\"/>\n<parallel id=\"p\"/>\n</scxml>", 3, "<parallel>"},
-        {"a compound state", "<state id=\"a\">\n<state id=\"b\"/>\n</state>\n</scxml>", 3, "<state> in <state id=\"a\">"},
+        {"a compound state", "<state id=\"a\">\n<state id=\"b\"/>\n</state>\n</scxml>", 3,
+         "<state> in <state id=\"a\">"},
         {"history", "<state id=\"a\">\n<history id=\"h\"/>\n</state>\n</scxml>", 3, "<history>"},
         {"a script", "<script>x()</script>\n</scxml>", 2, "<script>"},
         {"an entry action", "<state id=\"a\">\n<onentry/>\n</state>\n</scxml>", 3, "<onentry>"},
@@ -436,13 +441,15 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
          "condition"},
         {"a target that is not there", "<state id=\"a\">\n<transition target=\"zz\"/>\n</state>\n</scxml>", 3,
          "'zz' is not a state"},
-        {"two targets", "<state id=\"a\">\n<transition target=\"a b\"/>\n</state>\n<state id=\"b\"/>\n</scxml>", 3,
+        {"two targets",
+         "<state id=\"a\">\n<transition target=\"a b\"/>\n</state>\n<state id=\"b\"/>\n</scxml>", 3,
          "one target"},
         {"a second id", "<state id=\"a\"/>\n<final id=\"a\"/>\n</scxml>", 3, "second state"},
         {"an id no control can have", "<state id=\"a-b\"/>\n</scxml>", 2, "'a-b'"},
-        {"three events", "<state id=\"a\">\n<transition event=\"x\" target=\"a\"/>\n"
-                         "<transition event=\"y\" target=\"a\"/>\n<transition event=\"z\" target=\"a\"/>\n"
-                         "</state>\n</scxml>",
+        {"three events",
+         "<state id=\"a\">\n<transition event=\"x\" target=\"a\"/>\n"
+         "<transition event=\"y\" target=\"a\"/>\n<transition event=\"z\" target=\"a\"/>\n"
+         "</state>\n</scxml>",
          2, "3 events"},
         {"a lone event", "<state id=\"a\">\n<transition event=\"x\" target=\"a\"/>\n</state>\n</scxml>", 2,
          "'x' alone"},
@@ -450,7 +457,8 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
         {"bounds that are not numbers",
          "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:bounds=\"1 2 x 4\"/>\n</scxml>", 2, "'x'"},
         {"an event name that is not an identifier",
-         "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:On-x=\"y\"/>\n</scxml>", 2, "cannot name an event"},
+         "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:On-x=\"y\"/>\n</scxml>", 2,
+         "cannot name an event"},
         {"a handler name that is not an identifier",
          "<state id=\"a\" xmlns:sm=\"urn:statmach:form:1\" sm:OnEnterState=\"a b\"/>\n</scxml>", 2,
          "not a method name"},
@@ -458,11 +466,13 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Title);
-        std::string Text = Row.Title == "an initial state that is not there"
-                               ? "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" initial=\"q\">\n" + Row.Body
-                               : Head + Row.Body;
+        std::string Text =
+            Row.Title == "an initial state that is not there"
+                ? "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" initial=\"q\">\n" + Row.Body
+                : Head + Row.Body;
         Write(Path("in.scxml"), Text);
-        testing_support::TRun R = Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")));
+        testing_support::TRun R =
+            Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")));
         EXPECT_EQ(R.Status, 1) << R.Err;
         EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": "), std::string::npos) << R.Err;
         EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
@@ -470,10 +480,10 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
     }
     // A file's contents never reach the form through an external entity.
     Write(Path("secret.txt"), "secret words");
-    Write(Path("entity.scxml"), "<?xml version=\"1.0\"?>\n<!DOCTYPE scxml [<!ENTITY x SYSTEM \"file://" +
-                                    Path("secret.txt") +
-                                    "\">]>\n<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" "
-                                    "xmlns:sm=\"urn:statmach:form:1\"><state id=\"a\" sm:caption=\"&x;\"/></scxml>\n");
+    Write(Path("entity.scxml"),
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE scxml [<!ENTITY x SYSTEM \"file://" + Path("secret.txt") +
+              "\">]>\n<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" "
+              "xmlns:sm=\"urn:statmach:form:1\"><state id=\"a\" sm:caption=\"&x;\"/></scxml>\n");
     testing_support::TRun E = Export("--from-scxml " + Quote(Path("entity.scxml")) + " -o -");
     EXPECT_EQ(E.Status, 1);
     EXPECT_NE(E.Err.find("entity.scxml:3: "), std::string::npos) << E.Err;
