@@ -5,8 +5,11 @@
 // captions that need quoting; the exit statuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -492,6 +495,39 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
     Write(Path("other.xml"), "<html/>");
     EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml")) + " -o " + Quote(Path("out.dfm"))).Status, 1);
     EXPECT_EQ(Export("--from-scxml " + Quote(Path("other.xml"))).Status, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExportTool, BadInputsAreRefusedWithStatusOneAndThePathOnOneLine) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(Path("dir"));
+    const std::string Inputs[] = {Path("dir"), Path("fifo"), "/dev/zero", "/dev/urandom", Path("missing")};
+    for (const char* Way : {"", "--from-scxml "})
+        for (const std::string& In : Inputs) {
+            SCOPED_TRACE(std::string(Way) + In);
+            testing_support::TRun R =
+                RunProgram("timeout 20 " + std::string(STATMACH_EXPORT_PATH),
+                           Way + Quote(In) + " -o " + Quote(Path(*Way ? "out.dfm" : "out.scxml")));
+            EXPECT_EQ(R.Status, 1) << R.Err;
+            EXPECT_NE(R.Err.find(In), std::string::npos) << R.Err;
+            EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+        }
+    EXPECT_FALSE(Exists(Path("out.scxml")));
+    EXPECT_FALSE(Exists(Path("out.dfm")));
+}
+
+TEST_F(ExportTool, AFullStandardOutputIsAFailure) {
+    Write(Path("door.scxml"), "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\"><final id=\"a\"/></scxml>");
+    for (const std::string& Arguments :
+         {Quote(DemoDfm) + " -o - --format scxml", Quote(DemoDfm) + " -o - --format dot",
+          "--from-scxml " + Quote(Path("door.scxml")) + " -o -"}) {
+        testing_support::TRun R = Export(Arguments + " >/dev/full");
+        EXPECT_EQ(R.Status, 1) << Arguments << "\n" << R.Err;
+        EXPECT_NE(R.Err.find("standard output"), std::string::npos) << Arguments << "\n" << R.Err;
+    }
 }
 
 } // namespace
