@@ -7,9 +7,15 @@
 
 namespace platform {
 
+const std::vector<const TClassInfo*>& PlatformClasses() {
+    static const std::vector<const TClassInfo*> Classes = {&TForm::StaticClass(), &TPanel::StaticClass(),
+                                                           &TButton::StaticClass(), &TCheckBox::StaticClass(),
+                                                           &TFont::StaticClass()};
+    return Classes;
+}
+
 void RegisterPlatformClasses() {
-    for (const TClassInfo* C : {&TForm::StaticClass(), &TPanel::StaticClass(), &TButton::StaticClass(),
-                                &TCheckBox::StaticClass(), &TFont::StaticClass()})
+    for (const TClassInfo* C : PlatformClasses())
         RegisterClass(*C);
 }
 
