@@ -349,6 +349,8 @@ std::optional<std::string> Attribute(const xmlNode* N, const char* Local, const 
     return Out;
 }
 
+void Quiet(void*, const char*, ...) {}
+
 [[noreturn]] void Fail(const xmlNode* N, const std::string& Message) {
     throw TImportError{N ? xmlGetLineNo(N) : 0, Message};
 }
@@ -417,6 +419,9 @@ void AddHandlers(TFormObject& O, const xmlNode* N) {
 } // namespace
 
 std::string ImportScxml(const std::string& Data) {
+    // libxml2 prints some faults (encoding conversions) itself; ours is the one message.
+    xmlSetGenericErrorFunc(nullptr, Quiet);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> Doc(
         xmlReadMemory(Data.data(), static_cast<int>(Data.size()), "in.scxml", nullptr,
                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),

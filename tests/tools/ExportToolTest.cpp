@@ -531,3 +531,17 @@ TEST_F(ExportTool, AFullStandardOutputIsAFailure) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExportTool, BytesTheDeclaredEncodingCannotHoldAreOneMessage) {
+    Write(Path("enc.scxml"), "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n"
+                             "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\"><state id=\"a\xe7\x70<:\"/></scxml>\n");
+    testing_support::TRun R = Export("--from-scxml " + Quote(Path("enc.scxml")) + " -o " + Quote(Path("out.dfm")));
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+    EXPECT_NE(R.Err.find("enc.scxml:2: not well-formed XML"), std::string::npos) << R.Err;
+    EXPECT_FALSE(Exists(Path("out.dfm")));
+}
+
+} // namespace
