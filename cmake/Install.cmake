@@ -16,6 +16,7 @@ install(TARGETS platform_core platform_graphics platform_controls platform_headl
 install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # In the export set, so the package knows it as Statmach::statmach-check.
 install(TARGETS statmach-check EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS statmach-export EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The form compiler is exported too: statmach_add_forms runs it as Statmach::statmach-formc.
 install(TARGETS statmach-formc EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,246 @@
+// statmach-export: a form's state diagrams for other tools.
+//   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
+//   statmach-export --from-scxml IN.scxml -o FORM.dfm
+// SCXML (W3C state charts, with our geometry in a namespace of our own),
+// Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
+// with several gives OUT-NAME.ext for each, unless --machine names one.
+// "-" is standard output (one machine only). Exit status 0 when all was
+// written, 1 when the form could not be read or exported, 2 for a wrong
+// command line.
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Controls/Placeholder.h"
+#include "platform/Stream/File.h"
+#include "platform/Stream/Filer.h"
+#include "platform/Stream/StoredForm.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
+#include "tools/DiagramText.h"
+
+using namespace platform;
+using namespace statmach;
+using namespace diagram_text;
+
+namespace {
+
+const char* const Usage =
+    "usage: statmach-export FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]\n"
+    "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
+    "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
+    "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
+    "       statmach-export --from-scxml IN.scxml -o FORM.dfm\n"
+    "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form\n";
+
+int Refuse(const std::string& What) {
+    std::cerr << "statmach-export: " << What << "\n" << Usage;
+    return 2;
+}
+
+// Reads a form the way a designer reads it, without a designer's window:
+// nothing runs, events keep the names the file gives.
+void WithFormRead(std::string_view Data, const std::function<void(TComponent*, const TStoredForm*)>& Use) {
+    auto* Root = new TForm(Application);
+    try {
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Root, Data, &Stored);
+        Use(Root, &Stored);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    TObject::Free(Root);
+}
+
+std::optional<TFormat> FormatNamed(const std::string& S) {
+    if (S == "scxml") return fmScxml;
+    if (S == "dot" || S == "gv") return fmDot;
+    if (S == "mmd" || S == "mermaid") return fmMermaid;
+    return std::nullopt;
+}
+
+std::string ExtensionOf(const std::string& Path) {
+    size_t Slash = Path.find_last_of('/');
+    size_t Dot = Path.find_last_of('.');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) || Dot + 1 == Path.size())
+        return {};
+    return Path.substr(Dot + 1);
+}
+
+// OUT.ext -> OUT-NAME.ext
+std::string PathFor(const std::string& Out, const std::string& Machine) {
+    std::string Ext = ExtensionOf(Out);
+    if (Ext.empty()) return Out + "-" + Machine;
+    return Out.substr(0, Out.size() - Ext.size() - 1) + "-" + Machine + "." + Ext;
+}
+
+int ImportMain(const std::string& In, const std::string& Out) {
+    std::string Data;
+    try {
+        Data = ReadWholeFile(In);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << E.Message() << "\n";
+        return 1;
+    }
+    std::string Text;
+    try {
+        Text = ImportScxml(Data);
+    } catch (const TImportError& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200) << ":" << E.Line << ": " << E.Message << "\n";
+        return 1;
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200) << ": " << E.Message() << "\n";
+        return 1;
+    }
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
+    int Status = 0;
+    try {
+        // The form must load as a designer loads it before it is written.
+        WithFormRead(Text, [](TComponent*, const TStoredForm*) {});
+        WriteOutputFile(Out, Text);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(In, 200)
+                  << ": the form made of it does not load: " << E.Message() << "\n";
+        Status = 1;
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    return StatusAfterStandardOutput(Status, "statmach-export");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string Form, Out, MachineName, FormatName;
+    bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false;
+    bool Options = true;
+    for (int I = 1; I < argc; ++I) {
+        std::string A = argv[I];
+        auto Value = [&](const std::string& Option, std::string& Into) -> bool {
+            if (A == Option) {
+                if (I + 1 >= argc) return false;
+                Into = argv[++I];
+                return true;
+            }
+            Into = A.substr(Option.size() + 1);
+            return true;
+        };
+        if (Options && A == "--") {
+            Options = false;
+        } else if (Options && A == "--version") {
+            std::cout << "statmach-export " << STATMACH_VERSION << '\n';
+            return 0;
+        } else if (Options && (A == "--help" || A == "-h")) {
+            std::cout << Usage;
+            return 0;
+        } else if (Options && A == "--from-scxml") {
+            FromScxml = true;
+        } else if (Options && A == "-o") {
+            if (!Value("-o", Out)) return Refuse("-o needs a file");
+            HaveOut = true;
+        } else if (Options && (A == "--machine" || A.rfind("--machine=", 0) == 0)) {
+            if (!Value("--machine", MachineName)) return Refuse("--machine needs a name");
+            HaveMachine = true;
+        } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
+            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot or mmd");
+            if (!FormatNamed(FormatName))
+                return Refuse("the format is scxml, dot or mmd, not '" + Excerpt(FormatName) + "'");
+        } else if (Options && A.size() > 1 && A[0] == '-') {
+            return Refuse("unknown argument '" + Excerpt(A) + "'");
+        } else {
+            if (HaveForm) return Refuse("one form at a time, not also '" + Excerpt(A) + "'");
+            Form = A;
+            HaveForm = true;
+        }
+    }
+    if (!HaveForm) return Refuse(FromScxml ? "no SCXML file to read" : "no form to export");
+    if (FromScxml) {
+        if (!HaveOut || Out.empty()) return Refuse("no output: give -o FORM.dfm");
+        if (HaveMachine || !FormatName.empty()) return Refuse("--machine and --format are for export only");
+        return ImportMain(Form, Out);
+    }
+    if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
+    std::optional<TFormat> Format = FormatNamed(FormatName);
+    if (!Format) Format = FormatNamed(ExtensionOf(Out));
+    if (!Format)
+        return Refuse("cannot tell the format of '" + Excerpt(Out) +
+                      "': end it in .scxml, .dot or .mmd, or give --format");
+
+    std::string Data;
+    try {
+        Data = ReadWholeFile(Form);
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << E.Message() << "\n";
+        return 1;
+    }
+
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
+    int Status = 0;
+    try {
+        WithFormRead(Data, [&](TComponent* Root, const TStoredForm* Stored) {
+            std::vector<TStateMachine*> Machines;
+            FindMachines(Root, Machines);
+            if (HaveMachine) {
+                std::erase_if(Machines, [&](TStateMachine* M) { return M->Name() != MachineName; });
+                if (Machines.empty()) {
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": no state machine named '"
+                              << Excerpt(MachineName) << "'\n";
+                    Status = 1;
+                    return;
+                }
+            }
+            if (Machines.empty()) {
+                std::cerr << "statmach-export: " << Excerpt(Form, 200)
+                          << ": the form holds no state machine\n";
+                Status = 1;
+                return;
+            }
+            if (Machines.size() > 1 && Out == "-") {
+                std::cerr << "statmach-export: " << Excerpt(Form, 200) << " holds " << Machines.size()
+                          << " state machines: name one with --machine to write to standard output\n";
+                Status = 2;
+                return;
+            }
+            for (TStateMachine* Machine : Machines) {
+                std::vector<std::string> Warnings;
+                std::string Text = WriteMachine(*Format, Machine, Stored, Warnings);
+                for (const std::string& W : Warnings)
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": warning: " << W << "\n";
+                if (Machines.size() > 1 &&
+                    (Machine->Name().empty() || Machine->Name().find_first_of("/\\") != std::string::npos)) {
+                    std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": the machine name '"
+                              << Excerpt(Machine->Name()) << "' cannot name a file; give --machine\n";
+                    Status = 1;
+                    continue;
+                }
+                std::string Path = Machines.size() > 1 ? PathFor(Out, Machine->Name()) : Out;
+                try {
+                    WriteOutputFile(Path, Text);
+                } catch (const Exception& E) {
+                    std::cerr << "statmach-export: " << E.Message() << "\n";
+                    Status = 1;
+                }
+            }
+        });
+    } catch (const EReadError& E) {
+        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": "
+                  << (E.IsLine() ? "line " : "byte offset ") << E.Where() << ": " << E.Message() << "\n";
+        Status = 1;
+    } catch (const Exception& E) {
+        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << E.Message() << "\n";
+        Status = 1;
+    }
+    TObject::Free(Application);
+    Application = nullptr;
+    return StatusAfterStandardOutput(Status, "statmach-export");
+}
