@@ -41,24 +41,6 @@ int Refuse(const std::string& What) {
     return 2;
 }
 
-// Reads a form file the way a designer reads it, without a designer's
-// window: nothing runs, events keep the names the file gives, classes that
-// are not registered stay as placeholders. Use sees the form while it is
-// read; a fault raises (an EReadError says where).
-void WithFormRead(std::string_view Data, const std::function<void(TComponent*, const TStoredForm*)>& Use) {
-    auto* Root = new TForm(Application);
-    try {
-        Root->SetDesigning(true);
-        TStoredForm Stored = DesignReadContext();
-        ReadComponentFromData(Root, Data, &Stored);
-        Use(Root, &Stored);
-    } catch (...) {
-        TObject::Free(Root);
-        throw;
-    }
-    TObject::Free(Root);
-}
-
 // Each component's "object" line in a text form, by name.
 std::unordered_map<std::string, uint32_t> ObjectLines(std::string_view Data) {
     std::unordered_map<std::string, uint32_t> Lines;
@@ -227,7 +209,7 @@ int main(int argc, char** argv) {
         }
         try {
             std::unordered_map<std::string, uint32_t> Lines = ObjectLines(Data);
-            WithFormRead(Data, [&](TComponent* Form, const TStoredForm* Stored) {
+            WithDesignedForm(Application, Data, [&](TComponent* Form, const TStoredForm* Stored) {
                 for (statmach::TProblem& P : statmach::CheckForm(Form, Stored)) {
                     TFound F{File, std::nullopt, P.Severity, {}, std::move(P.Message), std::move(P.Code), {}};
                     for (TComponent* C : P.Components)

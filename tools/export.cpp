@@ -44,22 +44,6 @@ int Refuse(const std::string& What) {
     return 2;
 }
 
-// Reads a form the way a designer reads it, without a designer's window:
-// nothing runs, events keep the names the file gives.
-void WithFormRead(std::string_view Data, const std::function<void(TComponent*, const TStoredForm*)>& Use) {
-    auto* Root = new TForm(Application);
-    try {
-        Root->SetDesigning(true);
-        TStoredForm Stored = DesignReadContext();
-        ReadComponentFromData(Root, Data, &Stored);
-        Use(Root, &Stored);
-    } catch (...) {
-        TObject::Free(Root);
-        throw;
-    }
-    TObject::Free(Root);
-}
-
 std::optional<TFormat> FormatNamed(const std::string& S) {
     if (S == "scxml") return fmScxml;
     if (S == "dot" || S == "gv") return fmDot;
@@ -105,7 +89,7 @@ int ImportMain(const std::string& In, const std::string& Out) {
     int Status = 0;
     try {
         // The form must load as a designer loads it before it is written.
-        WithFormRead(Text, [](TComponent*, const TStoredForm*) {});
+        WithDesignedForm(Application, Text, [](TComponent*, const TStoredForm*) {});
         WriteOutputFile(Out, Text);
     } catch (const Exception& E) {
         std::cerr << "statmach-export: " << Excerpt(In, 200)
@@ -187,7 +171,7 @@ int main(int argc, char** argv) {
     RegisterStatmachClasses();
     int Status = 0;
     try {
-        WithFormRead(Data, [&](TComponent* Root, const TStoredForm* Stored) {
+        WithDesignedForm(Application, Data, [&](TComponent* Root, const TStoredForm* Stored) {
             std::vector<TStateMachine*> Machines;
             FindMachines(Root, Machines);
             if (HaveMachine) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/Controls/Control.h"
+#include "platform/Controls/Form.h"
 #include "platform/Encoding.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Stream/Filer.h"
 
 namespace platform {
 
@@ -72,5 +74,20 @@ PLATFORM_IMPLEMENT_CLASS(TPlaceholder)
 TComponent* MakePlaceholder(TComponent* Owner, const TFormObject& Record) { return new TPlaceholder(Owner, Record); }
 
 TStoredForm DesignReadContext() { return TStoredForm(&MakePlaceholder); }
+
+void WithDesignedForm(TComponent* Owner, std::string_view Data,
+                      const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use) {
+    auto* Root = new TForm(Owner);
+    try {
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Root, Data, &Stored);
+        Use(Root, &Stored);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    TObject::Free(Root);
+}
 
 } // namespace platform

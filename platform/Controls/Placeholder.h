@@ -3,6 +3,9 @@
 // not have: a labelled grey box that can be moved and deleted and is written
 // back as the record it was read from.
 
+#include <functional>
+#include <string_view>
+
 #include "platform/Component.h"
 #include "platform/Stream/FormData.h"
 #include "platform/Stream/StoredForm.h"
@@ -15,5 +18,13 @@ TComponent* MakePlaceholder(TComponent* Owner, const TFormObject& Record);
 // A read context that keeps what cannot be built as placeholders: reading
 // with it reads a form as the form designer does, without one.
 TStoredForm DesignReadContext();
+
+// Reads the form file Data as a designer reads it, without a designer: into a
+// new form owned by Owner, in design mode, with a read context of its own
+// (nothing runs, events keep the names the file gives, classes that are not
+// registered stay as placeholders). Use sees both while they live; the form
+// is freed after. A fault raises (an EReadError says where).
+void WithDesignedForm(TComponent* Owner, std::string_view Data,
+                      const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use);
 
 } // namespace platform
