@@ -128,6 +128,10 @@ private:
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
     TRunPanel FRunPanel{FSession};
+    TProblemsPanel FProblems{FSession, [this](TComponent* C) {
+                                 FSession.Designer().Select(C);
+                                 FScrollWanted = true;
+                             }};
     TStatusLine FStatusLine{FSession};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
@@ -161,7 +165,8 @@ void TWindow::UpdateFormTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    if (Sim || FSession.ShownCoverage()) {
+    // What is drawn over the form (coverage, breakpoints, problem badges) is on a copy of its picture.
+    if (Sim || FSession.ShownCoverage() || (FSession.ProblemsShown() && !FSession.Problems().empty())) {
         TSurface Picture = FSession.Picture();
         SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
     } else {
@@ -233,10 +238,23 @@ void TWindow::AddCommands() {
     FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
     FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
     FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
-    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
+    // A diagram with errors is run only when the user says so.
+    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing,
+                   [this] {
+                       if (FSession.ProblemCount(statmach::psError) > 0)
+                           FDialogs.Ask(dlgAskRun);
+                       else
+                           Guarded(FSession, [&] { FSession.Run(); });
+                   },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
                    [S] { S->Design(); }, nullptr, false, true});
+    FCommands.Add({"View/Show problems", {}, ksAnywhere, nullptr,
+                   [this] {
+                       FSession.SetProblemsShown(!FSession.ProblemsShown());
+                       FHost.Invalidate();
+                   },
+                   [S] { return S->ProblemsShown(); }, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
     FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->Simulation() || S->ShownCoverage(); },
                    [this] { FDialogs.Ask(dlgSaveCoverage); }});
@@ -326,7 +344,7 @@ void TWindow::FindWindow() {
 
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
-    FirstPlace(240, 20, 660, 756);
+    FirstPlace(240, 20, 660, 576);
     const ImGuiIO& IO = ImGui::GetIO();
     // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
     if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
@@ -487,6 +505,7 @@ int TWindow::Run() {
             FPalette.Draw();
             FTree.Draw();
             FInspector.Draw();
+            FProblems.Draw();
         }
         FormArea();
         FStatusLine.Draw();
