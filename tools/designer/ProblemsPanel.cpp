@@ -83,6 +83,7 @@ void TProblemsPanel::Draw() {
                     if (ImGui::SmallButton((Fix.Label + "...").c_str())) ImGui::OpenPopup("offers");
                     if (ImGui::BeginPopup("offers")) {
                         ImGui::TextDisabled("%s leads to", Fix.Subject->Name().c_str());
+                        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) ImGui::CloseCurrentPopup();
                         for (statmach::TStateControl* S : Fix.Offers)
                             if (ImGui::MenuItem(S->Name().c_str()))
                                 After = [this, Fix, S] { Guarded(FSession, [&] { ChooseDestination(FSession, Fix, S); }); };
