@@ -122,7 +122,15 @@ std::string TWiring::Plan(TPoint Pos, bool Other, TComponent*& Owner, TStateCont
         return {};
     }
     if (auto* B = dynamic_cast<TStateBoolean*>(FSource)) {
-        if (!FProperty.empty()) return FProperty;
+        if (!FProperty.empty()) {
+            // Both branches cannot lead to one state: the other would be cleared.
+            TStateControl* Other = FProperty == "TrueState" ? B->FalseState() : B->TrueState();
+            if (Target == Other) {
+                Why = Target->Name() + " is already where " + B->Name() + "'s other branch leads";
+                return {};
+            }
+            return FProperty;
+        }
         const bool False = (B->TrueState() != nullptr) != Other;
         return False ? "FalseState" : "TrueState";
     }
