@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -254,4 +255,158 @@ TEST_F(DesignerProblems, TheComponentsConcernedCarryABadge) {
     // Link1 keeps its error.
     const int32_t LX = 2 + 100 + 41 - 4, LY = 2 + 120 + 41 - 4;
     EXPECT_EQ(After.Pixel(LX - 3, LY), platform::TSurface::ToPixel(platform::clRed));
+}
+
+// ---- the designer's simulation against the checks
+
+namespace {
+
+using namespace platform;
+using namespace statmach;
+
+class SimulatedProblems : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+        Application->Reset();
+    }
+    void TearDown() override {
+        Application->ProcessMessages();
+        Application->Reset();
+    }
+};
+
+// The state From's own references lead to: where a run goes from it without code.
+bool Leads(TStateControl* From, TStateControl* To) {
+    if (auto* N = dynamic_cast<TStateNode*>(From)) return N->DefaultTransition() == To;
+    if (auto* B = dynamic_cast<TStateBoolean*>(From)) return B->TrueState() == To || B->FalseState() == To;
+    if (auto* T = dynamic_cast<TStateTransition*>(From)) return T->ToState() == To;
+    if (auto* L = dynamic_cast<TStateLink*>(From)) return L->Destination() == To;
+    return false;
+}
+
+// Runs the simulation until it ends, answers with Answer, at most Steps states.
+void RunOut(designer::TSimulation& Sim, const std::function<bool(const std::string&)>& Answer, int Steps = 60) {
+    Sim.Start();
+    for (int I = 0; I < Steps && Sim.Status() != designer::rsEnded; ++I) {
+        if (Sim.Status() == designer::rsAsking) Sim.Answer(Answer(Sim.Asking()));
+        if (Sim.Tick(UINT64_MAX, 1) == 0 && Sim.Status() == designer::rsRunning) break;
+    }
+}
+
+bool SaidIn(const Strings& Trace, const std::string& Part) {
+    for (const std::string& L : Trace)
+        if (L.find(Part) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+// Every refusal the checks predict on a step the diagram draws, simulated in
+// the designer from the step's first state: refused there, with the message.
+TEST_F(SimulatedProblems, EveryPredictedRefusalIsTheSimulationsOwn) {
+    int Simulated = 0;
+    for (const check_cases::TCase& Case : check_cases::Cases()) {
+        SCOPED_TRACE(Case.Title);
+        designer::TSession Session;
+        Session.OpenData(Case.Form, "case.dfm");
+        struct TStep {
+            std::string Machine, From, To, Message;
+            bool TrueBranch;
+        };
+        std::vector<TStep> Steps;
+        for (const TProblem& P : Session.Problems()) {
+            if (P.Code != "refused-transition") continue;
+            auto* From = dynamic_cast<TStateControl*>(P.Components[0]);
+            auto* To = dynamic_cast<TStateControl*>(P.Components[1]);
+            // A step requested by code only (a transition element's FromState)
+            // is never taken where no code runs.
+            if (!From || !To || !Leads(From, To)) continue;
+            auto* B = dynamic_cast<TStateBoolean*>(From);
+            Steps.push_back({From->StateMachine()->Name(), From->Name(), To->Name(), P.Message, B && B->TrueState() == To});
+        }
+        for (const TStep& S : Steps) {
+            SCOPED_TRACE(S.From + " -> " + S.To);
+            Session.SetProperty(S.Machine + ".State=" + S.From);
+            Session.Run();
+            RunOut(*Session.Simulation(), [&](const std::string&) { return S.TrueBranch; }, 3);
+            const Strings Trace = Session.Simulation()->Trace();
+            EXPECT_TRUE(SaidIn(Trace, "ended\texception: ")) << ::testing::PrintToString(Trace);
+            EXPECT_TRUE(SaidIn(Trace, TraceField(S.Message))) << S.Message << "\n" << ::testing::PrintToString(Trace);
+            Session.Design();
+            Session.Designer().Undo();
+            ++Simulated;
+        }
+    }
+    EXPECT_GE(Simulated, 4);
+}
+
+// Random diagrams, wired by chance: where the checks predict no refusal,
+// random runs of the designer's simulation (decisions answered at random)
+// are never refused; where they predict one, the run never meets a refusal
+// they did not predict.
+TEST_F(SimulatedProblems, RandomRunsOfDiagramsWithoutPredictedRefusalsAreNeverRefused) {
+    std::mt19937 Random(20261217);
+    auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); };
+    static const char* const Classes[] = {"TStateStart", "TStateNode", "TStateBoolean",
+                                          "TStateTransition", "TStateLink", "TStateStop"};
+    int Clean = 0, Refusing = 0, Entered = 0, Met = 0;
+    for (int Diagram = 0; Diagram < 60; ++Diagram) {
+        SCOPED_TRACE("diagram " + std::to_string(Diagram));
+        const int Count = 3 + Pick(12);
+        std::vector<int> Kinds(static_cast<size_t>(Count));
+        for (int I = 0; I < Count; ++I) Kinds[static_cast<size_t>(I)] = I == 0 ? 0 : Pick(6);
+        auto Name = [](int I) { return "S" + std::to_string(I); };
+        // Anything but I itself; "" for none now and then.
+        auto Other = [&](int I, int NonePercent) -> std::string {
+            if (Pick(100) < NonePercent) return "";
+            const int J = (I + 1 + Pick(Count - 1)) % Count;
+            return Name(J);
+        };
+        std::string Controls;
+        for (int I = 0; I < Count; ++I) {
+            Strings Props;
+            auto Ref = [&](const char* Property, int NonePercent) {
+                if (std::string T = Other(I, NonePercent); !T.empty()) Props.push_back(std::string(Property) + " = " + T);
+            };
+            switch (Kinds[static_cast<size_t>(I)]) {
+            case 0: case 1: Ref("DefaultTransition", 15); break;
+            case 2: Ref("TrueState", 10); Ref("FalseState", 10); break;
+            case 3: Ref("FromState", 30); Ref("ToState", 15); break;
+            case 4: Ref("Destination", 20); break;
+            default: break;
+            }
+            Controls += check_cases::Control(Name(I), Classes[Kinds[static_cast<size_t>(I)]], 10 + 70 * (I % 5),
+                                             10 + 40 * (I / 5), Props);
+        }
+        const std::string Text = check_cases::Form(check_cases::Machine("Machine", Controls));
+        designer::TSession Session;
+        Session.OpenData(Text, "random.dfm");
+        Strings Predicted;
+        for (const TProblem& P : Session.Problems())
+            if (P.Code == "refused-transition") Predicted.push_back(TraceField(P.Message));
+        (Predicted.empty() ? Clean : Refusing)++;
+        Session.Run();
+        designer::TSimulation& Sim = *Session.Simulation();
+        for (int Run = 0; Run < 5; ++Run) {
+            RunOut(Sim, [&](const std::string&) { return Pick(2) == 0; });
+            for (const std::string& L : Sim.Trace()) {
+                if (L.find("Invalid transition") == std::string::npos) continue;
+                ++Met;
+                bool Foreseen = false;
+                for (const std::string& P : Predicted) Foreseen |= L.find(P) != std::string::npos;
+                EXPECT_TRUE(Foreseen) << "refused where the checks predicted nothing: " << L << "\n" << Text;
+            }
+        }
+        Entered += static_cast<int>(Sim.Entered());
+        Session.Design();
+    }
+    EXPECT_GE(Clean, 10);
+    EXPECT_GE(Refusing, 5);
+    EXPECT_GT(Entered, 300);
+    EXPECT_GT(Met, 0) << "the runs of diagrams with predicted refusals meet some";
+    RecordProperty("diagrams_without_refusals", Clean);
+    RecordProperty("diagrams_with_refusals", Refusing);
+    RecordProperty("states_entered", Entered);
+    RecordProperty("refusals_met", Met);
 }
