@@ -249,11 +249,11 @@ TEST_F(DesignerProblems, TheComponentsConcernedCarryABadge) {
     platform::TSurface Before = platform::LoadPng(Path("before.png"));
     platform::TSurface After = platform::LoadPng(Path("after.png"));
     // Ask: 69 x 41 at (100, 10) of a machine whose client area is 2 pixels in.
-    const int32_t X = 2 + 100 + 69 - 4, Y = 2 + 10 + 41 - 4;
+    const int32_t X = 2 + 100 + 69 - 8, Y = 2 + 10 + 41 - 8;
     EXPECT_EQ(Before.Pixel(X - 3, Y), platform::TSurface::ToPixel(platform::clRed));
     EXPECT_NE(After.Pixel(X - 3, Y), platform::TSurface::ToPixel(platform::clRed));
     // Link1 keeps its error.
-    const int32_t LX = 2 + 100 + 41 - 4, LY = 2 + 120 + 41 - 4;
+    const int32_t LX = 2 + 100 + 41 - 8, LY = 2 + 120 + 41 - 8;
     EXPECT_EQ(After.Pixel(LX - 3, LY), platform::TSurface::ToPixel(platform::clRed));
 }
 

@@ -53,7 +53,7 @@ const char* CursorName(TCursor C) {
 // the worst problem's: a red disc for an error, an amber triangle for a
 // warning, a small blue disc for a note. A note marks only the component it
 // is told on (a loop's note would mark every state of the loop).
-void PaintBadges(TCanvas& Canvas, const std::vector<statmach::TProblem>& Problems) {
+void PaintBadges(TCanvas& Canvas, const TRect& Area, const std::vector<statmach::TProblem>& Problems) {
     std::vector<std::pair<const TControl*, statmach::TProblemSeverity>> Marked;
     std::unordered_map<const TControl*, size_t> At;
     for (const statmach::TProblem& P : Problems)
@@ -74,7 +74,9 @@ void PaintBadges(TCanvas& Canvas, const std::vector<statmach::TProblem>& Problem
     Canvas.Brush()->SetStyle(bsSolid);
     for (const auto& [C, Severity] : Marked) {
         const TPoint Corner = C->Parent()->ClientToForm({C->Left() + C->Width(), C->Top() + C->Height()});
-        const int32_t X = Corner.X - 4, Y = Corner.Y - 4;
+        // Inside the control's bounds, so that repainting the control repaints its badge.
+        const int32_t X = Corner.X - 8, Y = Corner.Y - 8;
+        if (X + 8 < Area.Left || X - 8 >= Area.Right || Y + 8 < Area.Top || Y - 8 >= Area.Bottom) continue;
         if (Severity == statmach::psNote) {
             Canvas.Pen()->SetColor(clNavy);
             Canvas.Brush()->SetColor(static_cast<TColor>(0xE07A3C));  // a mid blue
@@ -150,6 +152,14 @@ void TSession::Attach() {
     FWiring->OnRefused = [this](const std::string& Why) { Error(Why); };
     // A component freed takes the problems found with it.
     FWiring->OnRemoving = [this] { ++FGeneration; };
+    // The badges are part of the designer's overlay: painted with whatever
+    // part of the form is painted, never a copy of the whole picture. A change
+    // of the problems comes with a change of the form, which repaints it all.
+    // A form being read is not checked: a control may paint itself before
+    // the rest of the form is there.
+    FWiring->OnPaintOver = [this](TCanvas& Canvas, const TRect& Area) {
+        if (FProblemsShown && !FForm->ComponentState().Contains(csLoading)) PaintBadges(Canvas, Area, Problems());
+    };
     FDesigner->OnSelectionChanged = [this] {
         std::string Line = "select";
         for (TComponent* C : FDesigner->Selection()) Line += "\t" + C->Name();
@@ -178,12 +188,19 @@ void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Pat
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
     FSimulation.reset();
-    ++FGeneration;  // read again even when the reading fails: its components are new
+    // Found again after the reading, whether it failed or not: the
+    // components are new, and a control may have painted (and the problems
+    // been found) while the form was half read.
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
+        ++FGeneration;
         throw Exception(E.PlaceText() + ": " + E.Message());
+    } catch (...) {
+        ++FGeneration;
+        throw;
     }
+    ++FGeneration;
     FFileName = Path;
     FDirty = false;
     FCoverageShown = false;
@@ -236,7 +253,6 @@ TSurface TSession::Picture() const {
             Over.Brush()->SetColor(clRed);
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
-    if (!FSimulation && FProblemsShown) PaintBadges(Over, Problems());
     return Out;
 }
 

@@ -165,8 +165,7 @@ void TWindow::UpdateFormTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    // What is drawn over the form (coverage, breakpoints, problem badges) is on a copy of its picture.
-    if (Sim || FSession.ShownCoverage() || (FSession.ProblemsShown() && !FSession.Problems().empty())) {
+    if (Sim || FSession.ShownCoverage()) {
         TSurface Picture = FSession.Picture();
         SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
     } else {
@@ -252,7 +251,7 @@ void TWindow::AddCommands() {
     FCommands.Add({"View/Show problems", {}, ksAnywhere, nullptr,
                    [this] {
                        FSession.SetProblemsShown(!FSession.ProblemsShown());
-                       FHost.Invalidate();
+                       FSession.Form()->Invalidate();
                    },
                    [S] { return S->ProblemsShown(); }, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});

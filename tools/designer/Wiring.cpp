@@ -235,6 +235,7 @@ bool TWiring::KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) {
 }
 
 void TWiring::PaintOver(TCanvas& Canvas, const TRect& Area) {
+    if (OnPaintOver) OnPaintOver(Canvas, Area);
     FDesigner.PaintOver(Canvas, Area);
     TCanvasSaver Saved(Canvas);
     Canvas.Pen()->SetMode(pmCopy);

@@ -33,6 +33,9 @@ public:
     std::function<void(const std::string&)> OnRefused;
     // Told before a component of the form is freed.
     std::function<void()> OnRemoving;
+    // Paints the session's own marks over the form (Area: what is being
+    // painted, form coordinates), under the selection's handles.
+    std::function<void(platform::TCanvas&, const platform::TRect&)> OnPaintOver;
 
     // Starts the gesture from Source without a drag, for Property of it
     // (a decision's "TrueState" or "FalseState"; "" as a drag would choose):
