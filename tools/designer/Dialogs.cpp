@@ -95,7 +95,7 @@ void TDialogs::Draw() {
         if (ImGui::BeginPopupModal("Run", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             const size_t Errors = FSession.ProblemCount(statmach::psError);
             ImGui::Text("The diagram has %zu error%s. Run anyway?", Errors, Errors == 1 ? "" : "s");
-            if (ImGui::Button("Run")) {
+            if (ImGui::Button("Run") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
                 FDialog = dlgNone;
                 FSession.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
                 Guarded(FSession, [&] { FSession.Run(); });
