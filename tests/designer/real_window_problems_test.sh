@@ -73,6 +73,12 @@ xdotool mousemove $((X + 330)) $ROW1 click 1; sleep 0.4
 expect "^select	Ask" "a click on Ask's row did not select it"
 xdotool mousemove $((X + 800)) $ROW1 click 1; sleep 0.4
 expect "^wiring	Ask	FalseState" "the fix did not start the wiring gesture from the false branch"
+# Escape ends it, though the keys are the panel's: a click on Start then only selects.
+hold Escape
+xdotool mousemove $((X + OX + 45)) $((Y + OY + 30)) click 1; sleep 0.4
+expect "^select	Start" "the click on Start after Escape did not select it"
+if grep -q "^wire	" "$WORK/out"; then echo "FAIL: Escape did not end the gesture"; cat "$WORK/out"; exit 1; fi
+xdotool mousemove $((X + 800)) $ROW1 click 1; sleep 0.4
 xdotool mousemove $((X + OX + 100)) $((Y + OY + 100)); sleep 0.2
 xdotool mousemove $((X + OX + 45)) $((Y + OY + 30)); sleep 0.3
 shot wiring

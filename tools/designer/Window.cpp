@@ -14,6 +14,7 @@
 #include "FormHost.h"
 #include "Panels.h"
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
@@ -447,7 +448,12 @@ bool TWindow::TakesInput(const TInputMessage& In) {
         FPressedOnForm.Exclude(Button(In.Msg));
         return true;
     case WM_MOUSEMOVE: return OverForm || !(FPressedOnForm * Buttons).Empty();
-    case WM_KEYDOWN: case WM_KEYUP: return FFormFocused && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
+    case WM_KEYDOWN: case WM_KEYUP: {
+        // A wiring gesture a quick fix started from the Problems panel ends
+        // with Escape wherever the keys are.
+        const bool EndsWiring = In.Key == VK_ESCAPE && FSession.Wiring().Wiring();
+        return (FFormFocused || EndsWiring) && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
+    }
     default: return false;
     }
 }
