@@ -124,16 +124,18 @@ TEST_F(DesignerProblems, EachProblemThatAppearsAfterAnActionIsTraced) {
         {"select:Ask", {}},
         {"drop:TStateNode:Machine:100:150",
          {"problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1"}},
-        {"drop:TStateNode:Machine:100:150,undo", {"problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1"}},
+        {"drop:TStateNode:Machine:100:150,undo",
+         {"problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1"}},
         {"drop:TStateNode:Machine:100:150,undo,redo",
-         {"problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1", "problem\tunreachable\tStateNode1",
-          "problem\tdead-end\tStateNode1"}},
+         {"problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1",
+          "problem\tunreachable\tStateNode1", "problem\tdead-end\tStateNode1"}},
         // A state deleted takes the branch that led to it.
         {"select:Done,key:Delete", {"problem\tno-exit\tStart", "problem\tmissing-branch\tAsk"}},
         {"select:Done,key:Delete,undo", {"problem\tno-exit\tStart", "problem\tmissing-branch\tAsk"}},
         {"set:Ask.TrueState=nil",
          {"problem\tno-exit\tStart", "problem\tmissing-branch\tAsk", "problem\tunreachable\tDone"}},
-        {"drop:TStateLink:Machine:200:150", {"problem\tno-destination\tStateLink1", "problem\tunreachable\tStateLink1"}},
+        {"drop:TStateLink:Machine:200:150",
+         {"problem\tno-destination\tStateLink1", "problem\tunreachable\tStateLink1"}},
         // Moved off its machine's client area.
         {"set:Done.Left=500", {"problem\toutside\tDone"}},
     };
@@ -155,8 +157,8 @@ TEST_F(DesignerProblems, EachProblemThatAppearsAfterAnActionIsTraced) {
 TEST_F(DesignerProblems, AQuickFixIsOneUndoStep) {
     struct TCase {
         const char* Actions;
-        Strings Lines;       // wiring, wire and problem lines
-        const char* Saved;   // what the saved form holds
+        Strings Lines;     // wiring, wire and problem lines
+        const char* Saved; // what the saved form holds
     };
     const TCase Cases[] = {
         // The decision's missing branch, wired by a click on the target.
@@ -169,7 +171,9 @@ TEST_F(DesignerProblems, AQuickFixIsOneUndoStep) {
          {"wiring\tAsk\tFalseState", "wire\tAsk\tFalseState\tStart", "problem\tmissing-branch\tAsk"},
          "FalseState = Start"},
         // The link's destination chosen from the states offered.
-        {"fix:Link1:Done", {"wire\tLink1\tDestination\tDone", "problem\tno-destination\tLink1"}, "Destination = Done"},
+        {"fix:Link1:Done",
+         {"wire\tLink1\tDestination\tDone", "problem\tno-destination\tLink1"},
+         "Destination = Done"},
     };
     const std::string Form = Write("broken.dfm", Broken);
     for (const TCase& C : Cases) {
@@ -190,7 +194,8 @@ TEST_F(DesignerProblems, ALinkIsOfferedTheStatesItCanLeadTo) {
                                           "      Destination = Link1\n    end\n");
     TRun R = Play("fix:Link1", Write("links.dfm", Form));
     ASSERT_EQ(R.Status, 0) << R.Err;
-    EXPECT_EQ(Only(R.Lines, {"offer"}), (Strings{"offer\tLink1\tStart", "offer\tLink1\tAsk", "offer\tLink1\tDone"}));
+    EXPECT_EQ(Only(R.Lines, {"offer"}),
+              (Strings{"offer\tLink1\tStart", "offer\tLink1\tAsk", "offer\tLink1\tDone"}));
 }
 
 TEST_F(DesignerProblems, AFixThatDoesNotFitIsRefusedAndChangesNothing) {
@@ -286,7 +291,8 @@ bool Leads(TStateControl* From, TStateControl* To) {
 }
 
 // Runs the simulation until it ends, answers with Answer, at most Steps states.
-void RunOut(designer::TSimulation& Sim, const std::function<bool(const std::string&)>& Answer, int Steps = 60) {
+void RunOut(designer::TSimulation& Sim, const std::function<bool(const std::string&)>& Answer,
+            int Steps = 60) {
     Sim.Start();
     for (int I = 0; I < Steps && Sim.Status() != designer::rsEnded; ++I) {
         if (Sim.Status() == designer::rsAsking) Sim.Answer(Answer(Sim.Asking()));
@@ -323,16 +329,19 @@ TEST_F(SimulatedProblems, EveryPredictedRefusalIsTheSimulationsOwn) {
             // is never taken where no code runs.
             if (!From || !To || !Leads(From, To)) continue;
             auto* B = dynamic_cast<TStateBoolean*>(From);
-            Steps.push_back({From->StateMachine()->Name(), From->Name(), To->Name(), P.Message, B && B->TrueState() == To});
+            Steps.push_back({From->StateMachine()->Name(), From->Name(), To->Name(), P.Message,
+                             B && B->TrueState() == To});
         }
         for (const TStep& S : Steps) {
             SCOPED_TRACE(S.From + " -> " + S.To);
             Session.SetProperty(S.Machine + ".State=" + S.From);
             Session.Run();
-            RunOut(*Session.Simulation(), [&](const std::string&) { return S.TrueBranch; }, 3);
+            RunOut(
+                *Session.Simulation(), [&](const std::string&) { return S.TrueBranch; }, 3);
             const Strings Trace = Session.Simulation()->Trace();
             EXPECT_TRUE(SaidIn(Trace, "ended\texception: ")) << ::testing::PrintToString(Trace);
-            EXPECT_TRUE(SaidIn(Trace, TraceField(S.Message))) << S.Message << "\n" << ::testing::PrintToString(Trace);
+            EXPECT_TRUE(SaidIn(Trace, TraceField(S.Message))) << S.Message << "\n"
+                                                              << ::testing::PrintToString(Trace);
             Session.Design();
             Session.Designer().Undo();
             ++Simulated;
@@ -348,14 +357,15 @@ TEST_F(SimulatedProblems, EveryPredictedRefusalIsTheSimulationsOwn) {
 TEST_F(SimulatedProblems, RandomRunsOfDiagramsWithoutPredictedRefusalsAreNeverRefused) {
     std::mt19937 Random(20261217);
     auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); };
-    static const char* const Classes[] = {"TStateStart", "TStateNode", "TStateBoolean",
+    static const char* const Classes[] = {"TStateStart",      "TStateNode", "TStateBoolean",
                                           "TStateTransition", "TStateLink", "TStateStop"};
     int Clean = 0, Refusing = 0, Entered = 0, Met = 0;
     for (int Diagram = 0; Diagram < 60; ++Diagram) {
         SCOPED_TRACE("diagram " + std::to_string(Diagram));
         const int Count = 3 + Pick(12);
         std::vector<int> Kinds(static_cast<size_t>(Count));
-        for (int I = 0; I < Count; ++I) Kinds[static_cast<size_t>(I)] = I == 0 ? 0 : Pick(6);
+        for (int I = 0; I < Count; ++I)
+            Kinds[static_cast<size_t>(I)] = I == 0 ? 0 : Pick(6);
         auto Name = [](int I) { return "S" + std::to_string(I); };
         // Anything but I itself; "" for none now and then.
         auto Other = [&](int I, int NonePercent) -> std::string {
@@ -367,17 +377,30 @@ TEST_F(SimulatedProblems, RandomRunsOfDiagramsWithoutPredictedRefusalsAreNeverRe
         for (int I = 0; I < Count; ++I) {
             Strings Props;
             auto Ref = [&](const char* Property, int NonePercent) {
-                if (std::string T = Other(I, NonePercent); !T.empty()) Props.push_back(std::string(Property) + " = " + T);
+                if (std::string T = Other(I, NonePercent); !T.empty())
+                    Props.push_back(std::string(Property) + " = " + T);
             };
             switch (Kinds[static_cast<size_t>(I)]) {
-            case 0: case 1: Ref("DefaultTransition", 15); break;
-            case 2: Ref("TrueState", 10); Ref("FalseState", 10); break;
-            case 3: Ref("FromState", 30); Ref("ToState", 15); break;
-            case 4: Ref("Destination", 20); break;
-            default: break;
+            case 0:
+            case 1:
+                Ref("DefaultTransition", 15);
+                break;
+            case 2:
+                Ref("TrueState", 10);
+                Ref("FalseState", 10);
+                break;
+            case 3:
+                Ref("FromState", 30);
+                Ref("ToState", 15);
+                break;
+            case 4:
+                Ref("Destination", 20);
+                break;
+            default:
+                break;
             }
-            Controls += check_cases::Control(Name(I), Classes[Kinds[static_cast<size_t>(I)]], 10 + 70 * (I % 5),
-                                             10 + 40 * (I / 5), Props);
+            Controls += check_cases::Control(Name(I), Classes[Kinds[static_cast<size_t>(I)]],
+                                             10 + 70 * (I % 5), 10 + 40 * (I / 5), Props);
         }
         const std::string Text = check_cases::Form(check_cases::Machine("Machine", Controls));
         designer::TSession Session;
@@ -394,7 +417,8 @@ TEST_F(SimulatedProblems, RandomRunsOfDiagramsWithoutPredictedRefusalsAreNeverRe
                 if (L.find("Invalid transition") == std::string::npos) continue;
                 ++Met;
                 bool Foreseen = false;
-                for (const std::string& P : Predicted) Foreseen |= L.find(P) != std::string::npos;
+                for (const std::string& P : Predicted)
+                    Foreseen |= L.find(P) != std::string::npos;
                 EXPECT_TRUE(Foreseen) << "refused where the checks predicted nothing: " << L << "\n" << Text;
             }
         }

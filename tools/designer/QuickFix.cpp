@@ -39,7 +39,8 @@ std::vector<TStateControl*> Destinations(TStateLink* Link) {
         auto* S = dynamic_cast<TStateControl*>(Machine->Controls(I));
         if (!S || S == Link || S->StateMachine() != Machine) continue;
         if (LeadsTo(S, Link)) continue;
-        if (auto* T = dynamic_cast<TStateTransition*>(S); T && T->FromState() && T->FromState() != Link) continue;
+        if (auto* T = dynamic_cast<TStateTransition*>(S); T && T->FromState() && T->FromState() != Link)
+            continue;
         Out.push_back(S);
     }
     return Out;
@@ -87,9 +88,10 @@ void ChooseDestination(TSession& Session, const TQuickFix& Fix, TStateControl* T
     if (Fix.Kind != fkChooseDestination) throw Exception("there is no destination to choose");
     if (std::find(Fix.Offers.begin(), Fix.Offers.end(), Target) == Fix.Offers.end()) {
         std::string Offered;
-        for (TStateControl* S : Fix.Offers) Offered += (Offered.empty() ? "" : ", ") + S->Name();
-        throw Exception((Target ? Target->Name() : std::string("nothing")) + " is not a state " + Fix.Subject->Name() +
-                        " can lead to (it can lead to " + Offered + ")");
+        for (TStateControl* S : Fix.Offers)
+            Offered += (Offered.empty() ? "" : ", ") + S->Name();
+        throw Exception((Target ? Target->Name() : std::string("nothing")) + " is not a state " +
+                        Fix.Subject->Name() + " can lead to (it can lead to " + Offered + ")");
     }
     const std::string From = Fix.Subject->Name(), To = Target->Name();
     Session.SetProperty(From + ".Destination=" + To);

@@ -24,8 +24,8 @@ enum TFixKind {
 struct TQuickFix {
     TFixKind Kind = fkNone;
     statmach::TStateControl* Subject = nullptr;
-    std::string Property;                          // "TrueState", "FalseState" or "Destination"
-    std::vector<statmach::TStateControl*> Offers;  // fkChooseDestination: in the machine's order
+    std::string Property;                         // "TrueState", "FalseState" or "Destination"
+    std::vector<statmach::TStateControl*> Offers; // fkChooseDestination: in the machine's order
     // What a menu says: "Wire the false branch...", "Lead to".
     std::string Label;
 };
