@@ -11,10 +11,12 @@
 
 #include "AllocationCounter.h"
 #include "Unit1.h"
+#include "Session.h"
 #include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
@@ -145,6 +147,33 @@ void DesignerWireFrame(benchmark::State& State) {
     TObject::Free(F);
 }
 BENCHMARK(DesignerWireFrame)->Unit(benchmark::kMillisecond);
+
+// What the designer's problems cost after a change on the 1,000-control
+// diagram: the edit itself (a move, one undo step) is not timed. mode 0: the
+// checks found again; 1: that and the repaint the change asks for, badges
+// included (what the window shows next); 2: the same repaint with the badges
+// hidden, to compare.
+void DesignerProblemsAfterAChange(benchmark::State& State) {
+    RegisterStatmachClasses();
+    TForm* F = MakeLargeDiagram();
+    const std::string Text = WriteComponentToText(F);
+    TObject::Free(F);
+    designer::TSession Session;
+    Session.OpenData(Text, "large.dfm");
+    const int64_t Mode = State.range(0);
+    Session.SetProblemsShown(Mode != 2);
+    int32_t Step = 0;
+    size_t Found = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        Session.SetProperty("S420.Left=" + std::to_string(20 + 8 * (++Step % 20)));
+        State.ResumeTiming();
+        if (Mode != 2) Found = Session.Problems().size();
+        if (Mode != 0) Session.Form()->PaintNow();
+    }
+    State.counters["problems"] = static_cast<double>(Found);
+}
+BENCHMARK(DesignerProblemsAfterAChange)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 void FillSurface(benchmark::State& State) {
     TSurface S(static_cast<int32_t>(State.range(0)), static_cast<int32_t>(State.range(1)));

@@ -89,6 +89,24 @@ void TDialogs::Draw() {
     case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;
     case dlgAskOpen: Ask("Open another form", [&] { FDialog = dlgOpen; FDialogOpened = false; }); return;
     case dlgAskQuit: Ask("Quit", [&] { FQuit(); }); return;
+    case dlgAskRun: {
+        if (!FDialogOpened) ImGui::OpenPopup("Run");
+        FDialogOpened = true;
+        if (ImGui::BeginPopupModal("Run", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            const size_t Errors = FSession.ProblemCount(statmach::psError);
+            ImGui::Text("The diagram has %zu error%s. Run anyway?", Errors, Errors == 1 ? "" : "s");
+            if (ImGui::Button("Run") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+                FDialog = dlgNone;
+                FSession.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
+                Guarded(FSession, [&] { FSession.Run(); });
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
     }
 }
 

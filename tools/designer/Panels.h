@@ -80,6 +80,20 @@ private:
     bool FFollowTrace = true;
 };
 
+// The diagram checks' problems of the form as it stands: severity,
+// component, message, and a quick fix where one is plain. A click on a row
+// asks Show to select the component and bring it into view.
+class TProblemsPanel {
+public:
+    TProblemsPanel(TSession& Session, std::function<void(platform::TComponent*)> Show)
+        : FSession(Session), FShow(std::move(Show)) {}
+    void Draw();
+
+private:
+    TSession& FSession;
+    std::function<void(platform::TComponent*)> FShow;
+};
+
 // The line at the bottom: the selection, coverage, the last refusal.
 class TStatusLine {
 public:
@@ -90,7 +104,7 @@ private:
     TSession& FSession;
 };
 
-enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage };
+enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun };
 
 // The modal questions (a file's name, whether to save first) and message boxes.
 class TDialogs {

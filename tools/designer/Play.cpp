@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "QuickFix.h"
 #include "Simulation.h"
 #include "Wiring.h"
 #include "platform/Application.h"
@@ -277,6 +278,54 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
     return poDone;
 }
 
+// A quick fix, as the problems panel offers it. A decision's missing branch:
+// the wiring gesture starts from it and, given TARGET, ends with a click on
+// TARGET's centre through the input path (without, the gesture waits for the
+// script's own click). A link without destination: TARGET is the state
+// chosen from the menu; without, the menu's states are traced ("offer LINK STATE").
+TOutcome Fix(TPlayer& P, const TAction& A) {
+    const std::vector<std::string> Parts = SplitColons(A.Args[0]);
+    if (Parts.size() > 2 || Parts[0].empty()) return P.Missing(A, "not fix:NAME or fix:NAME:TARGET");
+    if (!P.Session.Find(Parts[0])) return P.Missing(A, "there is no component " + Parts[0]);
+    if (P.Simulation()) return P.Refused(A, "Run mode edits nothing (design first)");
+    const TQuickFix Quick = QuickFixOn(P.Session, Parts[0]);
+    if (Quick.Kind == fkNone) {
+        const std::string Why = Parts[0] + " has no problem with a quick fix";
+        P.Session.Error(Why);
+        return P.Refused(A, Why);
+    }
+    auto* Target = Parts.size() == 2 ? dynamic_cast<TControl*>(P.Session.Find(Parts[1])) : nullptr;
+    if (Parts.size() == 2 && (!Target || Target == P.Form())) return P.Missing(A, "there is no control " + Parts[1]);
+    if (Quick.Kind == fkChooseDestination) {
+        if (!Target) {
+            for (statmach::TStateControl* S : Quick.Offers) P.Session.Note("offer\t" + Quick.Subject->Name() + "\t" + S->Name());
+            return poDone;
+        }
+        TOutcome Out = poDone;
+        try {
+            ChooseDestination(P.Session, Quick, dynamic_cast<statmach::TStateControl*>(Target));
+        } catch (const Exception& E) {
+            P.Session.Error(E.Message());
+            Out = P.Refused(A, E.Message());
+        }
+        P.Settle();
+        return Out;
+    }
+    BeginFix(P.Session, Quick);
+    P.Settle();
+    if (!Target) return poDone;
+    const size_t Said = P.Session.ErrorCount();
+    const TPoint Centre = Target->Parent()->ClientToForm({Target->Left() + Target->Width() / 2, Target->Top() + Target->Height() / 2});
+    Headless().MouseMove(P.Form(), Centre.X, Centre.Y, {});
+    P.Settle();
+    Headless().MouseDown(P.Form(), Centre.X, Centre.Y, mbLeft, {});
+    P.Settle();
+    Headless().MouseUp(P.Form(), Centre.X, Centre.Y, mbLeft, {});
+    P.Settle();
+    if (P.Session.ErrorCount() != Said) return P.Refused(A, P.Session.LastError());
+    return poDone;
+}
+
 // Headless there is no view to zoom: the percentage is checked and traced,
 // and the other verbs' coordinates stay the form's, as they do at every zoom.
 TOutcome Zoom(TPlayer& P, const TAction& A) {
@@ -354,6 +403,10 @@ TOutcome OpenCoverage(TPlayer& P, const TAction& A) {
 TOutcome Close(TPlayer&, const TAction&) { return poClose; }
 
 TOutcome Run(TPlayer& P, const TAction&) {
+    // Where the window asks whether to run a diagram with errors, a script
+    // is told and runs it.
+    if (const size_t Errors = P.Session.ProblemCount(statmach::psError))
+        P.Session.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
     try {
         P.Session.Run();
     } catch (const Exception& E) {
@@ -435,6 +488,10 @@ const TVerb Verbs[] = {
     {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
     {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
+    {"fix", taValue, "NAME[:TARGET]",
+     "the quick fix of NAME's problem: a decision's missing branch wired to TARGET (without: the gesture waits "
+     "for a click), a link's Destination set to TARGET (without: the states offered, traced)",
+     Fix},
     {"zoom", taValue, "PERCENT|fit", "zooms the view (25 to 400); coordinates stay the form's", Zoom},
     {"undo", taNone, "", "undoes the last change", Undo},
     {"redo", taNone, "", "does it again", Redo},

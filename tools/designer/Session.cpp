@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Simulation.h"
 #include "Wiring.h"
@@ -44,6 +46,59 @@ const char* CursorName(TCursor C) {
     case crDefault: return "crDefault";
     case crNo: return "crNo";
     default: return "crOther";
+    }
+}
+
+// A badge at the bottom right corner of each control a problem concerns,
+// the worst problem's: a red disc for an error, an amber triangle for a
+// warning, a small blue disc for a note. A note marks only the component it
+// is told on (a loop's note would mark every state of the loop).
+void PaintBadges(TCanvas& Canvas, const TRect& Area, const std::vector<statmach::TProblem>& Problems) {
+    std::vector<std::pair<const TControl*, statmach::TProblemSeverity>> Marked;
+    std::unordered_map<const TControl*, size_t> At;
+    for (const statmach::TProblem& P : Problems)
+        for (size_t I = 0; I < P.Components.size(); ++I) {
+            if (P.Severity == statmach::psNote && I > 0) break;
+            auto* C = dynamic_cast<const TControl*>(P.Components[I]);
+            if (!C || !C->Parent()) continue;
+            auto [It, New] = At.emplace(C, Marked.size());
+            if (New)
+                Marked.emplace_back(C, P.Severity);
+            else
+                Marked[It->second].second = std::min(Marked[It->second].second, P.Severity);
+        }
+    TCanvasSaver Saved(Canvas);
+    Canvas.Pen()->SetMode(pmCopy);
+    Canvas.Pen()->SetStyle(psSolid);
+    Canvas.Pen()->SetWidth(1);
+    Canvas.Brush()->SetStyle(bsSolid);
+    for (const auto& [C, Severity] : Marked) {
+        const TPoint Corner = C->Parent()->ClientToForm({C->Left() + C->Width(), C->Top() + C->Height()});
+        // Inside the control's bounds, so that repainting the control repaints its badge.
+        const int32_t X = Corner.X - 8, Y = Corner.Y - 8;
+        if (X + 8 < Area.Left || X - 8 >= Area.Right || Y + 8 < Area.Top || Y - 8 >= Area.Bottom) continue;
+        if (Severity == statmach::psNote) {
+            Canvas.Pen()->SetColor(clNavy);
+            Canvas.Brush()->SetColor(static_cast<TColor>(0xE07A3C));  // a mid blue
+            Canvas.Ellipse(X - 4, Y - 4, X + 5, Y + 5);
+            continue;
+        }
+        TColor Mark = clWhite;
+        if (Severity == statmach::psError) {
+            Canvas.Pen()->SetColor(clMaroon);
+            Canvas.Brush()->SetColor(clRed);
+            Canvas.Ellipse(X - 6, Y - 6, X + 7, Y + 7);
+        } else {
+            const TPoint Corners[] = {{X, Y - 7}, {X + 7, Y + 5}, {X - 7, Y + 5}};
+            Canvas.Pen()->SetColor(static_cast<TColor>(0x00457A));  // a dark brown edge
+            Canvas.Brush()->SetColor(static_cast<TColor>(0x00BFFF));  // amber
+            Canvas.Polygon(Corners, 3);
+            Mark = clBlack;
+        }
+        // The exclamation mark.
+        Canvas.Brush()->SetColor(Mark);
+        Canvas.FillRect({X, Y - 3, X + 1, Y + 2});
+        Canvas.FillRect({X, Y + 3, X + 1, Y + 4});
     }
 }
 
@@ -84,6 +139,7 @@ TSession::~TSession() {
 void TSession::Attach() {
     FDesigner = std::make_unique<TFormDesigner>(FForm);
     FDesigner->OnModified = [this] {
+        ++FGeneration;
         FDirty = true;
         ++FChanges;
         Trace("modified");
@@ -94,6 +150,16 @@ void TSession::Attach() {
         Trace("wire\t" + From + "\t" + Property + "\t" + To);
     };
     FWiring->OnRefused = [this](const std::string& Why) { Error(Why); };
+    // A component freed takes the problems found with it.
+    FWiring->OnRemoving = [this] { ++FGeneration; };
+    // The badges are part of the designer's overlay: painted with whatever
+    // part of the form is painted, never a copy of the whole picture. A change
+    // of the problems comes with a change of the form, which repaints it all.
+    // A form being read is not checked: a control may paint itself before
+    // the rest of the form is there.
+    FWiring->OnPaintOver = [this](TCanvas& Canvas, const TRect& Area) {
+        if (FProblemsShown && !FForm->ComponentState().Contains(csLoading)) PaintBadges(Canvas, Area, Problems());
+    };
     FDesigner->OnSelectionChanged = [this] {
         std::string Line = "select";
         for (TComponent* C : FDesigner->Selection()) Line += "\t" + C->Name();
@@ -107,6 +173,7 @@ void TSession::New() {
     FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
+    ++FGeneration;
     FForm = new TForm(Application);
     FForm->SetName("Form1");
     FForm->SetBounds(0, 0, 640, 480);
@@ -121,11 +188,19 @@ void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Pat
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
     FSimulation.reset();
+    // Found again after the reading, whether it failed or not: the
+    // components are new, and a control may have painted (and the problems
+    // been found) while the form was half read.
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
+        ++FGeneration;
         throw Exception(E.PlaceText() + ": " + E.Message());
+    } catch (...) {
+        ++FGeneration;
+        throw;
     }
+    ++FGeneration;
     FFileName = Path;
     FDirty = false;
     FCoverageShown = false;
@@ -178,6 +253,28 @@ TSurface TSession::Picture() const {
             Over.Brush()->SetColor(clRed);
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
+    return Out;
+}
+
+const std::vector<statmach::TProblem>& TSession::Problems() const {
+    if (FProblemsAt != FGeneration) {
+        FProblems = statmach::CheckForm(FForm, &FDesigner->Stored());
+        FProblemsAt = FGeneration;
+    }
+    return FProblems;
+}
+
+size_t TSession::ProblemCount(statmach::TProblemSeverity Severity) const {
+    size_t N = 0;
+    for (const statmach::TProblem& P : Problems()) N += P.Severity == Severity;
+    return N;
+}
+
+std::string TSession::ProblemSummary() const {
+    auto Count = [](size_t N, const char* Word) { return std::to_string(N) + " " + Word + (N == 1 ? "" : "s"); };
+    std::string Out = Count(ProblemCount(statmach::psError), "error") + ", " +
+                      Count(ProblemCount(statmach::psWarning), "warning");
+    if (size_t Notes = ProblemCount(statmach::psNote)) Out += ", " + Count(Notes, "note");
     return Out;
 }
 
@@ -367,6 +464,18 @@ void TSession::Poll() {
         }
         if (Clip != FSaidClip) Trace("clip\t" + Clip);
         FSaidClip = Clip;
+    }
+    // The problems that were not there at the last change: CODE and the
+    // component it is told on.
+    if (FSaidProblemsAt != FGeneration) {
+        std::vector<std::string> Now;
+        for (const statmach::TProblem& P : Problems())
+            Now.push_back(P.Code + "\t" + (P.Components.empty() ? std::string("-") : P.Components[0]->Name()));
+        const std::unordered_set<std::string> Said(FSaidProblems.begin(), FSaidProblems.end());
+        for (const std::string& Key : Now)
+            if (!Said.count(Key)) Trace("problem\t" + Key);
+        FSaidProblems = std::move(Now);
+        FSaidProblemsAt = FGeneration;
     }
     // Every connector whose route settings changed.
     for (int32_t I = 0; I < FForm->ComponentCount(); ++I) {

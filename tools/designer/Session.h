@@ -4,6 +4,7 @@
 // it. The window and the headless player both drive a session; neither
 // reaches into a component but through the designer and the properties.
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "platform/Designer.h"
 #include "platform/Graphics/Surface.h"
 #include "platform/backend/Headless.h"
+#include "statmach/Checks.h"
 #include "statmach/Coverage.h"
 
 namespace designer {
@@ -76,6 +78,18 @@ public:
     // Renames C (Value a name, or quoted); references and default-named
     // handlers follow; one undo step. Raises (changing nothing) when refused.
     void Rename(platform::TComponent* C, const std::string& Value);
+
+    // ---- problems: the diagram checks over the form as it stands
+    // Found again the first time they are asked for after a change (an edit,
+    // an undo, a form opened): a change frees and makes components, so what
+    // was found before it is never handed out. Good until the next change.
+    const std::vector<statmach::TProblem>& Problems() const;
+    size_t ProblemCount(statmach::TProblemSeverity Severity) const;
+    // "2 errors, 1 warning", notes added when there are any.
+    std::string ProblemSummary() const;
+    // Whether badges mark the components concerned on the picture.
+    bool ProblemsShown() const { return FProblemsShown; }
+    void SetProblemsShown(bool Value) { FProblemsShown = Value; }
 
     // ---- Run mode
     // The form as it stands, run in a simulation; nil in design mode.
@@ -140,6 +154,14 @@ private:
     std::unique_ptr<TSimulation> FSimulation;
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
+    // Bumped by every change of the form and every component freed.
+    size_t FGeneration = 0;
+    mutable size_t FProblemsAt = SIZE_MAX;  // the generation FProblems were found at
+    mutable std::vector<statmach::TProblem> FProblems;
+    bool FProblemsShown = true;
+    // The problems the trace last knew, "CODE\tNAME", and when.
+    std::vector<std::string> FSaidProblems;
+    size_t FSaidProblemsAt = SIZE_MAX;
 };
 
 } // namespace designer

@@ -21,6 +21,7 @@ void TStatusLine::Draw() {
         Left += "   |   " + statmach::Summarize(Shown, *C).Text();
     }
     if (std::string Header = FSession.HeaderState(); !Header.empty()) Left += "   |   " + Header;
+    if (!FSession.Simulation()) Left += "   |   " + FSession.ProblemSummary();
     ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
     ImGui::End();
 }

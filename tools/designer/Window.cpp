@@ -14,6 +14,7 @@
 #include "FormHost.h"
 #include "Panels.h"
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
@@ -128,6 +129,10 @@ private:
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
     TRunPanel FRunPanel{FSession};
+    TProblemsPanel FProblems{FSession, [this](TComponent* C) {
+                                 FSession.Designer().Select(C);
+                                 FScrollWanted = true;
+                             }};
     TStatusLine FStatusLine{FSession};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
@@ -233,10 +238,23 @@ void TWindow::AddCommands() {
     FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
     FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
     FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
-    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
+    // A diagram with errors is run only when the user says so.
+    FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing,
+                   [this] {
+                       if (FSession.ProblemCount(statmach::psError) > 0)
+                           FDialogs.Ask(dlgAskRun);
+                       else
+                           Guarded(FSession, [&] { FSession.Run(); });
+                   },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
                    [S] { S->Design(); }, nullptr, false, true});
+    FCommands.Add({"View/Show problems", {}, ksAnywhere, nullptr,
+                   [this] {
+                       FSession.SetProblemsShown(!FSession.ProblemsShown());
+                       FSession.Form()->Invalidate();
+                   },
+                   [S] { return S->ProblemsShown(); }, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
     FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->Simulation() || S->ShownCoverage(); },
                    [this] { FDialogs.Ask(dlgSaveCoverage); }});
@@ -326,7 +344,7 @@ void TWindow::FindWindow() {
 
 void TWindow::FormArea() {
     TCustomForm* Form = FSession.Form();
-    FirstPlace(240, 20, 660, 756);
+    FirstPlace(240, 20, 660, 576);
     const ImGuiIO& IO = ImGui::GetIO();
     // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
     if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
@@ -430,7 +448,12 @@ bool TWindow::TakesInput(const TInputMessage& In) {
         FPressedOnForm.Exclude(Button(In.Msg));
         return true;
     case WM_MOUSEMOVE: return OverForm || !(FPressedOnForm * Buttons).Empty();
-    case WM_KEYDOWN: case WM_KEYUP: return FFormFocused && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
+    case WM_KEYDOWN: case WM_KEYUP: {
+        // A wiring gesture a quick fix started from the Problems panel ends
+        // with Escape wherever the keys are.
+        const bool EndsWiring = In.Key == VK_ESCAPE && FSession.Wiring().Wiring();
+        return (FFormFocused || EndsWiring) && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
+    }
     default: return false;
     }
 }
@@ -487,6 +510,7 @@ int TWindow::Run() {
             FPalette.Draw();
             FTree.Draw();
             FInspector.Draw();
+            FProblems.Draw();
         }
         FormArea();
         FStatusLine.Draw();

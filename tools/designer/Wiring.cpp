@@ -50,6 +50,7 @@ void TWiring::FormDestroying() {
 }
 
 void TWiring::ComponentRemoving(TComponent* C) {
+    if (OnRemoving) OnRemoving();
     if (C == FSource) Cancel();
     FDesigner.ComponentRemoving(C);
 }
@@ -81,9 +82,22 @@ void TWiring::RepaintLine(TPoint OldTo) {
     FForm->InvalidateFormRect(Around(FTo));
 }
 
+void TWiring::Begin(TStateControl* Source, const std::string& Property) {
+    if (!FForm || !Source) return;
+    Cancel();
+    FDesigner.Select(Source);
+    FSource = Source;
+    FProperty = Property;
+    FByClick = true;
+    FFrom = FTo = PortOf(Source);
+    Repaint();
+}
+
 void TWiring::Cancel() {
     if (!FSource) return;
     FSource = nullptr;
+    FProperty.clear();
+    FByClick = false;
     Screen->SetCursor(crDefault);
     Repaint();
 }
@@ -108,6 +122,15 @@ std::string TWiring::Plan(TPoint Pos, bool Other, TComponent*& Owner, TStateCont
         return {};
     }
     if (auto* B = dynamic_cast<TStateBoolean*>(FSource)) {
+        if (!FProperty.empty()) {
+            // Both branches cannot lead to one state: the other would be cleared.
+            TStateControl* Other = FProperty == "TrueState" ? B->FalseState() : B->TrueState();
+            if (Target == Other) {
+                Why = Target->Name() + " is already where " + B->Name() + "'s other branch leads";
+                return {};
+            }
+            return FProperty;
+        }
         const bool False = (B->TrueState() != nullptr) != Other;
         return False ? "FalseState" : "TrueState";
     }
@@ -129,7 +152,7 @@ void TWiring::Release(TPoint Pos, bool Other) {
     TStateControl* Target = nullptr;
     std::string Why;
     const std::string Property = Plan(Pos, Other, Owner, Target, Why);
-    const bool Moved = std::abs(Pos.X - FFrom.X) >= 3 || std::abs(Pos.Y - FFrom.Y) >= 3;
+    const bool Moved = FByClick || std::abs(Pos.X - FFrom.X) >= 3 || std::abs(Pos.Y - FFrom.Y) >= 3;
     Cancel();
     if (!Moved) return;  // a click on the port is no drag
     if (Property.empty()) {
@@ -155,6 +178,19 @@ void TWiring::Release(TPoint Pos, bool Other) {
 
 void TWiring::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TPoint Pos) {
     if (!FForm) return;
+    if (FSwallowUp && Msg == WM_LBUTTONUP) {
+        FSwallowUp = false;
+        return;
+    }
+    if (FSource && FByClick && Msg == WM_LBUTTONDOWN) {
+        FSwallowUp = true;
+        if (!StateAt(FForm, Pos)) {
+            Cancel();
+            return;
+        }
+        Release(Pos, Keys & MK_SHIFT);
+        return;
+    }
     if (FSource) {
         switch (Msg) {
         case WM_MOUSEMOVE: {
@@ -199,6 +235,7 @@ bool TWiring::KeyMessage(uint32_t Msg, WPARAM Key, TShiftState Shift) {
 }
 
 void TWiring::PaintOver(TCanvas& Canvas, const TRect& Area) {
+    if (OnPaintOver) OnPaintOver(Canvas, Area);
     FDesigner.PaintOver(Canvas, Area);
     TCanvasSaver Saved(Canvas);
     Canvas.Pen()->SetMode(pmCopy);

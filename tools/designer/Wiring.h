@@ -31,6 +31,17 @@ public:
     std::function<void(const std::string& From, const std::string& Property, const std::string& To)> OnWired;
     // Told why a release wired nothing.
     std::function<void(const std::string&)> OnRefused;
+    // Told before a component of the form is freed.
+    std::function<void()> OnRemoving;
+    // Paints the session's own marks over the form (Area: what is being
+    // painted, form coordinates), under the selection's handles.
+    std::function<void(platform::TCanvas&, const platform::TRect&)> OnPaintOver;
+
+    // Starts the gesture from Source without a drag, for Property of it
+    // (a decision's "TrueState" or "FalseState"; "" as a drag would choose):
+    // the rubber line follows the pointer, and a click over a state wires
+    // to it (Escape, or a click over no state, ends it).
+    void Begin(statmach::TStateControl* Source, const std::string& Property = {});
 
     // The port of a selected state control, form coordinates (its centre).
     static platform::TPoint PortOf(const statmach::TStateControl* C);
@@ -64,6 +75,9 @@ private:
     platform::TCustomForm* FForm;
     statmach::TStateControl* FSource = nullptr;  // while wiring
     platform::TPoint FFrom, FTo;
+    std::string FProperty;  // the reference Begin chose; "" when a drag chooses
+    bool FByClick = false;  // begun by Begin: a press ends it
+    bool FSwallowUp = false;  // the release of that press is no one else's
 };
 
 } // namespace designer

@@ -1,0 +1,46 @@
+#pragma once
+// Quick fixes for the problems where the mend is plain: a decision missing a
+// branch starts the wiring gesture from that branch; a link without a
+// destination is offered the states it could lead to. Each fix is one undo
+// step, as the same edit made by hand is.
+
+#include <string>
+#include <vector>
+
+#include "Session.h"
+
+namespace statmach {
+class TStateControl;
+}
+
+namespace designer {
+
+enum TFixKind {
+    fkNone,
+    fkWireBranch,       // wire Property of the decision to a state the user points at
+    fkChooseDestination // set the link's Destination to one of Offers
+};
+
+struct TQuickFix {
+    TFixKind Kind = fkNone;
+    statmach::TStateControl* Subject = nullptr;
+    std::string Property;                         // "TrueState", "FalseState" or "Destination"
+    std::vector<statmach::TStateControl*> Offers; // fkChooseDestination: in the machine's order
+    // What a menu says: "Wire the false branch...", "Lead to".
+    std::string Label;
+};
+
+// The quick fix for Problem; Kind fkNone when it has none. Good while the
+// problem is (until the next change).
+TQuickFix QuickFixFor(const statmach::TProblem& Problem);
+// The fix for the first problem told on the component named Name that has
+// one; Kind fkNone when none has.
+TQuickFix QuickFixOn(TSession& Session, const std::string& Name);
+
+// Starts the wiring gesture from the missing branch (fkWireBranch).
+void BeginFix(TSession& Session, const TQuickFix& Fix);
+// Sets the link's Destination to Target, one undo step; raises (changing
+// nothing) when Target is not among the offers or the link refuses it.
+void ChooseDestination(TSession& Session, const TQuickFix& Fix, statmach::TStateControl* Target);
+
+} // namespace designer
