@@ -52,12 +52,12 @@ END {
     }
     print ""
     print "| comparison | ours | theirs | ours / theirs | aim |"; print "|---|---|---|---|---|"
-    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.4x")
+    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.35x")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostStatechartAsyncRing", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerQt5StateMachineRing/iterations:300/manual_time", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "BareVirtualRing", "(the floor)")
     ratio("shown step, 10,000 states against 10", "ShownRing/10000", "ShownRing/10", "at most 1.5x")
-    ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "below 1x")
+    ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "at most 0.8x")
     ratio("repaint of 1,000 controls against a plain fill", "RepaintLargeDiagram", "FillSurface/4000/3000", "at most 8x")
     ratio("plain fill 4000 x 3000", "FillSurface/4000/3000", "CairoFillSurface/4000/3000", "at most 1.5x")
     if ("StateNodeBytes" in bytes)
@@ -81,11 +81,11 @@ for i in range(count):
     name, nxt = "S%d" % i, "S%d" % ((i + 1) % count)
     pos = ["      Left = %d" % (10 + (i % columns) * 90), "      Top = %d" % (10 + (i // columns) * 50), "      Width = 69", "      Height = 35"]
     if i % 10 == 5:
-        out += ["    object %s: TStateBoolean" % name] + pos + ["      Hint = 'Decide %s'" % name, "      TrueState = " + nxt]
+        out += ["    object %s: TStateBoolean" % name] + pos + ["      Hint = 'Decide %s'" % name, "      TrueState = " + nxt, "      FalseState = S%d" % ((i + 3) % count)]
     elif i % 10 == 7:
-        out += ["    object %s: TStateTransition" % name] + pos + ["      ToState = " + nxt]
+        out += ["    object %s: TStateTransition" % name] + pos + ["      FromState = S%d" % (i - 1), "      ToState = " + nxt]
     else:
-        out += ["    object %s: TStateNode" % name] + pos + ["      Hint = 'State %s'" % name, "      DefaultTransition = " + nxt]
+        out += ["    object %s: %s" % (name, "TStateStart" if i == 0 else "TStateNode")] + pos + ["      Hint = 'State %s'" % name, "      DefaultTransition = " + nxt]
     out.append("    end")
 out += ["  end", "end", ""]
 open(path, "w").write("\n".join(out))
