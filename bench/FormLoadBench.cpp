@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "AllocationCounter.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Stream/Filer.h"
@@ -80,6 +82,43 @@ void ParseOnly(benchmark::State& State) {
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Bytes.size()));
 }
 BENCHMARK(ParseOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What one more state node with its connector costs in memory, as a form
+// holds it: the object, its connector and everything either allocates, its
+// name in the owner's index and its places in the owner's and the parent's
+// lists, with a hint and a default transition to the next node. The figure
+// is bytes_per_node (the heap's own rounding included); the time is that of
+// making and wiring the nodes.
+void StateNodeBytes(benchmark::State& State) {
+    RegisterStatmachClasses();
+    const int32_t Count = 10000;
+    double PerNode = 0;
+    for (auto _ : State) {
+        auto* Form = new TForm(nullptr);
+        auto* Machine = new TStateMachine(Form);
+        Machine->SetParent(Form);
+        Form->ReserveComponents(Count);
+        std::vector<TStateNode*> Nodes(Count);
+        const int64_t Before = bench::LiveHeapBytes();
+        for (int32_t I = 0; I < Count; ++I) {
+            Nodes[I] = new TStateNode(Form);
+            Nodes[I]->SetName("S" + std::to_string(I));
+            Nodes[I]->SetParent(Machine);
+            Nodes[I]->SetBounds(10 + (I % 100) * 90, 10 + (I / 100) * 45, 69, 41);
+            Nodes[I]->SetHint("State " + std::to_string(I));
+        }
+        for (int32_t I = 0; I < Count; ++I) Nodes[I]->SetDefaultTransition(Nodes[(I + 1) % Count]);
+        PerNode = static_cast<double>(bench::LiveHeapBytes() - Before) / Count;
+        State.PauseTiming();
+        TObject::Free(Form);
+        State.ResumeTiming();
+    }
+    State.counters["bytes_per_node"] = PerNode;
+    State.counters["sizeof_node"] = static_cast<double>(sizeof(TStateNode));
+    State.counters["sizeof_connector"] = static_cast<double>(sizeof(TStateConnector));
+    State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(StateNodeBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

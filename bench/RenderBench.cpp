@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Designer.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
 #include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
@@ -85,6 +87,8 @@ void RepaintLargeDiagram(benchmark::State& State) {
     RegisterStatmachClasses();
     TForm* F = MakeLargeDiagram();
     Repaint(F);
+    // The picture, to set beside Cairo's (CAIRO_SCENE_PNG).
+    if (const char* Png = std::getenv("OUR_SCENE_PNG")) SavePng(*F->Surface(), Png);
     for (auto _ : State) Repaint(F);
     State.SetItemsProcessed(State.iterations());
     TObject::Free(F);
@@ -220,47 +224,190 @@ BENCHMARK(GetLines);
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/Graphics/FontEngine.h"
+
 namespace {
 
-// The 1,000-control diagram as Cairo draws it: the same rectangles, diamonds,
-// ellipses, routes with arrow heads and captions, taken from the diagram once,
-// on an image surface of the same size with antialiasing off and the same
-// face through Cairo's FreeType font face.
-struct TScene {
-    struct TShape {
-        int Kind;  // 0 box, 1 diamond, 2 ellipse
-        TRect R;
-        std::string Text;
-    };
-    std::vector<TShape> Shapes;
-    std::vector<std::array<TPoint, 5>> Routes;
-    int32_t Width = 0, Height = 0;
+// The 1,000-control diagram as Cairo draws it: every figure and every line of
+// text our canvas hands its target when the form paints (shadows, frames and
+// panels in their colours, pen widths, captions in their colours and weights,
+// routes with their arrow heads), recorded once and drawn again by Cairo on an
+// image surface of the same size, figures aliased as ours are, text
+// antialiased in grey as ours is, each figure cut to the clip it was drawn
+// with where it would cross it. What differs: Cairo's own rasterizing rules
+// (where a pixel of an aliased edge falls), its glyph rendering of the same
+// face, and no pen modes other than copy (the diagram uses none).
+struct TRecorded {
+    enum TKind { Polyline, Polygon, Rectangle, RoundRect, FillRect, TextLine } Kind = Polyline;
+    std::vector<TPoint> Points;  // target coordinates
+    TRect R{};                   // target coordinates
+    int32_t CornerW = 0, CornerH = 0;
+    uint32_t PenColor = 0, BrushColor = 0, FontColor = 0;
+    int32_t PenWidth = 1;
+    bool PenClear = false, PenInside = false, PenDotted = false, BrushClear = false;
+    bool Bold = false;
+    int32_t FontPixels = 11, Ascent = 0;
+    std::string Text;
+    TRect Clip{};  // target coordinates
 };
 
-TScene SceneOf(TForm* F) {
-    TScene S;
-    S.Width = F->ClientWidth();
-    S.Height = F->ClientHeight();
-    for (int32_t I = 0; I < F->ComponentCount(); ++I) {
-        auto* C = dynamic_cast<TStateControl*>(F->Components(I));
-        if (!C) continue;
-        const int Kind = dynamic_cast<TStateBoolean*>(C) ? 1 : dynamic_cast<TStateLink*>(C) ? 2 : 0;
-        const TPoint O = C->StateMachine()->ClientToForm({0, 0});
-        TRect R = C->BoundsRect();
-        S.Shapes.push_back({Kind, {R.Left + O.X, R.Top + O.Y, R.Right + O.X, R.Bottom + O.Y}, C->GetHint()});
-        for (int32_t K = 0; K < C->ConnectorCount(); ++K) {
-            TConnectorLines L;
-            if (!C->Connectors(K)->GetLines(L)) continue;
-            for (TPoint& P : L) P = {P.X + O.X, P.Y + O.Y};
-            S.Routes.push_back(L);
-        }
+class TRecordingTarget : public TCanvasTarget {
+public:
+    TRecordingTarget(int32_t W, int32_t H) : FW(W), FH(H) {}
+    std::vector<TRecorded> Ops;
+    TRect Extent() const override { return {0, 0, FW, FH}; }
+    void Polyline(const TDrawContext& C, const TPoint* P, size_t N) override { Add(C, TRecorded::Polyline, P, N); }
+    void Polygon(const TDrawContext& C, const TPoint* P, size_t N) override { Add(C, TRecorded::Polygon, P, N); }
+    void Rectangle(const TDrawContext& C, const TRect& R) override { Add(C, TRecorded::Rectangle, nullptr, 0, R); }
+    void RoundRect(const TDrawContext& C, const TRect& R, int32_t W, int32_t H) override {
+        Add(C, TRecorded::RoundRect, nullptr, 0, R).CornerW = W;
+        Ops.back().CornerH = H;
     }
-    return S;
+    void FillRect(const TDrawContext& C, const TRect& R) override { Add(C, TRecorded::FillRect, nullptr, 0, R); }
+    void TextLine(const TDrawContext& C, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
+                  int32_t) override {
+        TRecorded& Op = Add(C, TRecorded::TextLine, nullptr, 0, {X, Y, X, Y});
+        Op.Text = Text;
+        TRect Cut = Clip;
+        OffsetRect(Cut, C.Origin.X, C.Origin.Y);
+        IntersectRect(Op.Clip, Cut, C.Clip);
+        Op.Ascent = FaceFor(C.Font).Ascent();
+    }
+
+private:
+    TRecorded& Add(const TDrawContext& C, TRecorded::TKind Kind, const TPoint* P, size_t N, TRect R = {}) {
+        TRecorded Op;
+        Op.Kind = Kind;
+        for (size_t I = 0; I < N; ++I) Op.Points.push_back({P[I].X + C.Origin.X, P[I].Y + C.Origin.Y});
+        OffsetRect(R, C.Origin.X, C.Origin.Y);
+        Op.R = R;
+        Op.PenColor = TSurface::ToPixel(C.Pen.Color());
+        Op.PenWidth = C.Pen.Width();
+        Op.PenClear = C.Pen.Style() == psClear;
+        Op.PenInside = C.Pen.Style() == psInsideFrame || C.Pen.Width() == 1;
+        Op.PenDotted = C.Pen.Style() == psDot;
+        Op.BrushColor = TSurface::ToPixel(C.Brush.Color());
+        Op.BrushClear = C.Brush.Style() == bsClear;
+        Op.FontColor = TSurface::ToPixel(C.Font.Color());
+        Op.Bold = C.Font.Style().Contains(fsBold);
+        Op.FontPixels = C.Font.Height() < 0 ? -C.Font.Height() : C.Font.Height();
+        Op.Clip = C.Clip;
+        Ops.push_back(std::move(Op));
+        return Ops.back();
+    }
+    int32_t FW, FH;
+};
+
+void SetColor(cairo_t* Cr, uint32_t Pixel) {
+    cairo_set_source_rgb(Cr, ((Pixel >> 16) & 0xFF) / 255.0, ((Pixel >> 8) & 0xFF) / 255.0, (Pixel & 0xFF) / 255.0);
 }
 
-FT_Face ArialFace(FT_Library Library) {
+struct TCairoFaces {
+    cairo_font_face_t* Regular = nullptr;
+    cairo_font_face_t* Bold = nullptr;
+};
+
+// The figure's box lies inside its clip: no clip needs setting for it.
+bool Inside(const TRect& Box, const TRect& Clip) {
+    return Box.Left >= Clip.Left && Box.Top >= Clip.Top && Box.Right <= Clip.Right && Box.Bottom <= Clip.Bottom;
+}
+
+void DrawRecorded(cairo_t* Cr, const std::vector<TRecorded>& Ops, const TCairoFaces& Faces) {
+    for (const TRecorded& Op : Ops) {
+        TRect Box = Op.R;
+        if (!Op.Points.empty()) {
+            Box = {Op.Points[0].X, Op.Points[0].Y, Op.Points[0].X + 1, Op.Points[0].Y + 1};
+            for (const TPoint& P : Op.Points) UnionRect(Box, Box, {P.X, P.Y, P.X + 1, P.Y + 1});
+            InflateRect(Box, Op.PenWidth, Op.PenWidth);
+        }
+        const bool Clipped = Op.Kind == TRecorded::TextLine || !Inside(Box, Op.Clip);
+        if (Clipped) {
+            cairo_save(Cr);
+            cairo_rectangle(Cr, Op.Clip.Left, Op.Clip.Top, Op.Clip.Width(), Op.Clip.Height());
+            cairo_clip(Cr);
+        }
+        const double W = Op.PenWidth, Half = (Op.PenWidth % 2) ? 0.5 : 0.0;
+        auto FillAndStroke = [&] {
+            if (!Op.BrushClear) {
+                SetColor(Cr, Op.BrushColor);
+                if (Op.PenClear)
+                    cairo_fill(Cr);
+                else
+                    cairo_fill_preserve(Cr);
+            }
+            if (!Op.PenClear) {
+                SetColor(Cr, Op.PenColor);
+                cairo_set_line_width(Cr, W);
+                cairo_stroke(Cr);
+            }
+            cairo_new_path(Cr);
+        };
+        switch (Op.Kind) {
+        case TRecorded::Polyline:
+            if (Op.PenClear) break;
+            cairo_move_to(Cr, Op.Points[0].X + Half, Op.Points[0].Y + Half);
+            for (size_t K = 1; K < Op.Points.size(); ++K) cairo_line_to(Cr, Op.Points[K].X + Half, Op.Points[K].Y + Half);
+            if (Op.PenDotted) {
+                const double Dash[] = {1, 1};
+                cairo_set_dash(Cr, Dash, 2, 0);
+            }
+            SetColor(Cr, Op.PenColor);
+            cairo_set_line_width(Cr, W);
+            cairo_stroke(Cr);
+            if (Op.PenDotted) cairo_set_dash(Cr, nullptr, 0, 0);
+            break;
+        case TRecorded::Polygon:
+            cairo_move_to(Cr, Op.Points[0].X + Half, Op.Points[0].Y + Half);
+            for (size_t K = 1; K < Op.Points.size(); ++K) cairo_line_to(Cr, Op.Points[K].X + Half, Op.Points[K].Y + Half);
+            cairo_close_path(Cr);
+            FillAndStroke();
+            break;
+        case TRecorded::Rectangle: {
+            const double In = Op.PenInside ? W / 2 : 0;
+            cairo_rectangle(Cr, Op.R.Left + In, Op.R.Top + In, Op.R.Width() - 2 * In, Op.R.Height() - 2 * In);
+            FillAndStroke();
+            break;
+        }
+        case TRecorded::RoundRect: {
+            const double In = W / 2, X = Op.R.Left + In, Y = Op.R.Top + In, RW = Op.R.Width() - W,
+                         RH = Op.R.Height() - W;
+            const double RX = std::min(Op.CornerW / 2.0, RW / 2), RY = std::min(Op.CornerH / 2.0, RH / 2);
+            cairo_save(Cr);
+            cairo_translate(Cr, X, Y);
+            cairo_scale(Cr, RX, RY);
+            const double W1 = RW / RX, H1 = RH / RY;  // the box in corner units
+            cairo_new_sub_path(Cr);
+            cairo_arc(Cr, W1 - 1, 1, 1, -M_PI / 2, 0);
+            cairo_arc(Cr, W1 - 1, H1 - 1, 1, 0, M_PI / 2);
+            cairo_arc(Cr, 1, H1 - 1, 1, M_PI / 2, M_PI);
+            cairo_arc(Cr, 1, 1, 1, M_PI, 3 * M_PI / 2);
+            cairo_close_path(Cr);
+            cairo_restore(Cr);
+            FillAndStroke();
+            break;
+        }
+        case TRecorded::FillRect:
+            SetColor(Cr, Op.BrushColor);
+            cairo_rectangle(Cr, Op.R.Left, Op.R.Top, Op.R.Width(), Op.R.Height());
+            cairo_fill(Cr);
+            break;
+        case TRecorded::TextLine:
+            cairo_set_font_face(Cr, Op.Bold ? Faces.Bold : Faces.Regular);
+            cairo_set_font_size(Cr, Op.FontPixels);
+            SetColor(Cr, Op.FontColor);
+            cairo_move_to(Cr, Op.R.Left, Op.R.Top + Op.Ascent);
+            cairo_show_text(Cr, Op.Text.c_str());
+            cairo_new_path(Cr);
+            break;
+        }
+        if (Clipped) cairo_restore(Cr);
+    }
+}
+
+// The face fontconfig gives for Pattern ("Liberation Sans", "Liberation Sans:bold").
+FT_Face FaceNamed(FT_Library Library, const char* Pattern) {
     FcInit();
-    FcPattern* P = FcNameParse(reinterpret_cast<const FcChar8*>("Arial"));
+    FcPattern* P = FcNameParse(reinterpret_cast<const FcChar8*>(Pattern));
     FcConfigSubstitute(nullptr, P, FcMatchPattern);
     FcDefaultSubstitute(P);
     FcResult Result;
@@ -274,88 +421,44 @@ FT_Face ArialFace(FT_Library Library) {
     return Face;
 }
 
-void DrawScene(cairo_t* Cr, const TScene& S) {
-    cairo_set_source_rgb(Cr, 0.94, 0.94, 0.94);
-    cairo_paint(Cr);
-    cairo_set_line_width(Cr, 1);
-    for (const TScene::TShape& Sh : S.Shapes) {
-        const double X = Sh.R.Left + 0.5, Y = Sh.R.Top + 0.5, W = Sh.R.Width() - 1, H = Sh.R.Height() - 1;
-        if (Sh.Kind == 0) {
-            cairo_set_source_rgb(Cr, 0.5, 0.5, 0.5);  // shadow
-            cairo_rectangle(Cr, X + 3, Y + 3, W - 3, H - 3);
-            cairo_fill(Cr);
-            cairo_rectangle(Cr, X, Y, W - 3, H - 3);
-        } else if (Sh.Kind == 1) {
-            cairo_move_to(Cr, X + W / 2, Y);
-            cairo_line_to(Cr, X + W, Y + H / 2);
-            cairo_line_to(Cr, X + W / 2, Y + H);
-            cairo_line_to(Cr, X, Y + H / 2);
-            cairo_close_path(Cr);
-        } else {
-            cairo_save(Cr);
-            cairo_translate(Cr, X + W / 2, Y + H / 2);
-            cairo_scale(Cr, W / 2, H / 2);
-            cairo_arc(Cr, 0, 0, 1, 0, 6.283185307);
-            cairo_restore(Cr);
-        }
-        cairo_set_source_rgb(Cr, 1, 1, 1);
-        cairo_fill_preserve(Cr);
-        cairo_set_source_rgb(Cr, 0, 0, 0);
-        cairo_stroke(Cr);
-        cairo_text_extents_t E;
-        cairo_text_extents(Cr, Sh.Text.c_str(), &E);
-        cairo_move_to(Cr, X + (W - E.x_advance) / 2, Y + H / 2 + 4);
-        cairo_show_text(Cr, Sh.Text.c_str());
-    }
-    for (const auto& L : S.Routes) {
-        cairo_move_to(Cr, L[0].X + 0.5, L[0].Y + 0.5);
-        for (size_t K = 1; K < L.size(); ++K) cairo_line_to(Cr, L[K].X + 0.5, L[K].Y + 0.5);
-        cairo_stroke(Cr);
-        // The arrow head at the end, pointing along the last segment.
-        const TPoint A = L[3], B = L[4];
-        const double DX = B.X - A.X, DY = B.Y - A.Y, N = std::max(1.0, std::sqrt(DX * DX + DY * DY));
-        const double UX = DX / N, UY = DY / N;
-        cairo_move_to(Cr, B.X, B.Y);
-        cairo_line_to(Cr, B.X - 7 * UX + 3 * UY, B.Y - 7 * UY - 3 * UX);
-        cairo_line_to(Cr, B.X - 7 * UX - 3 * UY, B.Y - 7 * UY + 3 * UX);
-        cairo_close_path(Cr);
-        cairo_fill(Cr);
-    }
-}
-
 void CairoLargeDiagram(benchmark::State& State) {
     RegisterStatmachClasses();
     TForm* F = MakeLargeDiagram();
     Application->ProcessMessages();
-    const TScene S = SceneOf(F);
+    TRecordingTarget Recording(F->ClientWidth(), F->ClientHeight());
+    F->PaintTo(Recording);
+    const int32_t Width = F->ClientWidth(), Height = F->ClientHeight();
     TObject::Free(F);
     FT_Library Library;
     FT_Init_FreeType(&Library);
-    FT_Face Face = ArialFace(Library);
-    if (!Face) {
-        State.SkipWithError("no face for Arial");
+    FT_Face Regular = FaceNamed(Library, "Liberation Sans"), Bold = FaceNamed(Library, "Liberation Sans:bold");
+    if (!Regular || !Bold) {
+        State.SkipWithError("no face for Liberation Sans");
         return;
     }
-    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, S.Width, S.Height);
+    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
     cairo_t* Cr = cairo_create(Surface);
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
-    cairo_font_face_t* CairoFace = cairo_ft_font_face_create_for_ft_face(Face, 0);
-    cairo_set_font_face(Cr, CairoFace);
-    cairo_set_font_size(Cr, 11);
+    TCairoFaces Faces{cairo_ft_font_face_create_for_ft_face(Regular, 0), cairo_ft_font_face_create_for_ft_face(Bold, 0)};
     cairo_font_options_t* Options = cairo_font_options_create();
-    cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_FULL);
     cairo_set_font_options(Cr, Options);
-    DrawScene(Cr, S);
+    DrawRecorded(Cr, Recording.Ops, Faces);
+    if (const char* Png = std::getenv("CAIRO_SCENE_PNG")) cairo_surface_write_to_png(Surface, Png);
     for (auto _ : State) {
-        DrawScene(Cr, S);
+        DrawRecorded(Cr, Recording.Ops, Faces);
         cairo_surface_flush(Surface);
     }
+    State.counters["figures"] = static_cast<double>(Recording.Ops.size());
     State.SetItemsProcessed(State.iterations());
     cairo_font_options_destroy(Options);
     cairo_destroy(Cr);
     cairo_surface_destroy(Surface);
-    cairo_font_face_destroy(CairoFace);
-    FT_Done_Face(Face);
+    cairo_font_face_destroy(Faces.Regular);
+    cairo_font_face_destroy(Faces.Bold);
+    FT_Done_Face(Regular);
+    FT_Done_Face(Bold);
     FT_Done_FreeType(Library);
 }
 BENCHMARK(CairoLargeDiagram)->Unit(benchmark::kMillisecond);

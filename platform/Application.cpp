@@ -52,6 +52,7 @@ void ClipCursor(const TRect* Area) {
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FClock(std::make_unique<TRealClock>()) {
     FQueue.resize(InitialQueueCapacity);
+    FMask = InitialQueueCapacity - 1;
     // The program's name stands as the title until the program sets one.
     FTitle = program_invocation_short_name;
     if (!FormHost()) SetFormHost(this);
@@ -92,20 +93,26 @@ void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(
 
 // ---------------------------------------------------------------- the queue
 
-void TApplication::Enqueue(const TQueued& Q) {
-    if (FCount == FQueue.size()) {
+TApplication::TQueued& TApplication::Enqueue() {
+    if (FCount > FMask) {
         std::vector<TQueued> Grown(FQueue.size() * 2);
-        for (size_t I = 0; I < FCount; ++I) Grown[I] = FQueue[(FHead + I) & (FQueue.size() - 1)];
+        for (size_t I = 0; I < FCount; ++I) Grown[I] = FQueue[(FHead + I) & FMask];
         FQueue.swap(Grown);
+        FMask = FQueue.size() - 1;
         FHead = 0;
     }
-    FQueue[(FHead + FCount) & (FQueue.size() - 1)] = Q;
-    ++FCount;
+    return FQueue[(FHead + FCount++) & FMask];
 }
 
 bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
     if (!FindControl(Wnd)) return false;
-    Enqueue({Wnd, Msg, false, WParam, LParam});
+    TQueued& Q = Enqueue();
+    Q.Wnd = Wnd;
+    Q.Msg = Msg;
+    Q.Input = false;
+    Q.WParam = WParam;
+    Q.LParam = LParam;
+    Q.Shift = {};
     return true;
 }
 
@@ -117,13 +124,19 @@ LRESULT TApplication::SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM 
 void TApplication::QueueInput(HWND Wnd, const TInputMessage& Input) {
     TWinControl* Control = FindControl(Wnd);
     if (!Control || !Control->AsForm()) return;  // input belongs to a top-level window that is still here
-    Enqueue({Wnd, Input.Msg, true, Input.Key, MakeLParam(Input.Pos.X, Input.Pos.Y), Input.Shift});
+    TQueued& Q = Enqueue();
+    Q.Wnd = Wnd;
+    Q.Msg = Input.Msg;
+    Q.Input = true;
+    Q.WParam = Input.Key;
+    Q.LParam = MakeLParam(Input.Pos.X, Input.Pos.Y);
+    Q.Shift = Input.Shift;
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
     // Marked, not moved: the queue keeps its order and the loop skips them.
     for (size_t I = 0; I < FCount; ++I) {
-        TQueued& Q = FQueue[(FHead + I) & (FQueue.size() - 1)];
+        TQueued& Q = FQueue[(FHead + I) & FMask];
         if (Q.Wnd == Wnd && Q.Msg == Msg && Q.LParam == LParam && !Q.Input) Q.Wnd = 0;
     }
 }
@@ -131,7 +144,7 @@ void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
 size_t TApplication::PendingMessages() const {
     size_t N = 0;
     for (size_t I = 0; I < FCount; ++I)
-        if (FQueue[(FHead + I) & (FQueue.size() - 1)].Wnd != 0) ++N;
+        if (FQueue[(FHead + I) & FMask].Wnd != 0) ++N;
     return N;
 }
 
@@ -146,7 +159,7 @@ bool TApplication::ProcessOneMessage() {
     }
     // Taken out before delivery, so a handler may run the loop again.
     TQueued Q = FQueue[FHead];
-    FHead = (FHead + 1) & (FQueue.size() - 1);
+    FHead = (FHead + 1) & FMask;
     --FCount;
     if (Q.Wnd == 0) return true;
     try {

@@ -148,7 +148,9 @@ private:
         TShiftState Shift = {};  // input only: as the window system set it
     };
     void Deliver(const TQueued& Q);
-    void Enqueue(const TQueued& Q);
+    // The next free place at the tail, counted in; the caller fills it in
+    // place (no entry built elsewhere and copied in).
+    TQueued& Enqueue();
 
     // What the window system delivers to.
     class TSink : public TInputSink {
@@ -163,6 +165,7 @@ private:
     };
 
     std::vector<TQueued> FQueue;  // ring buffer, capacity a power of two
+    size_t FMask = 0;             // its capacity less one
     size_t FHead = 0;
     size_t FCount = 0;
     std::vector<TCustomForm*> FForms;

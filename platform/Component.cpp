@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
@@ -99,14 +100,25 @@ TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);
 }
 
+TComponent::TLinks& TComponent::Links() {
+    if (!FLinks) FLinks = std::make_unique<TLinks>();
+    return *FLinks;
+}
+
+TComponent* TComponent::Components(int32_t Index) const {
+    if (!FLinks) throw std::out_of_range("TComponent::Components");
+    return FLinks->Components.at(Index);
+}
+
 // Free has taken the component out of everything by now. Only a constructor
 // that failed half-way (a descendant's raised after this one ran) leaves
 // something to undo: the place in the owner and the links asked for so far.
 TComponent::~TComponent() {
-    for (TComponent* Other : FFreeNotifies) {
-        auto& Theirs = Other->FFreeNotifies;
-        Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
-    }
+    if (FLinks)
+        for (TComponent* Other : FLinks->FreeNotifies) {
+            auto& Theirs = Other->Links().FreeNotifies;
+            Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+        }
     if (FOwner) FOwner->Remove(this);
 }
 
@@ -118,10 +130,10 @@ void TComponent::BeforeDestruction() {
 }
 
 void TComponent::NotifyRemoval() {
-    while (!FFreeNotifies.empty()) {
-        TComponent* Other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        auto& Theirs = Other->FFreeNotifies;
+    while (FLinks && !FLinks->FreeNotifies.empty()) {
+        TComponent* Other = FLinks->FreeNotifies.back();
+        FLinks->FreeNotifies.pop_back();
+        auto& Theirs = Other->Links().FreeNotifies;
         Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
         Other->Notification(this, opRemove);
     }
@@ -130,51 +142,57 @@ void TComponent::NotifyRemoval() {
 void TComponent::Destroying() {
     if (FComponentState.Contains(csDestroying)) return;
     FComponentState.Include(csDestroying);
-    for (TComponent* C : FComponents) C->Destroying();
+    if (FLinks)
+        for (TComponent* C : FLinks->Components) C->Destroying();
 }
 
 void TComponent::DestroyComponents() {
     // The owner is going as a whole: its components leave without telling each
     // other (every one of them is going too), which keeps this linear.
-    while (!FComponents.empty()) {
-        TComponent* C = FComponents.back();
+    while (FLinks && !FLinks->Components.empty()) {
+        TComponent* C = FLinks->Components.back();
         Remove(C);
         TObject::Free(C);
     }
 }
 
 void TComponent::ClearComponents() {
-    for (TComponent* C : FComponents) C->Destroying();
+    if (!FLinks) return;
+    for (TComponent* C : FLinks->Components) C->Destroying();
     TScopedValue Clearing(FClearing, true);
-    while (!FComponents.empty()) TObject::Free(FComponents.back());
+    while (!FLinks->Components.empty()) TObject::Free(FLinks->Components.back());
 }
 
 void TComponent::ReserveComponents(size_t Count) {
-    FComponents.reserve(FComponents.size() + Count);
-    FNameIndex.reserve(FNameIndex.size() + Count);
+    TLinks& L = Links();
+    L.Components.reserve(L.Components.size() + Count);
+    L.NameIndex.reserve(L.NameIndex.size() + Count);
 }
 
 int32_t TComponent::ComponentIndex() const {
     if (!FOwner) return -1;
-    const auto& List = FOwner->FComponents;
+    const auto& List = FOwner->Links().Components;
     auto It = std::find(List.rbegin(), List.rend(), this);
     return It == List.rend() ? -1 : static_cast<int32_t>(List.rend() - It - 1);
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-    FComponents.push_back(AComponent);
+    TLinks& L = Links();
+    L.Components.push_back(AComponent);
     AComponent->FOwner = this;
-    if (!AComponent->FName.empty()) FNameIndex[LowerKey(AComponent->FName)] = AComponent;
+    if (!AComponent->FName.empty()) L.NameIndex[LowerKey(AComponent->FName)] = AComponent;
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-    auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
-    if (It == FComponents.rend()) return;
-    FComponents.erase(std::next(It).base());
+    if (!FLinks) return;
+    auto& List = FLinks->Components;
+    auto It = std::find(List.rbegin(), List.rend(), AComponent);
+    if (It == List.rend()) return;
+    List.erase(std::next(It).base());
     if (!AComponent->FName.empty()) {
         if (const TPublishedField* Field = ClassType().FindField(AComponent->FName)) Field->Set(this, nullptr);
-        auto Found = FNameIndex.find(LowerKey(AComponent->FName));
-        if (Found != FNameIndex.end() && Found->second == AComponent) FNameIndex.erase(Found);
+        auto Found = FLinks->NameIndex.find(LowerKey(AComponent->FName));
+        if (Found != FLinks->NameIndex.end() && Found->second == AComponent) FLinks->NameIndex.erase(Found);
     }
     AComponent->FOwner = nullptr;
 }
@@ -200,10 +218,10 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     RemoveFreeNotification(AComponent);
     // An owner passes a removal on to everything it owns, the newest first;
     // the loop tolerates components that leave while it runs.
-    if (FClearing) return;  // they are all going
-    for (size_t I = FComponents.size(); I-- > 0;) {
-        if (I >= FComponents.size()) continue;
-        FComponents[I]->Notification(AComponent, Operation);
+    if (FClearing || !FLinks) return;  // they are all going
+    for (size_t I = FLinks->Components.size(); I-- > 0;) {
+        if (I >= FLinks->Components.size()) continue;
+        FLinks->Components[I]->Notification(AComponent, Operation);
     }
 }
 
@@ -221,11 +239,12 @@ void TComponent::SetName(const std::string& NewName) {
         throw Exception(Format("'%s' is not a valid component name", NewName));
     if (FOwner) {
         FOwner->ValidateRename(this, FName, NewName);
+        auto& Index = FOwner->Links().NameIndex;
         if (!FName.empty()) {
-            auto Found = FOwner->FNameIndex.find(LowerKey(FName));
-            if (Found != FOwner->FNameIndex.end() && Found->second == this) FOwner->FNameIndex.erase(Found);
+            auto Found = Index.find(LowerKey(FName));
+            if (Found != Index.end() && Found->second == this) Index.erase(Found);
         }
-        if (!NewName.empty()) FOwner->FNameIndex[LowerKey(NewName)] = this;
+        if (!NewName.empty()) Index[LowerKey(NewName)] = this;
         // A form's fields follow the names of its components.
         if (const TPublishedField* Field = FOwner->ClassType().FindField(FName)) Field->Set(FOwner, nullptr);
         if (const TPublishedField* Field = FOwner->ClassType().FindField(NewName)) Field->Set(FOwner, this);
@@ -234,15 +253,15 @@ void TComponent::SetName(const std::string& NewName) {
 }
 
 TComponent* TComponent::FindComponent(std::string_view Name) const {
-    if (Name.empty()) return nullptr;
-    auto Found = FNameIndex.find(LowerKey(Name));
-    return Found == FNameIndex.end() ? nullptr : Found->second;
+    if (Name.empty() || !FLinks) return nullptr;
+    auto Found = FLinks->NameIndex.find(LowerKey(Name));
+    return Found == FLinks->NameIndex.end() ? nullptr : Found->second;
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
     SetComponentStateFlag(csDesigning, Value);
-    if (SetChildren)
-        for (TComponent* C : FComponents) C->SetDesigning(Value, true);
+    if (SetChildren && FLinks)
+        for (TComponent* C : FLinks->Components) C->SetDesigning(Value, true);
 }
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool Value) {
@@ -254,26 +273,31 @@ void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool Value) {
 
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (!AComponent || AComponent == this) return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-        FFreeNotifies.push_back(AComponent);
-    auto& Theirs = AComponent->FFreeNotifies;
+    auto& Mine = Links().FreeNotifies;
+    if (std::find(Mine.begin(), Mine.end(), AComponent) == Mine.end()) Mine.push_back(AComponent);
+    auto& Theirs = AComponent->Links().FreeNotifies;
     if (std::find(Theirs.begin(), Theirs.end(), this) == Theirs.end()) Theirs.push_back(this);
     FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
-    auto& Theirs = AComponent->FFreeNotifies;
-    Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+    if (FLinks) {
+        auto& Mine = FLinks->FreeNotifies;
+        Mine.erase(std::remove(Mine.begin(), Mine.end(), AComponent), Mine.end());
+    }
+    if (AComponent->FLinks) {
+        auto& Theirs = AComponent->FLinks->FreeNotifies;
+        Theirs.erase(std::remove(Theirs.begin(), Theirs.end(), this), Theirs.end());
+    }
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
-    if (Root != this) return;
-    for (size_t I = 0; I < FComponents.size(); ++I)
-        if (!FComponents[I]->GetParentComponent()) Proc(FComponents[I]);
+    if (Root != this || !FLinks) return;
+    for (size_t I = 0; I < FLinks->Components.size(); ++I)
+        if (!FLinks->Components[I]->GetParentComponent()) Proc(FLinks->Components[I]);
 }
 
 } // namespace platform

@@ -221,8 +221,9 @@ public:
     void BeforeDestruction() override;
 
     TComponent* Owner() const { return FOwner; }
-    int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
-    TComponent* Components(int32_t Index) const { return FComponents.at(Index); }
+    int32_t ComponentCount() const { return FLinks ? static_cast<int32_t>(FLinks->Components.size()) : 0; }
+    // Raises std::out_of_range past the last.
+    TComponent* Components(int32_t Index) const;
     int32_t ComponentIndex() const;
 
     const std::string& Name() const { return FName; }
@@ -292,14 +293,22 @@ private:
     void Remove(TComponent* AComponent);
     void NotifyRemoval();
 
+    // What only an owner, or a component linked to another across owners,
+    // needs: made on first use and kept, so the many components that own
+    // nothing and watch nothing carry one pointer for it.
+    struct TLinks {
+        std::vector<TComponent*> Components;
+        std::unordered_map<std::string, TComponent*> NameIndex;  // lower-cased name -> owned component
+        std::vector<TComponent*> FreeNotifies;
+    };
+    TLinks& Links();
+
     TComponent* FOwner = nullptr;
     std::string FName;
     int32_t FTag = 0;
-    TComponentState FComponentState;
-    std::vector<TComponent*> FComponents;
-    std::unordered_map<std::string, TComponent*> FNameIndex;  // lower-cased name -> owned component
-    std::vector<TComponent*> FFreeNotifies;
     bool FClearing = false;  // ClearComponents runs: removals are not passed on
+    TComponentState FComponentState;
+    std::unique_ptr<TLinks> FLinks;
 };
 
 // True for "A", "_a1"; false for "", "1a", "a b".

@@ -2,6 +2,7 @@
 // Events: a handler is either a bound method (an object and one of its member
 // functions, which a form file can name) or, for code users, any callable.
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ struct TPublishedMethod {
     void (*Thunk)() = nullptr;                 // the event's caller for this class, type-erased
 };
 
+// An event is one pointer: empty, or a binding made when it is assigned and
+// shared (never changed) by its copies, so the many events a control carries
+// cost nothing until a handler is set.
 template <class... Args>
 class TEvent {
 public:
@@ -53,24 +57,33 @@ public:
     template <class O, class C>
         requires std::is_base_of_v<C, O> && std::is_base_of_v<TObject, C>
     TEvent(O* Object, void (C::*Method)(Args...))
-        : FThunk(&CallMethod<C>), FData(static_cast<TObject*>(static_cast<C*>(Object))),
-          FCode(MakeMethodCode(Method)) {}
+        : FBinding(new TBinding(&CallMethod<C>, static_cast<TObject*>(static_cast<C*>(Object)),
+                                MakeMethodCode(Method), {})) {}
 
     // Any callable, for code that does not need the handler to be nameable.
     template <class F>
         requires(!std::is_same_v<std::decay_t<F>, TEvent> && std::is_invocable_v<F&, Args...>)
     TEvent(F&& Callable)
-        : FThunk(&CallCallable),
-          FCallable(std::make_shared<std::function<TSignature>>(std::forward<F>(Callable))) {}
+        : FBinding(new TBinding(&CallCallable, nullptr, {}, std::function<TSignature>(std::forward<F>(Callable)))) {}
+
+    TEvent(const TEvent& Other) : FBinding(Other.FBinding) {
+        if (FBinding) FBinding->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TEvent(TEvent&& Other) noexcept : FBinding(std::exchange(Other.FBinding, nullptr)) {}
+    TEvent& operator=(TEvent Other) noexcept {
+        std::swap(FBinding, Other.FBinding);
+        return *this;
+    }
+    ~TEvent() {
+        if (FBinding && FBinding->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBinding;
+    }
 
     // Binds a published method of Object; an empty event when the method's
     // parameters differ from the event's.
     static TEvent FromPublished(TObject* Object, const TPublishedMethod& Method) {
         TEvent E;
         if (Method.Signature != std::type_index(typeid(TSignature)) || !Method.Thunk) return E;
-        E.FThunk = reinterpret_cast<TThunk>(Method.Thunk);
-        E.FData = Object;
-        E.FCode = Method.Code;
+        E.FBinding = new TBinding(reinterpret_cast<TThunk>(Method.Thunk), Object, Method.Code, {});
         return E;
     }
 
@@ -80,40 +93,53 @@ public:
         return reinterpret_cast<void (*)()>(&CallMethod<C>);
     }
 
-    bool Assigned() const { return FThunk != nullptr; }
+    bool Assigned() const { return FBinding != nullptr; }
     explicit operator bool() const { return Assigned(); }
 
-    void operator()(Args... A) const { FThunk(*this, std::forward<Args>(A)...); }
+    void operator()(Args... A) const { FBinding->Thunk(*FBinding, std::forward<Args>(A)...); }
 
     // The bound object (nil for a callable) and the method's bytes, for writing
     // the handler's name back to a form file.
-    TObject* Data() const { return FData; }
-    const TMethodCode& Code() const { return FCode; }
-    bool IsMethod() const { return FThunk != nullptr && !FCallable; }
+    TObject* Data() const { return FBinding ? FBinding->Data : nullptr; }
+    const TMethodCode& Code() const {
+        static const TMethodCode None;
+        return FBinding ? FBinding->Code : None;
+    }
+    bool IsMethod() const { return FBinding && FBinding->Thunk != &CallCallable; }
     // The caller, type-erased: with Code() it identifies a published method.
-    void (*ThunkPointer() const)() { return reinterpret_cast<void (*)()>(FThunk); }
+    void (*ThunkPointer() const)() { return FBinding ? reinterpret_cast<void (*)()>(FBinding->Thunk) : nullptr; }
 
     // Two bound methods are equal when object and method match; two callables
     // only when they are the same stored callable.
     friend bool operator==(const TEvent& A, const TEvent& B) {
-        return A.FThunk == B.FThunk && A.FData == B.FData && A.FCode == B.FCode && A.FCallable == B.FCallable;
+        if (A.FBinding == B.FBinding) return true;
+        if (!A.FBinding || !B.FBinding || !A.IsMethod() || !B.IsMethod()) return false;
+        return A.FBinding->Thunk == B.FBinding->Thunk && A.FBinding->Data == B.FBinding->Data &&
+               A.FBinding->Code == B.FBinding->Code;
     }
 
 private:
-    using TThunk = void (*)(const TEvent&, Args...);
+    struct TBinding;
+    using TThunk = void (*)(const TBinding&, Args...);
+    struct TBinding {
+        TBinding(TThunk AThunk, TObject* AData, const TMethodCode& ACode, std::function<TSignature> ACallable)
+            : Thunk(AThunk), Data(AData), Code(ACode), Callable(std::move(ACallable)) {}
+        TThunk Thunk;
+        TObject* Data;
+        TMethodCode Code;
+        std::function<TSignature> Callable;  // empty for a bound method
+        std::atomic<uint32_t> Refs{1};
+    };
 
     template <class C>
-    static void CallMethod(const TEvent& E, Args... A) {
+    static void CallMethod(const TBinding& B, Args... A) {
         void (C::*Method)(Args...);
-        std::memcpy(&Method, E.FCode.Bytes, sizeof Method);
-        (static_cast<C*>(E.FData)->*Method)(std::forward<Args>(A)...);
+        std::memcpy(&Method, B.Code.Bytes, sizeof Method);
+        (static_cast<C*>(B.Data)->*Method)(std::forward<Args>(A)...);
     }
-    static void CallCallable(const TEvent& E, Args... A) { (*E.FCallable)(std::forward<Args>(A)...); }
+    static void CallCallable(const TBinding& B, Args... A) { B.Callable(std::forward<Args>(A)...); }
 
-    TThunk FThunk = nullptr;
-    TObject* FData = nullptr;
-    TMethodCode FCode;
-    std::shared_ptr<std::function<TSignature>> FCallable;
+    TBinding* FBinding = nullptr;
 };
 
 using TNotifyEvent = TEvent<TObject*>;

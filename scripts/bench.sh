@@ -36,6 +36,7 @@ $col["name"] ~ /_median"?$/ {
     ns[n] = t * scale; order[++count] = n
     if ("rss_start_KiB" in col && $col["rss_start_KiB"] != "") rss0[n] = $col["rss_start_KiB"]
     if ("rss_end_KiB" in col && $col["rss_end_KiB"] != "") rss1[n] = $col["rss_end_KiB"]
+    if ("bytes_per_node" in col && $col["bytes_per_node"] != "") { bytes[n] = $col["bytes_per_node"]; nodesize[n] = $col["sizeof_node"] }
 }
 function show(v) { return v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.1f ns", v) }
 function ratio(what, ours, peer, goal) {
@@ -51,12 +52,92 @@ END {
     }
     print ""
     print "| comparison | ours | theirs | ours / theirs | aim |"; print "|---|---|---|---|---|"
-    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.4x")
+    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.35x")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostStatechartAsyncRing", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerQt5StateMachineRing/iterations:300/manual_time", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "BareVirtualRing", "(the floor)")
     ratio("shown step, 10,000 states against 10", "ShownRing/10000", "ShownRing/10", "at most 1.5x")
-    ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "below 1x")
+    ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "at most 0.8x")
     ratio("repaint of 1,000 controls against a plain fill", "RepaintLargeDiagram", "FillSurface/4000/3000", "at most 8x")
     ratio("plain fill 4000 x 3000", "FillSurface/4000/3000", "CairoFillSurface/4000/3000", "at most 1.5x")
+    if ("StateNodeBytes" in bytes)
+        printf "| state node with its connector | %d bytes (sizeof %d) | Qt 5 QState about 494 bytes | %.2fx | at most 480 bytes |\n", bytes["StateNodeBytes"], nodesize["StateNodeBytes"], bytes["StateNodeBytes"] / 494
 }' "$OUT"/*.csv
+
+# Whole programs on a generated form of 10,000 states (a ring of plain states
+# with a decision and a transition element in every ten): converting it with
+# formconv is the yardstick for checking it, exporting it to SCXML and opening
+# it in the designer (headless, up to its first frame). Each figure is the
+# median wall time of REPEAT runs.
+FORM10K="$OUT/states-10000.dfm"
+python3 - "$FORM10K" 10000 <<'EOF'
+import sys
+path, count = sys.argv[1], int(sys.argv[2])
+columns = 100
+out = ["object BenchForm: TForm", "  ClientWidth = %d" % (columns * 90 + 40), "  ClientHeight = %d" % ((count // columns + 1) * 50 + 40),
+       "  object Machine: TStateMachine", "    Left = 0", "    Top = 0", "    Width = %d" % (columns * 90 + 40),
+       "    Height = %d" % ((count // columns + 1) * 50 + 40), "    State = S0", "    Options = [soInteractive, soVerifyTransitions]"]
+for i in range(count):
+    name, nxt = "S%d" % i, "S%d" % ((i + 1) % count)
+    pos = ["      Left = %d" % (10 + (i % columns) * 90), "      Top = %d" % (10 + (i // columns) * 50), "      Width = 69", "      Height = 35"]
+    if i % 10 == 5:
+        out += ["    object %s: TStateBoolean" % name] + pos + ["      Hint = 'Decide %s'" % name, "      TrueState = " + nxt, "      FalseState = S%d" % ((i + 3) % count)]
+    elif i % 10 == 7:
+        out += ["    object %s: TStateTransition" % name] + pos + ["      FromState = S%d" % (i - 1), "      ToState = " + nxt]
+    else:
+        out += ["    object %s: %s" % (name, "TStateStart" if i == 0 else "TStateNode")] + pos + ["      Hint = 'State %s'" % name, "      DefaultTransition = " + nxt]
+    out.append("    end")
+out += ["  end", "end", ""]
+open(path, "w").write("\n".join(out))
+EOF
+B="$ROOT/build/release"
+# median_ms CMD...: the median wall time in milliseconds of REPEAT runs of CMD.
+median_ms() {
+    local times=() i s e
+    for i in $(seq "$REPEAT"); do
+        s=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || true
+        e=$(date +%s%N)
+        times+=($(((e - s) / 1000000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+echo "timing the programs on 10,000 states ..." >&2
+CONV=$(median_ms "$B/tools/formconv" "$FORM10K" "$OUT/states-10000.bin")
+CHECK=$(median_ms "$B/tools/statmach-check" "$FORM10K")
+EXPORT=$(median_ms "$B/tools/statmach-export" "$FORM10K" -o "$OUT/states-10000.scxml")
+OPEN=$(median_ms "$B/tools/designer/statmach-designer" --headless "$FORM10K")
+echo
+echo "| program on 10,000 states | ours | formconv (text to binary) | ours / formconv | aim |"
+echo "|---|---|---|---|---|"
+ratio_line() { awk -v w="$1" -v o="$2" -v c="$CONV" -v g="$3" 'BEGIN { printf "| %s | %d ms | %d ms | %.1fx | %s |\n", w, o, c, (c > 0 ? o / c : 0), g }'; }
+ratio_line "statmach-check" "$CHECK" "at most 3x"
+ratio_line "statmach-export to SCXML" "$EXPORT" "at most 3x"
+ratio_line "statmach-designer --headless, open to the first frame" "$OPEN" "at most 4x"
+
+# Resident memory of the programs in a real window under Xvfb, read from
+# /proc once the window is up and the first frames are drawn.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    source "$ROOT/tests/common/virtual_display.sh"
+    start_virtual_display 1600x1000x24
+    resident_kib() {  # resident_kib TITLE CMD...
+        local title="$1"
+        shift
+        start_window "$title" "" "$@" >/dev/null
+        sleep 2
+        awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+        APP_PID=""
+    }
+    echo "measuring resident memory under Xvfb ..." >&2
+    RSS_DEMO=$(resident_kib "Minimal StateMachine Demo" "$B/demo/statmach-demo")
+    RSS_DESIGNER_DEMO=$(resident_kib "statmach-designer" "$B/tools/designer/statmach-designer" "$ROOT/demo/Unit1.dfm")
+    RSS_DESIGNER_10K=$(resident_kib "statmach-designer" "$B/tools/designer/statmach-designer" "$FORM10K")
+    echo
+    echo "| program in a window under Xvfb | resident |"
+    echo "|---|---|"
+    echo "| statmach-demo | ${RSS_DEMO:-?} KiB |"
+    echo "| statmach-designer with the demo's form | ${RSS_DESIGNER_DEMO:-?} KiB |"
+    echo "| statmach-designer with 10,000 controls | ${RSS_DESIGNER_10K:-?} KiB |"
+fi

@@ -1,5 +1,7 @@
 #include "statmach/StateBoolean.h"
 
+#include <typeinfo>
+
 #include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
 
@@ -53,7 +55,11 @@ void TStateBoolean::DoOnExit() {
 bool TStateBoolean::DoDefault() {
     TStateControl* Branch = (FDefaultState ? FTrueState : FFalseState)->Target();
     if (!Branch) return false;
-    GetCheckStateMachine()->ChangeState(Branch);
+    // A decision refuses no transition of its own; a descendant class may.
+    if (typeid(*this) == typeid(TStateBoolean))
+        GetCheckStateMachine()->ChangeToDefault(this, Branch);
+    else
+        GetCheckStateMachine()->ChangeState(Branch);
     return true;
 }
 

@@ -175,7 +175,13 @@ void TStateMachine::DoSetState(TStateControl* Value) {
     }
 }
 
-void TStateMachine::ChangeState(TStateControl* Target) {
+void TStateMachine::ChangeState(TStateControl* Target) { RequestTransition(Target, nullptr); }
+
+void TStateMachine::ChangeToDefault(TStateControl* Requester, TStateControl* Target) {
+    RequestTransition(Target, Requester);
+}
+
+void TStateMachine::RequestTransition(TStateControl* Target, const TStateControl* Vouched) {
     if (!Target) throw Exception("Invalid transition");
     if (!FActive) throw Exception("Cannot execute transition in stopped state");
     TStateControl* From = FState;
@@ -183,7 +189,7 @@ void TStateMachine::ChangeState(TStateControl* Target) {
         // With no current state there is nothing to verify the request against.
         if (!From) throw Exception(Format("Invalid transition from %s to %s:\r%s", "nil", Target->Name(), "nil State"));
         try {
-            From->CheckTransition(Target, tdFrom);
+            if (From != Vouched) From->CheckTransition(Target, tdFrom);
             Target->CheckTransition(From, tdTo);
         } catch (const Exception& E) {
             throw Exception(Format("Invalid transition from %s to %s:\r%s", From->Name(), Target->Name(), E.Message()));
@@ -205,7 +211,8 @@ void TStateMachine::PostStateChange(TStateControl* Target) {
 
 void TStateMachine::Dispatch(platform::TMessage& Message) {
     // A descendant may answer the message itself: its table decides then.
-    if (Message.Msg == SM_STATETRANSITION && typeid(*this) == typeid(TStateMachine))
+    if (FDispatchBy == dtUnknown) FDispatchBy = typeid(*this) == typeid(TStateMachine) ? dtPlain : dtTable;
+    if (Message.Msg == SM_STATETRANSITION && FDispatchBy == dtPlain)
         SMStateTransition(Message);
     else
         TCustomPanel::Dispatch(Message);

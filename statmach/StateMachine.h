@@ -76,6 +76,10 @@ public:
     // Requests a transition from the current state to Target; it happens when
     // the posted message arrives.
     void ChangeState(TStateControl* Target);
+    // The same for the default transition the current state Requester takes
+    // by itself, when Requester's class can refuse none of its own: the check
+    // of the leaving side is skipped, the target's is made as always.
+    void ChangeToDefault(TStateControl* Requester, TStateControl* Target);
 
     TStateControl* State() const { return FState; }
     bool Active() const { return FActive; }
@@ -128,6 +132,7 @@ private:
     friend class TStateConnector;
 
     bool AtRunTime() const;
+    void RequestTransition(TStateControl* Target, const TStateControl* Vouched);
     void RouteException(TStateControl* Node, Exception& Error);
     void EndRun(TRunEndReason Reason);
     // Whether P lies on a segment of Connector's route (computed into FDragLines).
@@ -148,6 +153,9 @@ private:
     bool FStopRequested = false;
     TStateMachineOptions FOptions;
     TRunEndReason FStopReason = reStopped;
+    // Whether the class's own table decides messages (a descendant's), found
+    // on the first message: the dynamic class is settled by then.
+    enum : uint8_t { dtUnknown, dtPlain, dtTable } FDispatchBy = dtUnknown;
     std::vector<TRunObserver*> FObservers;
 };
 

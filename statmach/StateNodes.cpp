@@ -1,5 +1,7 @@
 #include "statmach/StateNodes.h"
 
+#include <typeinfo>
+
 #include "platform/Application.h"
 #include "platform/Reflection.h"
 #include "statmach/StateMachine.h"
@@ -35,7 +37,12 @@ void TStateNode::DoOnExit() {
 bool TStateNode::DoDefault() {
     TStateControl* Target = FDefaultTransition->Target();
     if (!Target) return false;
-    GetCheckStateMachine()->ChangeState(Target);
+    // A plain or start state refuses no transition of its own; a descendant
+    // class may, and is asked as for any other transition.
+    if (typeid(*this) == typeid(TStateNode) || typeid(*this) == typeid(TStateStart))
+        GetCheckStateMachine()->ChangeToDefault(this, Target);
+    else
+        GetCheckStateMachine()->ChangeState(Target);
     return true;
 }
 

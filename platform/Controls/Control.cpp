@@ -33,7 +33,29 @@ namespace platform {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
-    FFont.OnChange = TNotifyEvent(this, &TControl::FontOnChange);  // a bound method: nothing allocated
+}
+
+namespace {
+const TFont& DefaultControlFont() {
+    static const TFont Font;
+    return Font;
+}
+} // namespace
+
+const TFont& TControl::ShownFont() const {
+    if (FFont) return *FFont;
+    if (FParentFont && FParent) return FParent->ShownFont();
+    return DefaultControlFont();
+}
+
+TFont* TControl::Font() const {
+    if (!FFont) {
+        auto Own = std::make_unique<TFont>();
+        Own->Assign(ShownFont());  // nobody hears of it yet: nothing changes
+        Own->OnChange = TNotifyEvent(const_cast<TControl*>(this), &TControl::FontOnChange);
+        FFont = std::move(Own);
+    }
+    return FFont.get();
 }
 
 void TControl::FontChanged() {
@@ -46,9 +68,9 @@ void TControl::FontChanged() {
 }
 
 void TControl::ParentFontChanged() {
-    if (!FParentFont || !FParent) return;
+    if (!FParentFont || !FParent || !FFont) return;  // without a font of its own it shows the parent's
     TScopedValue Following(FFollowingParent, true);
-    FFont.Assign(*FParent->Font());
+    FFont->Assign(FParent->ShownFont());
 }
 
 void TControl::SetParentFont(bool Value) {
@@ -119,6 +141,8 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent == this) throw Exception("A control cannot have itself as its parent");
     for (TWinControl* P = AParent; P; P = P->Parent())
         if (P == this) throw Exception("A control cannot be a parent of its own parent");
+    // A control taken off its parent keeps the font it showed there.
+    if (FParent && !AParent && FParentFont && !FFont && !ComponentState().Contains(csDestroying)) Font();
     if (FParent) FParent->RemoveControl(this);
     if (AParent) AParent->InsertControl(this);
 }
@@ -526,9 +550,12 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         auto* G = static_cast<TGraphicControl*>(C);
         TRect ChildClip;
         IntersectRect(ChildClip, ClientClip, Bounds(O.X + C->Left(), O.Y + C->Top(), C->Width(), C->Height()));
-        G->FCanvas.Bind(&Target, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
-        // The canvas is the child's only while it paints.
-        TScopeExit Unbind([G] { G->FCanvas.Unbind(); });
+        // The canvas is the child's only while it paints, and starts with
+        // the tools a new canvas has.
+        TCanvas Lent;
+        Lent.Bind(&Target, {O.X + C->Left(), O.Y + C->Top()}, ChildClip);
+        G->FCanvas = &Lent;
+        TScopeExit Unbind([G] { G->FCanvas = nullptr; });
         G->Paint();
     }
     PaintWindows();
@@ -592,10 +619,10 @@ PLATFORM_IMPLEMENT_CLASS(TGraphicControl)
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TCanvas* TGraphicControl::Canvas() {
-    if (!FCanvas.Bound())
+    if (!FCanvas)
         throw Exception("The canvas of " + (Name().empty() ? std::string(ClassName()) : Name()) +
                         " is only valid while it paints");
-    return &FCanvas;
+    return FCanvas;
 }
 
 PLATFORM_IMPLEMENT_CLASS(TCustomControl)

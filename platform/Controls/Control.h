@@ -123,8 +123,10 @@ public:
     int32_t HelpContext() const { return FHelpContext; }
     void SetHelpContext(int32_t Value) { FHelpContext = Value; }
     // The control's font; while ParentFont is true it follows the parent's.
-    TFont* Font() const { return const_cast<TFont*>(&FFont); }
-    void SetFont(TFont* Value) { FFont.Assign(*Value); }
+    // A control shows its parent's font until its own is first asked for:
+    // only then is it made, a copy of the font it shows.
+    TFont* Font() const;
+    void SetFont(TFont* Value) { Font()->Assign(*Value); }
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
 
@@ -208,6 +210,8 @@ private:
     void DoMouseUp(TMessage& M, TMouseButton Button);
     void ParentFontChanged();
     void FontOnChange(TObject*) { FontChanged(); }
+    // The font the control shows: its own, else (while ParentFont holds) its parent's.
+    const TFont& ShownFont() const;
 
     TWinControl* FParent = nullptr;
     int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -220,7 +224,7 @@ private:
     TColor FColor = clWindow;
     TCursor FCursor = crDefault;
     int32_t FHelpContext = 0;
-    TFont FFont;
+    mutable std::unique_ptr<TFont> FFont;  // nil until asked for
     bool FParentFont = true;
     bool FFollowingParent = false;
 };
@@ -332,12 +336,13 @@ class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
     // The canvas is bound to the parent's surface only while the control
-    // paints; asked for at any other time it raises.
+    // paints; asked for at any other time it raises. The window lends it,
+    // with fresh pen, brush and font, for each paint.
     TCanvas* Canvas();
 
 private:
     friend class TWinControl;
-    TCanvas FCanvas;
+    TCanvas* FCanvas = nullptr;
 };
 
 // A windowed control that paints itself.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -379,4 +380,82 @@ TEST_F(ControlTest, TheFocusedControlGetsTheWholeShiftStateAsTheWindowSystemGave
         EXPECT_EQ(Probe->Keys[I], Cases[I]) << "key " << I;
         EXPECT_EQ(Probe->Presses[I], TShiftState(Cases[I]).Include(ssRight)) << "press " << I;
     }
+}
+
+// A control makes a font of its own only when asked for it; until then it
+// shows its parent's, and every way of reading or changing the font behaves
+// as if it had followed the parent all along.
+TEST_F(ControlTest, AFontFollowsTheParentUntilTheControlChangesItsOwn) {
+    struct TCase {
+        const char* What;
+        bool AskFirst;  // the child's font is asked for before the parent's changes
+    };
+    for (const TCase& C : {TCase{"made after the parent changed", false}, TCase{"made before", true}}) {
+        SCOPED_TRACE(C.What);
+        auto* Child = new TGraphicProbe(Form);
+        Child->SetParent(Panel);
+        if (C.AskFirst) {
+            EXPECT_EQ(*Child->Font(), *Panel->Font());
+        }
+        Panel->Font()->SetHeight(-20);
+        EXPECT_TRUE(Child->ParentFont());
+        EXPECT_EQ(Child->Font()->Height(), -20) << "the parent's change reaches the child";
+        Child->Font()->SetColor(clRed);
+        EXPECT_FALSE(Child->ParentFont()) << "a change of its own ends the following";
+        EXPECT_NE(Panel->Font()->Color(), clRed) << "and leaves the parent's font alone";
+        Panel->Font()->SetHeight(-30);
+        EXPECT_EQ(Child->Font()->Height(), -20);
+        Child->SetParentFont(true);
+        EXPECT_EQ(*Child->Font(), *Panel->Font());
+        TObject::Free(Child);
+        Panel->Font()->SetHeight(-11);
+    }
+}
+
+TEST_F(ControlTest, AControlTakenOffItsParentKeepsTheFontItShowed) {
+    auto* Child = new TGraphicProbe(Form);
+    Child->SetParent(Panel);
+    Panel->Font()->SetHeight(-24);
+    Child->SetParent(nullptr);
+    EXPECT_EQ(Child->Font()->Height(), -24);
+    EXPECT_TRUE(Child->ParentFont());
+    TObject::Free(Child);
+}
+
+namespace {
+// Paints a bold caption when Bold, otherwise only records the weight the
+// canvas it was lent has.
+class TWeightProbe : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    bool Bold = false;
+    std::vector<bool> SawBold;
+
+protected:
+    void Paint() override {
+        SawBold.push_back(Canvas()->Font()->Style().Contains(fsBold));
+        if (Bold) Canvas()->Font()->SetStyle({fsBold});
+    }
+};
+} // namespace
+
+// The window lends one canvas to its windowless children in turn: what one
+// child sets on it is gone when the next one, or the same one again, paints.
+TEST_F(ControlTest, EachPaintOfAWindowlessControlStartsWithFreshTools) {
+    auto* First = new TWeightProbe(Form);
+    First->Bold = true;
+    First->SetBounds(0, 0, 10, 10);
+    First->SetParent(Panel);
+    auto* Second = new TWeightProbe(Form);
+    Second->SetBounds(20, 0, 10, 10);
+    Second->SetParent(Panel);
+    for (int I = 0; I < 2; ++I) {
+        Form->Invalidate();
+        Application->ProcessMessages();
+    }
+    for (auto* P : {First, Second}) {
+        EXPECT_GE(P->SawBold.size(), 2u);
+        EXPECT_EQ(std::count(P->SawBold.begin(), P->SawBold.end(), true), 0);
+    }
+    EXPECT_THROW(First->Canvas(), Exception) << "outside painting there is no canvas";
 }

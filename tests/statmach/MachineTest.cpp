@@ -200,6 +200,53 @@ TEST_F(MachineTest, VerificationWrapsTheRefusalOfEitherEnd) {
     EXPECT_EQ(Application->PendingMessages(), 1u) << "without verification the same request is posted";
 }
 
+namespace {
+// A plain state of a user's class that refuses to be left.
+class TStayingNode : public TStateNode {
+public:
+    using TStateNode::TStateNode;
+    void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override {
+        TStateNode::CheckTransition(Other, Direction);
+        if (Direction == tdFrom) throw Exception("stays");
+    }
+};
+} // namespace
+
+// A plain state's own default transition skips asking the plain state, which
+// refuses nothing; a descendant that refuses, and a target that refuses, are
+// still asked.
+TEST_F(MachineTest, DefaultTransitionsAreVerifiedWhereSomethingCanRefuse) {
+    struct TCase {
+        const char* What;
+        bool StayingSource;
+        bool PickyTarget;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {"plain to plain", false, false, "(nothing raised)"},
+        {"a source class that refuses", true, false, "Invalid transition from A to B:\rstays"},
+        {"a target that refuses", false, true, "Invalid transition from A to B:\rFromState does not match"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TStateNode* A = C.StayingSource ? Add<TStayingNode>("A") : Add<TStateNode>("A");
+        TStateControl* B;
+        if (C.PickyTarget) {
+            auto* T = Add<TStateTransition>("B");
+            T->SetFromState(Add<TStateNode>("Other"));
+            B = T;
+        } else {
+            B = Add<TStateNode>("B");
+        }
+        A->SetDefaultTransition(B);
+        Machine->SetState(A);
+        EXPECT_EQ(MessageOf([&] { Machine->Execute(); }), C.Expected);
+        Machine->Stop();
+        for (const char* N : {"A", "B", "Other"}) TObject::Free(Form->FindComponent(N));
+        Settle();
+    }
+}
+
 TEST_F(MachineTest, VerificationWithoutACurrentStateIsRefused) {
     auto* A = Add<TStateNode>("A");
     Machine->SetState(nullptr);
