@@ -34,6 +34,9 @@ public:
 class TApplication : public TComponent, public TFormHost {
     PLATFORM_CLASS(TApplication, TComponent)
 
+protected:
+    ~TApplication() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     // The first application made becomes the forms' host.
     explicit TApplication(TComponent* AOwner);
@@ -182,6 +185,9 @@ extern TApplication* Application;
 // set (crDefault gives the shape back to the window system).
 class TScreen : public TComponent {
     PLATFORM_CLASS(TScreen, TComponent)
+
+protected:
+    ~TScreen() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TComponent::TComponent;

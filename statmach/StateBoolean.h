@@ -12,6 +12,9 @@ using TBooleanStateEvent = platform::TEvent<TStateBoolean*, bool&>;
 class TStateBoolean : public TStateNodeBase {
     PLATFORM_CLASS(TStateBoolean, TStateNodeBase)
 
+protected:
+    ~TStateBoolean() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TStateBoolean(platform::TComponent* AOwner);
 

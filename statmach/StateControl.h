@@ -96,7 +96,7 @@ public:
 
 protected:
     // The connectors go with the control that owns them.
-    ~TStateControl() override;
+    ~TStateControl() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
     // Shadow, body, caption (DoPaint), then the connectors on the machine's
     // surface (PaintConnector). Raises "Recursion detected in
@@ -134,6 +134,9 @@ private:
 
 class TStateNodeBase : public TStateControl {
     PLATFORM_CLASS(TStateNodeBase, TStateControl)
+
+protected:
+    ~TStateNodeBase() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TStateControl::TStateControl;

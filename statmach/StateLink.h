@@ -11,12 +11,18 @@ enum TLinkDirection { ldIncoming, ldOutgoing };
 class TStateLinkBase : public TStateControl {
     PLATFORM_CLASS(TStateLinkBase, TStateControl)
 
+protected:
+    ~TStateLinkBase() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TStateControl::TStateControl;
 };
 
 class TStateLink : public TStateLinkBase {
     PLATFORM_CLASS(TStateLink, TStateLinkBase)
+
+protected:
+    ~TStateLink() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TStateLink(platform::TComponent* AOwner);

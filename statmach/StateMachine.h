@@ -62,9 +62,11 @@ private:
 class TStateMachine : public platform::TCustomPanel {
     PLATFORM_CLASS(TStateMachine, platform::TCustomPanel)
 
+protected:
+    ~TStateMachine() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TStateMachine(platform::TComponent* AOwner);
-    ~TStateMachine() override;
     void BeforeDestruction() override;
 
     // Starts a run from State, or continues a stopped run from there.

@@ -11,6 +11,9 @@ namespace statmach {
 class TStateNode : public TStateNodeBase {
     PLATFORM_CLASS(TStateNode, TStateNodeBase)
 
+protected:
+    ~TStateNode() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TStateNode(platform::TComponent* AOwner);
 
@@ -39,6 +42,9 @@ private:
 class TStateStart : public TStateNode {
     PLATFORM_CLASS(TStateStart, TStateNode)
 
+protected:
+    ~TStateStart() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TStateNode::TStateNode;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
@@ -47,6 +53,9 @@ public:
 // The stop state: no events, no transition, no connector; entering it ends the run.
 class TStateStop : public TStateControl {
     PLATFORM_CLASS(TStateStop, TStateControl)
+
+protected:
+    ~TStateStop() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TStateControl::TStateControl;

@@ -10,6 +10,9 @@ namespace statmach {
 class TStateTransition : public TStateControl {
     PLATFORM_CLASS(TStateTransition, TStateControl)
 
+protected:
+    ~TStateTransition() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TStateTransition(platform::TComponent* AOwner);
 

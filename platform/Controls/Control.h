@@ -51,6 +51,9 @@ using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
 class TControl : public TComponent {
     PLATFORM_CLASS(TControl, TComponent)
 
+protected:
+    ~TControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TControl(TComponent* AOwner);
     // Leaves the capture and the parent after the removal has been told.
@@ -284,7 +287,7 @@ public:
     TCanvas* Canvas();
 
 protected:
-    ~TWinControl() override;
+    ~TWinControl() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
     void DestroyHandle();
     // Draws what lies outside the client area (a border's edge).
     virtual void PaintNonClient(TCanvas&) {}
@@ -329,6 +332,9 @@ private:
 class TGraphicControl : public TControl {
     PLATFORM_CLASS(TGraphicControl, TControl)
 
+protected:
+    ~TGraphicControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TGraphicControl(TComponent* AOwner);
     // The canvas is bound to the parent's surface only while the control
@@ -343,6 +349,9 @@ private:
 // A windowed control that paints itself.
 class TCustomControl : public TWinControl {
     PLATFORM_CLASS(TCustomControl, TWinControl)
+
+protected:
+    ~TCustomControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TCustomControl(TComponent* AOwner);

@@ -99,7 +99,7 @@ public:
     void SetModalResult(int32_t Value) { FModalResult = Value; }
 
 protected:
-    ~TCustomForm() override;
+    ~TCustomForm() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
     // The form's background in its colour.
     void Paint() override;
     virtual void DoShow();
@@ -126,6 +126,9 @@ private:
 
 class TForm : public TCustomForm {
     PLATFORM_CLASS(TForm, TCustomForm)
+
+protected:
+    ~TForm() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TCustomForm::TCustomForm;

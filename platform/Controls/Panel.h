@@ -11,6 +11,9 @@ enum TBorderStyle { bsNone, bsSingle };
 class TCustomPanel : public TCustomControl {
     PLATFORM_CLASS(TCustomPanel, TCustomControl)
 
+protected:
+    ~TCustomPanel() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TCustomPanel(TComponent* AOwner);
 
@@ -44,6 +47,9 @@ private:
 
 class TPanel : public TCustomPanel {
     PLATFORM_CLASS(TPanel, TCustomPanel)
+
+protected:
+    ~TPanel() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TCustomPanel::TCustomPanel;

@@ -10,6 +10,9 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 class TButton : public TCustomControl {
     PLATFORM_CLASS(TButton, TCustomControl)
 
+protected:
+    ~TButton() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TButton(TComponent* AOwner);
     bool Default() const { return FDefault; }
@@ -41,6 +44,9 @@ private:
 
 class TCheckBox : public TCustomControl {
     PLATFORM_CLASS(TCheckBox, TCustomControl)
+
+protected:
+    ~TCheckBox() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TCheckBox(TComponent* AOwner);
