@@ -1,6 +1,9 @@
 #pragma once
 // The application object: the message loop and its queue, window handles,
 // exception display, and the run-time helpers Sleep, Random and ShowMessage.
+// Threads: safe from any thread: PostMessage, ChangeState (posting; the
+// machine's, statmach/StateMachine.h); everything else belongs to the thread
+// that runs the loop.
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,8 @@
 #pragma once
 // The component model: run-time class information, TObject, TPersistent and
 // TComponent with ownership, names and removal notification.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <memory>

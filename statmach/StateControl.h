@@ -1,6 +1,8 @@
 #pragma once
 // TStateControl, the base of every element of a state diagram, and
 // TStateNodeBase, the base of the plain state and the decision.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 #include <vector>

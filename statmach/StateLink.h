@@ -1,6 +1,8 @@
 #pragma once
 // Off-page links: an outgoing link leads to its partner link, the partner (an
 // incoming link) leads on to an ordinary state. No line joins the two.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "statmach/StateControl.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 // TStateMachine: the panel that holds a state diagram and runs it.
+// Threads: safe from any thread: ChangeState (posting), as PostMessage
+// (platform/Application.h); everything else belongs to the thread that
+// runs the loop, and so do the handlers and observers, which it calls.
 
 #include <vector>
 

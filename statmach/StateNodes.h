@@ -1,5 +1,7 @@
 #pragma once
 // The ordinary states: TStateNode, TStateStart and TStateStop.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Event.h"
 #include "statmach/StateControl.h"

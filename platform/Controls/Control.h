@@ -1,5 +1,7 @@
 #pragma once
 // Controls: TControl, TWinControl, TGraphicControl and TCustomControl.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
 // Top-level forms. A form has one native window and one surface; everything
 // on it paints into that surface.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 
