@@ -16,6 +16,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 CONSUMER=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+# The example is built as README shows it, with CMake's default generator (Make).
+EXAMPLE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 fail() { echo "FAIL: $1"; [ $# -lt 2 ] || cat "$2"; exit 1; }
 
 # README's hello program and its CMakeLists.txt, exactly as README shows them:
@@ -37,7 +39,7 @@ HELLO_OUT="$(readme_block hello.out)"
 # check_example PREFIX: builds examples/traffic-light against PREFIX and runs both programs.
 check_example() {
     local prefix="$1" build="$WORK/example-$(basename "$1")"
-    cmake -S "$ROOT/examples/traffic-light" -B "$build" "${CONSUMER[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake -S "$ROOT/examples/traffic-light" -B "$build" "${EXAMPLE[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$build" >"$build.log" 2>&1 || fail "the example did not build against $prefix" "$build.log"
     grep -q "Checking the diagrams of crossing.dfm" "$build.log" || fail "the example's form was not checked" "$build.log"
     "$build/traffic-light" --headless --coverage "$WORK/light.cov" >"$WORK/road" 2>"$WORK/summary"
