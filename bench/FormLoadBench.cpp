@@ -20,6 +20,9 @@ namespace {
 class TBenchForm : public TForm {
     PLATFORM_CLASS(TBenchForm, TForm)
 
+protected:
+    ~TBenchForm() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TForm::TForm;
 };

@@ -1,28 +1,48 @@
-# cmake --install: the headers as the code includes them, the libraries, the
-# programs, a CMake package (find_package(Statmach CONFIG)) and statmach.pc.
-include(GNUInstallDirs)
+# cmake --install: the headers under include/statmach/ (the targets add that
+# folder, so a program includes <platform/...> and <statmach/...>), the
+# libraries under names of our own (libstatmach_platform_core...), static or
+# shared as BUILD_SHARED_LIBS says, the programs, a CMake package
+# (find_package(Statmach CONFIG [COMPONENTS headless sdl])) and pkg-config
+# files (statmach.pc, statmach-headless.pc), all relative to where they lie.
 include(CMakePackageConfigHelpers)
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform
+set(StatmachIncludeDir ${CMAKE_INSTALL_INCLUDEDIR}/statmach)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${StatmachIncludeDir}/platform
         FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/statmach/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/statmach
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/statmach/ DESTINATION ${StatmachIncludeDir}/statmach
         FILES_MATCHING PATTERN "*.h")
 
-install(TARGETS platform_core platform_graphics platform_controls platform_headless platform_sdl platform statmach
+# Two export sets: everything but SDL2, and the SDL2 window system, so that a
+# program that never opens a window needs no SDL2 to find the package or link.
+install(TARGETS platform_core platform_graphics platform_controls platform_headless statmach
         EXPORT StatmachTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# In the export set, so the package knows it as Statmach::statmach-check.
-install(TARGETS statmach-check EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS statmach-export EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# The form compiler is exported too: statmach_add_forms runs it as Statmach::statmach-formc.
-install(TARGETS statmach-formc EXPORT StatmachTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        INCLUDES DESTINATION ${StatmachIncludeDir})
+install(TARGETS platform_sdl platform
+        EXPORT StatmachSdlTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${StatmachIncludeDir})
+# OPTIONAL: a tree that builds only the libraries and the exported tools
+# (scripts/package_check.sh's shared build) installs without them.
+install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        OPTIONAL)
+# In the export set, so the package knows them as Statmach::statmach-check,
+# Statmach::statmach-export and Statmach::statmach-formc (statmach_add_forms runs it).
+install(TARGETS statmach-check statmach-export statmach-formc EXPORT StatmachTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(ConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/Statmach)
 install(EXPORT StatmachTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
+install(EXPORT StatmachSdlTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
+# What the config must find again for a consumer to link: the libraries' own
+# dependencies when they are static, nothing when they are shared.
+if(BUILD_SHARED_LIBS)
+  set(STATMACH_STATIC_LIBRARIES OFF)
+else()
+  set(STATMACH_STATIC_LIBRARIES ON)
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/StatmachConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/StatmachConfig.cmake INSTALL_DESTINATION ${ConfigDir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/StatmachConfigVersion.cmake
@@ -31,5 +51,26 @@ install(FILES ${PROJECT_BINARY_DIR}/StatmachConfig.cmake ${PROJECT_BINARY_DIR}/S
               ${PROJECT_SOURCE_DIR}/cmake/StatmachForms.cmake
         DESTINATION ${ConfigDir})
 
+# pkg-config: the prefix is found from the file's own folder, so the prefix
+# can move. Static libraries name their dependencies in Requires (a plain
+# `pkg-config --libs` links); shared ones link their own.
+set(PcDir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH PcToPrefix /prefix/${PcDir} /prefix)
+string(REGEX REPLACE "/$" "" PcToPrefix "${PcToPrefix}")
+set(PC_PREFIX "\${pcfiledir}/${PcToPrefix}")
+if(BUILD_SHARED_LIBS)
+  set(PC_REQUIRES_FIELD Requires.private)
+else()
+  set(PC_REQUIRES_FIELD Requires)
+endif()
+set(PC_NAME statmach)
+set(PC_DESCRIPTION "State diagrams that are also the running engine, with the platform they are written against")
+set(PC_REQUIRES "freetype2 fontconfig libpng sdl2")
+set(PC_LIBS "-lstatmach -lstatmach_platform_headless -lstatmach_platform_sdl -lstatmach_platform_controls -lstatmach_platform_graphics -lstatmach_platform_core")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/statmach.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(PC_NAME statmach-headless)
+set(PC_DESCRIPTION "statmach without the SDL2 window system: for programs that never open a window")
+set(PC_REQUIRES "freetype2 fontconfig libpng")
+set(PC_LIBS "-lstatmach -lstatmach_platform_headless -lstatmach_platform_controls -lstatmach_platform_graphics -lstatmach_platform_core")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach-headless.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/statmach.pc ${PROJECT_BINARY_DIR}/statmach-headless.pc DESTINATION ${PcDir})

@@ -26,6 +26,8 @@ function(statmach_check_forms TARGET)
     list(APPEND options --werror)
   endif()
   set(stamps)
+  # Ninja makes an output's folder itself; Make does not.
+  file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/statmach-check/${TARGET}")
   foreach(form IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(path "${form}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     file(RELATIVE_PATH shown "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")

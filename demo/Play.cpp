@@ -1,5 +1,6 @@
 #include "Play.h"
 
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
@@ -21,7 +22,7 @@ bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::s
             Name = Item.substr(0, Colon);
             Argument = Item.substr(Colon + 1);
         }
-        TAction A{TAction::akStart, Argument, 0};
+        TAction A{TAction::akStart, Argument, 0, Item};
         bool NeedsArgument = false;
         if (Name == "start") A.Kind = TAction::akStart;
         else if (Name == "continue") A.Kind = TAction::akContinue;
@@ -108,7 +109,10 @@ void TPlayer::Step() {
         try {
             Do(A);
         } catch (const Exception& E) {
-            FFailure = E.Message();
+            // Said at once, among the trace's lines.
+            FRefusals.push_back("action " + std::to_string(FNext) + " (" + Excerpt(A.Text) + "): " + E.Message());
+            std::cerr << "statmach-demo: " << FRefusals.back() << std::endl;
+            if (A.Kind != TAction::akSnapshot) continue;
             Close();
             return;
         }
@@ -129,7 +133,7 @@ void TPlayer::Do(const TAction& A) {
     case TAction::akTick:
     case TAction::akUntick: {
         TCheckBox* Box = CheckBox(A.Argument);
-        if (!Box) throw Exception(std::string(A.Kind == TAction::akTick ? "tick:" : "untick:") + Excerpt(A.Argument) + ": there is no check box of that caption");
+        if (!Box) throw Exception("there is no check box of that caption");
         if (Box->Checked() != (A.Kind == TAction::akTick)) Click(Box);
         break;
     }

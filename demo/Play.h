@@ -12,6 +12,7 @@ struct TAction {
     enum TKind { akStart, akContinue, akStop, akTick, akUntick, akWait, akIdle, akSnapshot, akClose } Kind;
     std::string Argument;  // a caption, a file name
     int32_t Count = 0;     // wait:N
+    std::string Text;      // as the script wrote it, for messages
 };
 
 // Reads "start,wait:20,snapshot:a.png,close"; false with the fault in Error.
@@ -24,9 +25,13 @@ public:
     TPlayer(TFormDemo* Form, std::vector<TAction> Actions);
     ~TPlayer() override;
     void StateEntered(statmach::TStateMachine*, statmach::TStateControl*) override { ++FEntered; }
-    // Why the play stopped short (an action that could not be done), or empty.
-    // A failed action ends the play: the form closes and nothing after it runs.
-    const std::string& Failure() const { return FFailure; }
+    // The actions that could not be done, one line each with the action's
+    // position: "action 3 (tick:X): there is no check box of that caption".
+    // Each is said on standard error as it happens, and the program ends with
+    // 1. A refused tick: or untick: is skipped and the play goes on; a
+    // snapshot that could not be written ends the play (the form closes and
+    // nothing after it runs), as a failed save ends the designer's.
+    const std::vector<std::string>& Refusals() const { return FRefusals; }
 
 private:
     void Close();
@@ -44,7 +49,7 @@ private:
     uint64_t FWaitUntil = 0;
     bool FWaiting = false;
     bool FClosing = false;
-    std::string FFailure;
+    std::vector<std::string> FRefusals;
 };
 
 // Writes one tab-separated line per state entered, exception routed and message box shown.

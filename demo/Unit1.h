@@ -44,6 +44,9 @@ public:
     void CheckBoxStepClick(TObject* Sender) override;
     void StateNode1EnterState(TObject* Sender) override;
     void StateStart1EnterState(TObject* Sender) override;
+
+protected:
+    ~TFormDemo() override = default;  // freed by TObject::Free or its owner
 };
 
 extern TFormDemo* FormDemo;

@@ -135,10 +135,7 @@ int main(int argc, char** argv) {
         Application->ShowException(&E);
         Status = 1;  // the program could not do what it was run for
     }
-    if (Player && !Player->Failure().empty()) {
-        std::cerr << "statmach-demo: " << Player->Failure() << "; the rest of the play was not done\n";
-        Status = 1;
-    }
+    if (Player && !Player->Refusals().empty()) Status = 1;  // each was said as it happened
     if (!Options.Coverage.empty()) {
         try {
             Coverage.Save(Options.Coverage);

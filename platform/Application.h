@@ -1,6 +1,9 @@
 #pragma once
 // The application object: the message loop and its queue, window handles,
 // exception display, and the run-time helpers Sleep, Random and ShowMessage.
+// Threads: safe from any thread: PostMessage, ChangeState (posting; the
+// machine's, statmach/StateMachine.h); everything else belongs to the thread
+// that runs the loop.
 
 #include <chrono>
 #include <memory>
@@ -33,6 +36,9 @@ public:
 
 class TApplication : public TComponent, public TFormHost {
     PLATFORM_CLASS(TApplication, TComponent)
+
+protected:
+    ~TApplication() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     // The first application made becomes the forms' host.
@@ -185,6 +191,9 @@ extern TApplication* Application;
 // set (crDefault gives the shape back to the window system).
 class TScreen : public TComponent {
     PLATFORM_CLASS(TScreen, TComponent)
+
+protected:
+    ~TScreen() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TComponent::TComponent;

@@ -1,6 +1,8 @@
 #pragma once
 // The component model: run-time class information, TObject, TPersistent and
 // TComponent with ownership, names and removal notification.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,7 @@ public:
     const std::vector<std::shared_ptr<TPropInfo>>& Properties() const { return FProperties; }
     TPropInfo& AddProperty(std::shared_ptr<TPropInfo> Property);
     const TPublishedField* FindField(std::string_view Name) const;
+    const std::vector<TPublishedField>& Fields() const { return FFields; }
 
     // Publishes a component field of a form class under its name.
     template <class C, class T>
@@ -174,6 +177,25 @@ public:
     virtual void DefaultHandler(TMessage&) {}
 };
 
+// The deleter of TOwned: frees by TObject::Free, the one way a component goes.
+struct TFreeDeleter {
+    void operator()(TObject* Object) const { TObject::Free(Object); }
+};
+
+// A component held for a scope, for code that wants RAII: freed by
+// TObject::Free when the pointer goes. Only for a component nobody else frees
+// first: one without an owner, or one whose owner outlives the pointer (freeing
+// it takes it out of its owner). Components' destructors are protected, so
+// std::unique_ptr<TStateNode>, a component on the stack and `delete` do not compile.
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeDeleter>;
+
+// TOwned<T>(new T(Args...)): MakeOwned<TStateMachine>(nullptr).
+template <class T, class... Args>
+TOwned<T> MakeOwned(Args&&... Arguments) {
+    return TOwned<T>(new T(std::forward<Args>(Arguments)...));
+}
+
 // Frees Object and sets the reference to nil before the object goes.
 template <class T>
 void FreeAndNil(T*& Object) {
@@ -279,7 +301,7 @@ public:
 protected:
     // Only Free destroys a component. A destructor releases what the object
     // itself holds, and undoes its constructor when that failed half-way.
-    ~TComponent() override;
+    ~TComponent() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
     // Told when a component is inserted into or removed from this component's
     // owner (the owner hears it for its own components), and when a component
@@ -314,8 +336,17 @@ private:
 // True for "A", "_a1"; false for "", "1a", "a b".
 bool IsValidIdent(std::string_view Ident);
 
+// Every registration of a class passes through here (PLATFORM_IMPLEMENT_CLASS,
+// the form compiler's classes, a user's own TClassInfo), so a component class
+// whose destructor is public is refused at compile time: with a public
+// destructor a std::unique_ptr, a variable on the stack or a plain delete
+// would compile and skip BeforeDestruction, and the owner would free it again.
 template <class C>
 TComponent* (*ClassFactory())(TComponent*) {
+    static_assert(!std::is_base_of_v<TComponent, C> || !std::is_destructible_v<C>,
+                  "a component class declares its destructor protected "
+                  "(protected: ~TMyClass() override = default;): components are freed by "
+                  "TObject::Free or their owner, and platform::TOwned<T> (MakeOwned) holds one in a scope");
     if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> &&
                   requires(TComponent* Owner) { new C(Owner); })
         return [](TComponent* Owner) -> TComponent* { return new C(Owner); };

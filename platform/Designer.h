@@ -4,6 +4,8 @@
 // controls, the platform asks that control with CM_DESIGNHITTEST whether it
 // wants the message; what the control leaves goes to the form's designer.
 // Components reach the palette through RegisterComponents.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <initializer_list>

@@ -5,6 +5,8 @@
 // components by name or caption. Each edit is one user action of the designer
 // (one Modified, one undo step); a refusal raises an EComponentError saying
 // why and changes nothing.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 #include <typeindex>

@@ -2,6 +2,8 @@
 // Text encodings and names: UTF-8 (the encoding of the platform's strings),
 // UTF-16 and single-byte text as stored in form files, and the
 // case-insensitive keys by which names are found.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
 // Events: a handler is either a bound method (an object and one of its member
 // functions, which a form file can name) or, for code users, any callable.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 // The platform's base exception and message formatting.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cstdint>
 #include <exception>

@@ -2,6 +2,8 @@
 // The undo history of a designed form: one form stream per step, the step
 // shown now among them. A step costs the stream of the form as it was then,
 // so recording, undoing and redoing one costs what the form's size costs.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstddef>
 #include <deque>

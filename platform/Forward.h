@@ -1,5 +1,7 @@
 #pragma once
 // Forward declarations of the platform's classes, for headers that only name them.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 namespace platform {
 class TObject;

@@ -1,6 +1,8 @@
 #pragma once
 // Window messages: the record a handler receives and the numbers the
 // platform and the components use.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cstdint>
 

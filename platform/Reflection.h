@@ -1,6 +1,8 @@
 #pragma once
 // Published properties: what form files read and write, per class, through
 // the properties' own accessors. Enumeration names, the class registry.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <functional>

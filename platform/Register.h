@@ -1,4 +1,6 @@
 #pragma once
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <vector>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Scope helpers: a value set for the length of a scope and given back at its
 // end, whether the scope ends normally or through an exception.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <utility>
 

@@ -1,5 +1,7 @@
 #pragma once
 // Geometry, colours and small value types shared by every layer.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cstdint>
 #include <initializer_list>

@@ -3,6 +3,8 @@
 // installs one (TApplication::SetWindowSystem); the headless and SDL2
 // backends are the two there are. A window system knows windows by their
 // handles and hands input to the sink it was given, never to a global.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 #include <string>

@@ -1,20 +1,49 @@
 #!/usr/bin/env bash
-# Installs the release tree into a temporary prefix, builds the example
-# against that prefix alone (not the build tree) and runs it headless,
-# checking the road it prints; then builds a consumer whose form has an error
-# in its diagram, which statmach_check_forms must fail with FILE:LINE: lines.
+# Installs the project into temporary prefixes and builds programs against
+# each prefix alone (not the build tree), as a user does:
+#   - static libraries (the release tree): the example with CMake and no C++
+#     standard of its own, its forms checked and its designed form built;
+#     README's hello program with CMake, COMPONENTS headless, while SDL2
+#     cannot be found at all, linked without SDL2; the same program with
+#     pkg-config alone, after the prefix has moved; a form with an error in
+#     its diagram, which must fail its consumer's build with FILE:LINE: lines.
+#   - shared libraries (build/shared, BUILD_SHARED_LIBS=ON, only the libraries
+#     and the tools the package exports are built there): the example and
+#     the hello program with pkg-config again.
 # Needs the release tree (scripts/test.sh builds it).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-cmake --install "$ROOT/build/release" --prefix "$WORK/prefix" >/dev/null
-cmake -S "$ROOT/examples/traffic-light" -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_PREFIX_PATH="$WORK/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
-cmake --build "$WORK/build" >"$WORK/build.log" || { echo "FAIL: the example did not build"; cat "$WORK/build.log"; exit 1; }
-grep -q "Checking the diagrams of crossing.dfm" "$WORK/build.log" || { echo "FAIL: the example's form was not checked"; cat "$WORK/build.log"; exit 1; }
-"$WORK/build/traffic-light" --headless --coverage "$WORK/light.cov" >"$WORK/road" 2>"$WORK/summary"
-expected="Red
+CONSUMER=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+# The example is built as README shows it, with CMake's default generator (Make).
+EXAMPLE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+fail() { echo "FAIL: $1"; [ $# -lt 2 ] || cat "$2"; exit 1; }
+
+# README's hello program and its CMakeLists.txt, exactly as README shows them:
+# the block after the line `<!-- package_check: FILE -->`.
+readme_block() {
+    awk -v want="<!-- package_check: $1 -->" '
+        $0 == want { found = 1; next }
+        found == 1 && /^```/ { found = 2; next }
+        found == 2 && /^```/ { exit }
+        found == 2 { print }' "$ROOT/README.md"
+}
+mkdir -p "$WORK/hello"
+readme_block hello.cpp >"$WORK/hello/hello.cpp"
+readme_block CMakeLists.txt >"$WORK/hello/CMakeLists.txt"
+[ -s "$WORK/hello/hello.cpp" ] && [ -s "$WORK/hello/CMakeLists.txt" ] || fail "README has no hello program to build"
+HELLO_OUT="$(readme_block hello.out)"
+[ -n "$HELLO_OUT" ] || fail "README does not say what the hello program prints"
+
+# check_example PREFIX: builds examples/traffic-light against PREFIX and runs both programs.
+check_example() {
+    local prefix="$1" build="$WORK/example-$(basename "$1")"
+    cmake -S "$ROOT/examples/traffic-light" -B "$build" "${EXAMPLE[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$build" >"$build.log" 2>&1 || fail "the example did not build against $prefix" "$build.log"
+    grep -q "Checking the diagrams of crossing.dfm" "$build.log" || fail "the example's form was not checked" "$build.log"
+    "$build/traffic-light" --headless --coverage "$WORK/light.cov" >"$WORK/road" 2>"$WORK/summary"
+    local expected="Red
 Pedestrian waiting?
 Red and amber
 Green
@@ -28,16 +57,16 @@ Amber
 Button pressed
 Walk
 Done"
-if [ "$(cat "$WORK/road")" != "$expected" ]; then
-    echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
-    exit 1
-fi
-grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || { echo "FAIL: the example's coverage"; cat "$WORK/light.cov"; exit 1; }
-grep -q '^States 6 of 6 entered' "$WORK/summary" || { echo "FAIL: the example's coverage summary"; cat "$WORK/summary"; exit 1; }
-# The designed form, built through statmach_add_forms from the installed package:
-# its handlers are bound by reading the embedded form.
-"$WORK/build/crosswalk" --headless >"$WORK/crossing" || { echo "FAIL: the example's designed form did not run"; exit 1; }
-expected="Wait
+    if [ "$(cat "$WORK/road")" != "$expected" ]; then
+        echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
+        exit 1
+    fi
+    grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || fail "the example's coverage" "$WORK/light.cov"
+    grep -q '^States 6 of 6 entered' "$WORK/summary" || fail "the example's coverage summary" "$WORK/summary"
+    # The designed form, built through statmach_add_forms from the installed
+    # package: its handlers are bound by reading the embedded form.
+    "$build/crosswalk" --headless >"$WORK/crossing" || fail "the example's designed form did not run"
+    expected="Wait
 Anyone waiting? yes
 Walk
 Wait
@@ -45,11 +74,58 @@ Anyone waiting? yes
 Walk
 Wait
 Anyone waiting? no"
-if [ "$(cat "$WORK/crossing")" != "$expected" ]; then
-    echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
-    exit 1
+    if [ "$(cat "$WORK/crossing")" != "$expected" ]; then
+        echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
+        exit 1
+    fi
+}
+
+# check_hello_pkgconfig PREFIX: README's hello program built with pkg-config alone.
+check_hello_pkgconfig() {
+    local prefix="$1" out="$WORK/hello-pc-$(basename "$1")"
+    # shellcheck disable=SC2046
+    c++ "$WORK/hello/hello.cpp" -o "$out" \
+        $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs statmach-headless) \
+        >"$out.log" 2>&1 || fail "hello.cpp did not build with pkg-config --cflags --libs statmach-headless ($prefix)" "$out.log"
+    [ "$(LD_LIBRARY_PATH="$prefix/lib" "$out")" = "$HELLO_OUT" ] || fail "hello (pkg-config, $prefix) did not print what README says"
+    # shellcheck disable=SC2046
+    c++ "$WORK/hello/hello.cpp" -o "$out-all" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs statmach) \
+        >"$out.log" 2>&1 || fail "hello.cpp did not build with pkg-config --cflags --libs statmach ($prefix)" "$out.log"
+}
+
+# ------------------------------------------------------------ static libraries
+cmake --install "$ROOT/build/release" --prefix "$WORK/static" >/dev/null
+ls "$WORK/static/lib/libstatmach_platform_core.a" >/dev/null 2>&1 || fail "the static libraries are not installed under our names"
+[ -f "$WORK/static/include/statmach/platform/Application.h" ] || fail "the headers are not installed under include/statmach"
+check_example "$WORK/static"
+
+# The hello program with COMPONENTS headless, where SDL2 cannot be found: a
+# pkg-config that knows every installed package but sdl2.
+mkdir -p "$WORK/pc-without-sdl2"
+for dir in $(pkg-config --variable pc_path pkg-config | tr : ' '); do
+    [ -d "$dir" ] && find "$dir" -maxdepth 1 -name '*.pc' ! -name 'sdl2.pc' -exec ln -sf {} "$WORK/pc-without-sdl2/" \;
+done
+if PKG_CONFIG_LIBDIR="$WORK/pc-without-sdl2" pkg-config --exists sdl2; then fail "SDL2 could not be hidden"; fi
+PKG_CONFIG_LIBDIR="$WORK/pc-without-sdl2" cmake -S "$WORK/hello" -B "$WORK/hello-cmake" "${CONSUMER[@]}" \
+    -DCMAKE_PREFIX_PATH="$WORK/static" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON >"$WORK/hello-cmake.log" 2>&1 \
+    || fail "README's hello (COMPONENTS headless) did not configure without SDL2" "$WORK/hello-cmake.log"
+cmake --build "$WORK/hello-cmake" >"$WORK/hello-cmake.log" 2>&1 || fail "README's hello did not build" "$WORK/hello-cmake.log"
+[ "$("$WORK/hello-cmake/hello")" = "$HELLO_OUT" ] || fail "README's hello (CMake) did not print what README says"
+if grep -q "SDL2\|statmach_platform_sdl" "$WORK/hello-cmake/build.ninja" || readelf -d "$WORK/hello-cmake/hello" | grep -q SDL2; then
+    fail "a program that asked for the headless component links SDL2"
 fi
-PKG_CONFIG_PATH="$WORK/prefix/lib/pkgconfig" pkg-config --exists statmach || { echo "FAIL: statmach.pc"; exit 1; }
+# Without COMPONENTS the package wants SDL2 and says so.
+mkdir -p "$WORK/wants-sdl"
+cat >"$WORK/wants-sdl/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(wants_sdl LANGUAGES CXX)
+find_package(Statmach CONFIG REQUIRED)
+EOF
+if PKG_CONFIG_LIBDIR="$WORK/pc-without-sdl2" cmake -S "$WORK/wants-sdl" -B "$WORK/wants-sdl-build" "${CONSUMER[@]}" \
+    -DCMAKE_PREFIX_PATH="$WORK/static" >"$WORK/wants-sdl.log" 2>&1; then
+    fail "the package was found without SDL2 though the sdl component was wanted" "$WORK/wants-sdl.log"
+fi
+grep -q "component sdl needs SDL2" "$WORK/wants-sdl.log" || fail "the package does not say that SDL2 is missing" "$WORK/wants-sdl.log"
 
 # A consumer whose decision has no false branch: its build must fail, naming
 # the form's line, and must not build the program.
@@ -57,7 +133,7 @@ mkdir -p "$WORK/bad"
 cat >"$WORK/bad/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(bad_diagram LANGUAGES CXX)
-find_package(Statmach CONFIG REQUIRED)
+find_package(Statmach CONFIG REQUIRED COMPONENTS headless)
 add_executable(bad main.cpp)
 statmach_check_forms(bad bad.dfm)
 EOF
@@ -85,11 +161,24 @@ object Bad: TForm
   end
 end
 EOF
-cmake -S "$WORK/bad" -B "$WORK/bad-build" -G Ninja -DCMAKE_PREFIX_PATH="$WORK/prefix" \
-      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
-if cmake --build "$WORK/bad-build" >"$WORK/bad.log" 2>&1; then
-    echo "FAIL: a form with an error in its diagram built"; cat "$WORK/bad.log"; exit 1
-fi
-grep -q "bad.dfm:10: error: Ask: .*\[missing-branch\]" "$WORK/bad.log" || { echo "FAIL: the failed build does not name the form's line"; cat "$WORK/bad.log"; exit 1; }
-[ ! -e "$WORK/bad-build/bad" ] || { echo "FAIL: the program was built in spite of the error"; exit 1; }
-echo "package: installed, the example built against the installed package (its forms checked, its designed form through statmach_add_forms) and ran its roads; a form with an error failed its consumer's build"
+cmake -S "$WORK/bad" -B "$WORK/bad-build" "${CONSUMER[@]}" -DCMAKE_PREFIX_PATH="$WORK/static" >/dev/null
+if cmake --build "$WORK/bad-build" >"$WORK/bad.log" 2>&1; then fail "a form with an error in its diagram built" "$WORK/bad.log"; fi
+grep -q "bad.dfm:10: error: Ask: .*\[missing-branch\]" "$WORK/bad.log" || fail "the failed build does not name the form's line" "$WORK/bad.log"
+[ ! -e "$WORK/bad-build/bad" ] || fail "the program was built in spite of the error"
+
+# The prefix moves: statmach.pc finds it from its own folder.
+mv "$WORK/static" "$WORK/static-moved"
+check_hello_pkgconfig "$WORK/static-moved"
+
+# ------------------------------------------------------------ shared libraries
+SHARED="$ROOT/build/shared"
+cmake -S "$ROOT" -B "$SHARED" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
+      -DSTATMACH_BENCH=OFF >/dev/null
+cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach-check statmach-export statmach-formc \
+      >"$WORK/shared-build.log" 2>&1 || fail "the shared libraries did not build" "$WORK/shared-build.log"
+cmake --install "$SHARED" --prefix "$WORK/shared" >/dev/null
+[ -f "$WORK/shared/lib/libstatmach_platform_core.so" ] || fail "the shared libraries are not installed under our names"
+check_example "$WORK/shared"
+check_hello_pkgconfig "$WORK/shared"
+
+echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build"

@@ -4,6 +4,8 @@
 // handler or changes a component. A transition is judged by asking the two
 // controls' own CheckTransition, so a refusal predicted here is the very one
 // a verified run meets, with the same message.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 // The connector: the arrowed line that joins a state control to the control it
 // leads to or comes from. A plain object owned by one state control.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <array>
 #include <cstdint>

@@ -10,6 +10,8 @@
 //   connector StateNode1 0 StateTransitionLoop 12
 // A connector is named by the state control that holds it, its index there
 // and the control it leads to.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <algorithm>
 #include <compare>

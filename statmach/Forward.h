@@ -1,5 +1,7 @@
 #pragma once
 // Forward declarations of the state-machine components.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 namespace statmach {
 class TStateMachine;

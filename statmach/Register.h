@@ -1,4 +1,6 @@
 #pragma once
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 namespace statmach {
 // Makes the state-machine component classes known to the form reader (and

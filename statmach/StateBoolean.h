@@ -1,6 +1,8 @@
 #pragma once
 // TStateBoolean: a yes/no decision. Its enter handler answers through Result;
 // the run goes on to TrueState or FalseState, or to the DefaultState branch.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Event.h"
 #include "statmach/StateControl.h"
@@ -11,6 +13,9 @@ using TBooleanStateEvent = platform::TEvent<TStateBoolean*, bool&>;
 
 class TStateBoolean : public TStateNodeBase {
     PLATFORM_CLASS(TStateBoolean, TStateNodeBase)
+
+protected:
+    ~TStateBoolean() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TStateBoolean(platform::TComponent* AOwner);

@@ -1,6 +1,8 @@
 #pragma once
 // TStateControl, the base of every element of a state diagram, and
 // TStateNodeBase, the base of the plain state and the decision.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 #include <vector>
@@ -96,7 +98,7 @@ public:
 
 protected:
     // The connectors go with the control that owns them.
-    ~TStateControl() override;
+    ~TStateControl() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
     // Shadow, body, caption (DoPaint), then the connectors on the machine's
     // surface (PaintConnector). Raises "Recursion detected in
@@ -134,6 +136,9 @@ private:
 
 class TStateNodeBase : public TStateControl {
     PLATFORM_CLASS(TStateNodeBase, TStateControl)
+
+protected:
+    ~TStateNodeBase() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TStateControl::TStateControl;

@@ -1,6 +1,8 @@
 #pragma once
 // Off-page links: an outgoing link leads to its partner link, the partner (an
 // incoming link) leads on to an ordinary state. No line joins the two.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "statmach/StateControl.h"
 
@@ -11,12 +13,18 @@ enum TLinkDirection { ldIncoming, ldOutgoing };
 class TStateLinkBase : public TStateControl {
     PLATFORM_CLASS(TStateLinkBase, TStateControl)
 
+protected:
+    ~TStateLinkBase() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TStateControl::TStateControl;
 };
 
 class TStateLink : public TStateLinkBase {
     PLATFORM_CLASS(TStateLink, TStateLinkBase)
+
+protected:
+    ~TStateLink() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TStateLink(platform::TComponent* AOwner);

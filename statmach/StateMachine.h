@@ -1,5 +1,8 @@
 #pragma once
 // TStateMachine: the panel that holds a state diagram and runs it.
+// Threads: safe from any thread: ChangeState (posting), as PostMessage
+// (platform/Application.h); everything else belongs to the thread that
+// runs the loop, and so do the handlers and observers, which it calls.
 
 #include <vector>
 
@@ -62,9 +65,11 @@ private:
 class TStateMachine : public platform::TCustomPanel {
     PLATFORM_CLASS(TStateMachine, platform::TCustomPanel)
 
+protected:
+    ~TStateMachine() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TStateMachine(platform::TComponent* AOwner);
-    ~TStateMachine() override;
     void BeforeDestruction() override;
 
     // Starts a run from State, or continues a stopped run from there.

@@ -1,5 +1,7 @@
 #pragma once
 // The ordinary states: TStateNode, TStateStart and TStateStop.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Event.h"
 #include "statmach/StateControl.h"
@@ -10,6 +12,9 @@ namespace statmach {
 // goes on to DefaultTransition unless the enter handling requested another.
 class TStateNode : public TStateNodeBase {
     PLATFORM_CLASS(TStateNode, TStateNodeBase)
+
+protected:
+    ~TStateNode() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TStateNode(platform::TComponent* AOwner);
@@ -39,6 +44,9 @@ private:
 class TStateStart : public TStateNode {
     PLATFORM_CLASS(TStateStart, TStateNode)
 
+protected:
+    ~TStateStart() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TStateNode::TStateNode;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
@@ -47,6 +55,9 @@ public:
 // The stop state: no events, no transition, no connector; entering it ends the run.
 class TStateStop : public TStateControl {
     PLATFORM_CLASS(TStateStop, TStateControl)
+
+protected:
+    ~TStateStop() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TStateControl::TStateControl;

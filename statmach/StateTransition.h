@@ -1,6 +1,8 @@
 #pragma once
 // TStateTransition: a transition drawn as an element of its own between two
 // states. Entered like a state (firing OnTransition), it then goes on to ToState.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Event.h"
 #include "statmach/StateControl.h"
@@ -9,6 +11,9 @@ namespace statmach {
 
 class TStateTransition : public TStateControl {
     PLATFORM_CLASS(TStateTransition, TStateControl)
+
+protected:
+    ~TStateTransition() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TStateTransition(platform::TComponent* AOwner);

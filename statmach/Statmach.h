@@ -1,5 +1,7 @@
 #pragma once
 // The state-machine components: everything a program that uses them includes.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "statmach/Checks.h"
 #include "statmach/Connector.h"

@@ -269,7 +269,9 @@ std::string HeaderText(const TFormUnit& U, const std::string& FormFile) {
          "void " + ResourceFunction(U) + "();\n\n"
          "// The components and handlers of the form " + U.FormClass + ". The program writes\n"
          "//   class " + U.FormClass + " : public " + Base + " { ... };\n"
-         "// giving every handler its body; reading the form fills the fields and binds\n"
+         "// giving every handler its body and its destructor protected, as every\n"
+         "// component class has it (TObject::Free or the owner frees a form); reading\n"
+         "// the form fills the fields and binds\n"
          "// the events to " + U.FormClass + "'s handlers by name. The handlers are\n"
          "// published as " + U.FormClass + "'s own methods, so an event bound by the form\n"
          "// equals one the program binds itself, and the writer finds their names.\n"
@@ -334,7 +336,9 @@ std::string ScaffoldHeader(const TFormUnit& U, const std::string& FormFile) {
                     "    using " + U.FormClass + "Base::" + U.FormClass + "Base;\n";
     if (!U.Handlers.empty()) S += "\n";
     for (const THandler& H : U.Handlers) S += "    void " + H.Name + "(" + Parameters(H) + ") override;\n";
-    S += "};\n";
+    S += "\nprotected:\n"
+         "    ~" + U.FormClass + "() override = default;  // freed by TObject::Free or its owner\n"
+         "};\n";
     return S;
 }
 

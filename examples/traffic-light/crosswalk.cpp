@@ -28,6 +28,9 @@ public:
         if (Result) --FWaiting;
     }
 
+protected:
+    ~TCrosswalk() override = default;  // freed by TObject::Free or its owner
+
 private:
     int FWaiting = 2;
 };

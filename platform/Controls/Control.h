@@ -1,5 +1,7 @@
 #pragma once
 // Controls: TControl, TWinControl, TGraphicControl and TCustomControl.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 #include <string>
@@ -50,6 +52,9 @@ using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
 
 class TControl : public TComponent {
     PLATFORM_CLASS(TControl, TComponent)
+
+protected:
+    ~TControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TControl(TComponent* AOwner);
@@ -288,7 +293,7 @@ public:
     TCanvas* Canvas();
 
 protected:
-    ~TWinControl() override;
+    ~TWinControl() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
     void DestroyHandle();
     // Draws what lies outside the client area (a border's edge).
     virtual void PaintNonClient(TCanvas&) {}
@@ -333,6 +338,9 @@ private:
 class TGraphicControl : public TControl {
     PLATFORM_CLASS(TGraphicControl, TControl)
 
+protected:
+    ~TGraphicControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     explicit TGraphicControl(TComponent* AOwner);
     // The canvas is bound to the parent's surface only while the control
@@ -348,6 +356,9 @@ private:
 // A windowed control that paints itself.
 class TCustomControl : public TWinControl {
     PLATFORM_CLASS(TCustomControl, TWinControl)
+
+protected:
+    ~TCustomControl() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TCustomControl(TComponent* AOwner);

@@ -3,6 +3,8 @@
 // holds a TDesigner and tells it of the mouse messages its controls leave,
 // the keys, painting and removals. The designer itself lives above the
 // controls (platform/Designer.h); controls know it only through this hook.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Top-level forms. A form has one native window and one surface; everything
 // on it paints into that surface.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 
@@ -99,7 +101,7 @@ public:
     void SetModalResult(int32_t Value) { FModalResult = Value; }
 
 protected:
-    ~TCustomForm() override;
+    ~TCustomForm() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
     // The form's background in its colour.
     void Paint() override;
     virtual void DoShow();
@@ -126,6 +128,9 @@ private:
 
 class TForm : public TCustomForm {
     PLATFORM_CLASS(TForm, TCustomForm)
+
+protected:
+    ~TForm() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TCustomForm::TCustomForm;

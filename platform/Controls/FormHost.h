@@ -4,6 +4,8 @@
 // controls; the loop that delivers messages, the window system and the
 // exception display belong to the application, which installs itself as the
 // forms' host. A form reaches the application only through TFormHost.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <functional>

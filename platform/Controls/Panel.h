@@ -1,5 +1,7 @@
 #pragma once
 // TCustomPanel: a windowed container with bevels, a border and a background colour.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Controls/Control.h"
 
@@ -10,6 +12,9 @@ enum TBorderStyle { bsNone, bsSingle };
 
 class TCustomPanel : public TCustomControl {
     PLATFORM_CLASS(TCustomPanel, TCustomControl)
+
+protected:
+    ~TCustomPanel() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TCustomPanel(TComponent* AOwner);
@@ -44,6 +49,9 @@ private:
 
 class TPanel : public TCustomPanel {
     PLATFORM_CLASS(TPanel, TCustomPanel)
+
+protected:
+    ~TPanel() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TCustomPanel::TCustomPanel;

@@ -18,6 +18,9 @@ namespace {
 class TPlaceholder : public TGraphicControl, public TRecordHolder {
     PLATFORM_CLASS(TPlaceholder, TGraphicControl)
 
+protected:
+    ~TPlaceholder() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     TPlaceholder(TComponent* AOwner, const TFormObject& Record) : TGraphicControl(AOwner), FRecord(Record) {
         int32_t Box[4] = {0, 0, 28, 28};

@@ -2,6 +2,8 @@
 // What a designed form shows for a component whose class the program does
 // not have: a labelled grey box that can be moved and deleted and is written
 // back as the record it was read from.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <string_view>

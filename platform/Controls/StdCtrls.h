@@ -1,5 +1,7 @@
 #pragma once
 // Push buttons and check boxes.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include "platform/Controls/Control.h"
 
@@ -9,6 +11,9 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TButton : public TCustomControl {
     PLATFORM_CLASS(TButton, TCustomControl)
+
+protected:
+    ~TButton() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TButton(TComponent* AOwner);
@@ -41,6 +46,9 @@ private:
 
 class TCheckBox : public TCustomControl {
     PLATFORM_CLASS(TCheckBox, TCustomControl)
+
+protected:
+    ~TCheckBox() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     explicit TCheckBox(TComponent* AOwner);

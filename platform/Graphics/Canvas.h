@@ -2,6 +2,8 @@
 // Drawing: pens, brushes and the canvas. A canvas keeps its tools, its origin
 // and its clip, and draws through a target: a surface's pixels (the raster
 // target, with the platform's rules) or any other TCanvasTarget.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,8 @@
 // and hands every figure and every line of text to its target: the raster
 // target puts pixels on a surface by the platform's rules; other targets
 // (a vector file) receive the same calls.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstddef>
 #include <cstdint>

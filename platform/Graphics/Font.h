@@ -1,6 +1,8 @@
 #pragma once
 // TFont: a font's description (name, height, colour, style, charset). The
 // canvas turns it into glyphs.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 

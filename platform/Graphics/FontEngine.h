@@ -1,6 +1,8 @@
 #pragma once
 // Text through FreeType, faces found through fontconfig. Internal to the
 // canvas; glyphs and metrics are cached per face and size.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <memory>

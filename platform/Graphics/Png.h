@@ -1,5 +1,7 @@
 #pragma once
 // Pictures as PNG files.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 

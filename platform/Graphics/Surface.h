@@ -1,6 +1,8 @@
 #pragma once
 // A 32-bit pixel surface: what a top-level window paints into and presents,
 // and the raster target that draws on it.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <utility>

@@ -3,6 +3,8 @@
 // picture, for export. Coordinates are pixel centres, so a one-pixel line
 // lies where the raster target draws it; the pen modes that invert pixels
 // have no SVG counterpart and draw as copies.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <sstream>
 #include <string>

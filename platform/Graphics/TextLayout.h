@@ -1,6 +1,8 @@
 #pragma once
 // Text laid out in a rectangle as the window system's DrawText does it:
 // lines split, wrapped, measured and placed, ready for any canvas target.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 // Files on disk, read and written the same way by every program: a read is
 // bounded and refuses what is not a regular file; a write never leaves a
 // half-written file where the old one was.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstddef>
 #include <string>

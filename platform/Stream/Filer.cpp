@@ -262,11 +262,22 @@ const TPropertyKinds::TKind& TPropertyKinds::For(TPropKind Kind) {
 
 void TReader::Fail(const std::string& What, uint32_t Place) const { throw EReadError(What, Place, FLines); }
 
+namespace {
+// What a program forgot when a form names a class nobody registered.
+const char* const UnregisteredHint =
+    "no class of that name is registered (statmach::RegisterStatmachClasses() registers the components "
+    "and the platform's classes; a class of your own, platform::RegisterClass)";
+} // namespace
+
 void TReader::ReadRootComponent(TComponent* Root) {
     FRoot = Root;
     const TClassInfo* Stored = FindClass(FData.ClassName);
     bool Fits = SameText(FData.ClassName, Root->ClassName()) ||
                 (Stored && Root->InheritsFrom(*Stored)) || FContext;
+    if (!Fits && !Stored)
+        Fail("the form file holds a " + Printable(FData.ClassName) + ", not a " + std::string(Root->ClassName()) +
+                 ", and " + UnregisteredHint,
+             FData.Where);
     if (!Fits)
         Fail("the form file holds a " + Printable(FData.ClassName) + ", not a " + std::string(Root->ClassName()),
              FData.Where);
@@ -291,6 +302,14 @@ void TReader::ReadRootComponent(TComponent* Root) {
         ReadProperties(Root, FData);
         for (const TFormObject& Child : FData.Children) ReadComponent(Root, Child);
         ResolveFixups();
+        // A field the form class publishes is a promise that the form has
+        // such a component: a misspelt one would stay nil until it is used.
+        if (!FContext)
+            for (const TPublishedField& Field : Root->ClassType().Fields())
+                if (!Root->FindComponent(Field.Name))
+                    Fail("the form has no component " + Field.Name + " for the field " + Field.Name + " of " +
+                             std::string(Root->ClassName()),
+                         FData.Where);
     } catch (...) {
         FreeCreated();
         Root->SetComponentStateFlag(csReading, false);
@@ -357,7 +376,8 @@ void TReader::ReadComponent(TComponent* Parent, const TFormObject& Record) {
     if (Inherited) {
         if (!Instance) Fail("the inherited component " + Label + " is not in the form", Record.Where);
     } else {
-        if (!Class || !Class->Factory()) Fail("Class " + Printable(Record.ClassName) + " not found", Record.Where);
+        if (!Class) Fail("Class " + Printable(Record.ClassName) + " not found: " + UnregisteredHint, Record.Where);
+        if (!Class->Factory()) Fail("Class " + Printable(Record.ClassName) + " cannot be created by name", Record.Where);
         try {
             Instance = Class->Factory()(FRoot);
         } catch (const Exception& E) {

@@ -2,6 +2,8 @@
 // Reading components from and writing them to form files: TFiler, TReader,
 // TWriter. Properties go through the registered published properties and the
 // properties a class defines itself (DefineProperties).
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <string>

@@ -2,6 +2,8 @@
 // A form file as data: the component records of the stream and their values,
 // exactly as stored, without creating any component. Read from and written to
 // both forms of the stream: binary (TPF0) and text (object ... end).
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <string>

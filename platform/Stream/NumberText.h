@@ -2,6 +2,8 @@
 // Numbers as form-file text: extended (80-bit), double, single and currency
 // values written in the shortest text that reads back to the same bits, and
 // read back exactly.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cstdint>
 #include <string>

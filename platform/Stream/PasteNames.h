@@ -2,6 +2,8 @@
 // Pasting components into a form that may already hold their names: the
 // records are renamed before anything is built, so pasting is a function of
 // form data alone.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <functional>
 #include <string>

@@ -6,6 +6,8 @@
 // for everything that did not change. That memory is a TStoredForm, handed
 // to the reader and the writer in the call; reading without one reads a
 // form to run it.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,8 @@
 // What the text form's writer and parser agree on: which tag a string gets,
 // how a tag the parser would not choose is marked, and which names may stand
 // without quotes.
+// Threads: values and functions without shared state; any thread may use
+// them, one thread per object at a time.
 
 #include <cctype>
 #include <string>

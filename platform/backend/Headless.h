@@ -2,6 +2,8 @@
 // The headless window system: windows are off-screen surfaces, input is
 // injected by code at form coordinates, message boxes are recorded and closed
 // at once. What tests, CI and --headless install.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 // The SDL2 window system: a real window per top-level form.
+// Threads: everything here belongs to the thread that runs the loop; only
+// posting is safe from other threads (platform/Application.h).
 
 #include <memory>
 #include <string>

@@ -124,3 +124,30 @@ TEST(Demo, BadArgumentsAreRefusedWithStatusTwo) {
         EXPECT_NE(R.Err.find("usage:"), std::string::npos) << Args;
     }
 }
+
+TEST(Demo, RefusedActionsAreSaidWithTheirPositionAndThePlayGoesOn) {
+    struct TCase {
+        std::string Script, Said;
+    } Cases[] = {
+        {"tick:No such box,start,wait:3,close", "statmach-demo: action 1 (tick:No such box): there is no check box"},
+        {"start,untick:Nothing,wait:3,close", "statmach-demo: action 2 (untick:Nothing): there is no check box"},
+    };
+    for (const TCase& C : Cases) {
+        TRun R = Play(C.Script);
+        EXPECT_EQ(R.Status, 1) << C.Script;
+        EXPECT_NE(R.Err.find(C.Said), std::string::npos) << C.Script << "\n" << R.Err;
+        EXPECT_GE(Entered(R).size(), 3u) << "the actions after the refused one were played: " << C.Script;
+    }
+    TRun Done = Play("tick:Single Step,untick:Single Step,start,wait:3,close");
+    EXPECT_EQ(Done.Status, 0) << Done.Err;
+}
+
+TEST(Demo, WaitCountsTheStatesEnteredAfterTheActionBeforeItWasHandled) {
+    // Pressing Start enters the first states at once; wait:N counts N more.
+    const size_t AtOnce = Entered(Play("start,close")).size();
+    for (int N : {5, 20}) {
+        TRun R = Play("start,wait:" + std::to_string(N) + ",close");
+        EXPECT_GE(Entered(R).size(), AtOnce + N) << "start,wait:" << N;
+        EXPECT_LE(Entered(R).size(), AtOnce + N + 1) << "start,wait:" << N << ": the close may meet one more state";
+    }
+}

@@ -220,10 +220,15 @@ TEST_F(DesignerProgram, RefusedActionsEndWithStatusOneAndSayWhatInALine) {
         TRun R = Play(C.Script + ",save:" + Out, Demo);
         EXPECT_EQ(R.Status, 1) << C.Script;
         EXPECT_TRUE(fs::exists(Out)) << C.Script;
-        EXPECT_NE(R.Err.find("refused '" + C.Quoted), std::string::npos) << R.Err;
+        EXPECT_NE(R.Err.find("statmach-designer: action 1: refused '" + C.Quoted), std::string::npos) << R.Err;
         EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
         EXPECT_LT(R.Err.size(), 200u) << R.Err;
     }
+    // The position counts every action before it, done or not.
+    TRun Third = Play("select:StateNode1,set:StateNode1.Left=high,set:StateNode1.Top=low", Demo);
+    EXPECT_EQ(Third.Status, 1);
+    EXPECT_NE(Third.Err.find("action 2: refused 'set:StateNode1.Left=high'"), std::string::npos) << Third.Err;
+    EXPECT_NE(Third.Err.find("action 3: refused 'set:StateNode1.Top=low'"), std::string::npos) << Third.Err;
     TRun Done = Play("set:StateNode1.Left=40", Demo);
     EXPECT_EQ(Done.Status, 0) << Done.Err;
     EXPECT_EQ(Done.Err, "");

@@ -61,6 +61,9 @@ public:
     void AskExitState(TObject*) override { Log.push_back("exit Ask"); }
     void WorkExitState(TObject*) override { Log.push_back("exit Work"); }
     void Clicked(TObject* Sender) override { Log.push_back("click " + NameOf(Sender)); }
+
+protected:
+    ~TAllKinds() override = default;
 };
 
 namespace {

@@ -153,6 +153,8 @@ TEST_F(FormcTool, TheScaffoldIsWrittenOnceAndNeverReplaced) {
     EXPECT_NE(Unit.find("#include \"AllKinds_form.h\""), std::string::npos);
     EXPECT_NE(Unit.find("class TAllKinds : public TAllKindsBase {"), std::string::npos);
     EXPECT_NE(Unit.find("    void Entered(platform::TObject* Sender) override;"), std::string::npos);
+    EXPECT_NE(Unit.find("protected:\n    ~TAllKinds() override = default;"), std::string::npos)
+        << "a registered component class's destructor is protected";
     EXPECT_NE(Slurp(Path("Unit.cpp")).find("void TAllKinds::Entered(platform::TObject*) {}"), std::string::npos);
 
     Spill(Path("Unit.cpp"), "// mine\n");

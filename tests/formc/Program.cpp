@@ -27,6 +27,9 @@ public:
     void AskExitState(TObject*) override {}
     void WorkExitState(TObject*) override {}
     void Clicked(TObject*) override {}
+
+protected:
+    ~TAllKinds() override = default;
 };
 
 platform::TForm* MakeForm(platform::TComponent* Owner) { return new TAllKinds(Owner); }

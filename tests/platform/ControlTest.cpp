@@ -242,7 +242,8 @@ TEST_F(ControlTest, ShowFiresOnShowOnce) {
 }
 
 TEST_F(ControlTest, PropertiesAndDefaults) {
-    TCustomPanel P(nullptr);
+    auto HeldP = MakeOwned<TCustomPanel>(nullptr);
+    TCustomPanel& P = *HeldP;
     EXPECT_EQ(P.BoundsRect(), (TRect{0, 0, 185, 41}));
     EXPECT_EQ(P.BevelOuter(), bvRaised);
     EXPECT_EQ(P.BevelInner(), bvNone);

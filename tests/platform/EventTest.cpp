@@ -15,6 +15,9 @@ using TAnswerEvent = TEvent<TObject*, bool&>;
 class THandlers : public TComponent {
     PLATFORM_CLASS(THandlers, TComponent)
 
+protected:
+    ~THandlers() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TComponent::TComponent;
     std::vector<std::string> Seen;
@@ -38,7 +41,9 @@ TEST(Event, UnassignedByDefault) {
 }
 
 TEST(Event, BoundMethodsCallAndCompareByObjectAndMethod) {
-    THandlers A(nullptr), B(nullptr);
+    auto HeldA = MakeOwned<THandlers>(nullptr), HeldB = MakeOwned<THandlers>(nullptr);
+    THandlers& A = *HeldA;
+    THandlers& B = *HeldB;
     A.SetName("A");
     TNotifyEvent E(&A, &THandlers::Button1Click);
     ASSERT_TRUE(E.Assigned());
@@ -52,7 +57,8 @@ TEST(Event, BoundMethodsCallAndCompareByObjectAndMethod) {
 }
 
 TEST(Event, ReferenceParametersReachTheHandler) {
-    THandlers H(nullptr);
+    auto HeldH = MakeOwned<THandlers>(nullptr);
+    THandlers& H = *HeldH;
     TAnswerEvent E(&H, &THandlers::DecideNo);
     bool Result = true;
     E(nullptr, Result);
@@ -72,7 +78,8 @@ TEST(Event, PlainCallablesAreAccepted) {
 }
 
 TEST(Event, PublishedMethodsBindByNameAndNameTheirBinding) {
-    THandlers Form(nullptr);
+    auto HeldForm = MakeOwned<THandlers>(nullptr);
+    THandlers& Form = *HeldForm;
     Form.SetName("Form");
     const TPublishedMethod* M = Form.ClassType().FindMethod("button1click");
     ASSERT_NE(M, nullptr) << "method names are found regardless of case";
@@ -88,7 +95,8 @@ TEST(Event, PublishedMethodsBindByNameAndNameTheirBinding) {
 }
 
 TEST(Event, PublishedMethodOfAnotherSignatureDoesNotBind) {
-    THandlers Form(nullptr);
+    auto HeldForm = MakeOwned<THandlers>(nullptr);
+    THandlers& Form = *HeldForm;
     const TPublishedMethod* M = Form.ClassType().FindMethod("DecideNo");
     ASSERT_NE(M, nullptr);
     EXPECT_FALSE(TNotifyEvent::FromPublished(&Form, *M).Assigned());

@@ -23,6 +23,9 @@ std::vector<std::string> Log;
 class TReceiver : public TWinControl {
     PLATFORM_CLASS(TReceiver, TWinControl)
 
+protected:
+    ~TReceiver() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TWinControl::TWinControl;
     std::function<void(TMessage&)> OnFirst;
@@ -51,6 +54,9 @@ PLATFORM_IMPLEMENT_CLASS(TReceiver,
 // Inherits WM_FIRST and WM_RAISE, answers WM_SECOND itself.
 class TDerivedReceiver : public TReceiver {
     PLATFORM_CLASS(TDerivedReceiver, TReceiver)
+
+protected:
+    ~TDerivedReceiver() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
     using TReceiver::TReceiver;

@@ -19,12 +19,30 @@ namespace {
 class TPlainForm : public TForm {
     PLATFORM_CLASS(TPlainForm, TForm)
 
+protected:
+    ~TPlainForm() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TForm::TForm;
     void Handler(TObject*) {}
 };
 
 PLATFORM_IMPLEMENT_CLASS(TPlainForm, C.Method("Handler", &TPlainForm::Handler);)
+
+// A form class whose registration misspells one of its fields (Machin).
+class TTypoForm : public TForm {
+    PLATFORM_CLASS(TTypoForm, TForm)
+
+protected:
+    ~TTypoForm() override = default;
+
+public:
+    using TForm::TForm;
+    TStateMachine* Machine = nullptr;
+    TStateMachine* Machin = nullptr;
+};
+
+PLATFORM_IMPLEMENT_CLASS(TTypoForm, C.Field("Machine", &TTypoForm::Machine); C.Field("Machin", &TTypoForm::Machin);)
 
 class FormFileTest : public ::testing::Test {
 protected:
@@ -321,7 +339,9 @@ TEST_F(FormFileTest, RefusedFormsSayWhatWhichPropertyAndWhere) {
          "line 4: Error reading X.Connectors: Invalid property value"},
         {Diagram("    object X: TStateNode\n      Connectors = 5\n    end\n"),
          "line 4: Error reading X.Connectors: Invalid property value"},
-        {Diagram("    object X: TStateWidget\n    end\n"), "line 3: Class TStateWidget not found"},
+        {Diagram("    object X: TStateWidget\n    end\n"), "line 3: Class TStateWidget not found: no class of that name is registered "
+                                                             "(statmach::RegisterStatmachClasses() registers the components and "
+                                                             "the platform's classes; a class of your own, platform::RegisterClass)"},
         {Diagram("    object X: TStateNode\n      Colour = clRed\n    end\n"),
          "line 4: Error reading X.Colour: Property Colour does not exist"},
         {Diagram("    object X: TStateNode\n      DefaultTransition = Nowhere\n    end\n"),
@@ -338,7 +358,11 @@ TEST_F(FormFileTest, RefusedFormsSayWhatWhichPropertyAndWhere) {
          "line 2: Error reading X: TStateNode must have a TStateMachine as parent"},
         {Diagram("    object X: TStateTransition\n      ToState = Machine\n    end\n"),
          "line 4: Error reading X.ToState: Machine is a TStateMachine, not a TStateControl"},
-        {"object Form1: TOtherForm\nend\n", "line 1: the form file holds a TOtherForm, not a TPlainForm"},
+        {"object Form1: TButton\nend\n", "line 1: the form file holds a TButton, not a TPlainForm"},
+        {"object Form1: TOtherForm\nend\n",
+         "line 1: the form file holds a TOtherForm, not a TPlainForm, and no class of that name is registered "
+         "(statmach::RegisterStatmachClasses() registers the components and the platform's classes; a class of "
+         "your own, platform::RegisterClass)"},
         // Out of the property's range: refused, never wrapped round or dropped.
         {Diagram("    object X: TStateNode\n      Left = 4294967306\n    end\n"),
          "line 4: Error reading X.Left: 4294967306 is out of range (-2147483648 to 2147483647)"},
@@ -348,6 +372,20 @@ TEST_F(FormFileTest, RefusedFormsSayWhatWhichPropertyAndWhere) {
          "line 4: Error reading X.Left: Left holds whole numbers, not a fraction or a number this large"},
     };
     for (const auto& C : Cases) EXPECT_EQ(ErrorOf(C.Text), C.Error) << C.Text;
+}
+
+TEST_F(FormFileTest, AFieldTheFormDoesNotHaveIsNamedNotLeftNil) {
+    auto* F = new TTypoForm(nullptr);
+    try {
+        ReadComponentFromData(F, "object Form1: TTypoForm\n  object Machine: TStateMachine\n  end\nend\n");
+        ADD_FAILURE() << "a form without the component Machin was read into TTypoForm";
+    } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), "the form has no component Machin for the field Machin of TTypoForm");
+        EXPECT_EQ(E.Where(), 1u);
+    }
+    EXPECT_EQ(F->ComponentCount(), 0) << "nothing half-read is left";
+    EXPECT_EQ(F->Machine, nullptr);
+    TObject::Free(F);
 }
 
 TEST_F(FormFileTest, RefusedBinaryFormsSayTheByteOffset) {

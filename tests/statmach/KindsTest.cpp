@@ -318,7 +318,8 @@ TEST_F(TransitionTest, EndsMustBelongToTheSameMachine) {
     EXPECT_EQ(T->ToState(), To);
     T->SetFromState(nullptr);
     EXPECT_EQ(T->FromConnector()->Source(), nullptr);
-    TStateTransition Orphan(nullptr);
+    auto HeldOrphan = platform::MakeOwned<TStateTransition>(nullptr);
+    TStateTransition& Orphan = *HeldOrphan;
     Orphan.SetFromState(nullptr);  // nil is accepted even without a machine
     EXPECT_EQ(MessageOf([&] { Orphan.SetToState(To); }), "Orphan TStateTransition");
 }
@@ -423,7 +424,8 @@ TEST_F(LinkTest, DestinationErrors) {
     auto* Foreign = Add<TStateNode>("Foreign", Other);
     EXPECT_EQ(MessageOf([&] { In->SetDestination(Foreign); }), "Cannot connect to node in other state machine");
     EXPECT_EQ(In->Destination(), Target);
-    TStateLink Orphan(nullptr);
+    auto HeldOrphan = platform::MakeOwned<TStateLink>(nullptr);
+    TStateLink& Orphan = *HeldOrphan;
     EXPECT_EQ(MessageOf([&] { Orphan.SetDestination(Target); }), "Orphan TStateLink");
 }
 

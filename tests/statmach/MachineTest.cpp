@@ -464,6 +464,9 @@ namespace {
 class TCountingMachine : public TStateMachine {
     PLATFORM_CLASS(TCountingMachine, TStateMachine)
 
+protected:
+    ~TCountingMachine() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+
 public:
     using TStateMachine::TStateMachine;
     int Transitions = 0;

@@ -9,7 +9,8 @@ using namespace statmach::testing;
 using Strings = std::vector<std::string>;
 
 TEST_F(MachineTest, NewStateControlDefaults) {
-    TStateNode N(nullptr);
+    auto HeldN = platform::MakeOwned<TStateNode>(nullptr);
+    TStateNode& N = *HeldN;
     EXPECT_EQ(N.BoundsRect(), (TRect{0, 0, 69, 41}));
     EXPECT_TRUE(N.ShowHint());
     EXPECT_EQ(N.StateMachine(), nullptr);
@@ -17,17 +18,22 @@ TEST_F(MachineTest, NewStateControlDefaults) {
     EXPECT_EQ(N.HitTest({1, 1}), nullptr);
     N.CheckTransition(nullptr, tdFrom);  // the base accepts
 
-    TStateTransition T(nullptr);
+    auto HeldT = platform::MakeOwned<TStateTransition>(nullptr);
+
+    TStateTransition& T = *HeldT;
     EXPECT_EQ(T.BoundsRect(), (TRect{0, 0, 89, 41}));
-    TStateLink L(nullptr);
+    auto HeldL = platform::MakeOwned<TStateLink>(nullptr);
+    TStateLink& L = *HeldL;
     EXPECT_EQ(L.BoundsRect(), (TRect{0, 0, 41, 41}));
     EXPECT_EQ(L.Direction(), ldOutgoing);
-    TStateBoolean B(nullptr);
+    auto HeldB = platform::MakeOwned<TStateBoolean>(nullptr);
+    TStateBoolean& B = *HeldB;
     EXPECT_EQ(B.BoundsRect(), (TRect{0, 0, 69, 41}));
     EXPECT_TRUE(B.DefaultState());
     EXPECT_EQ(B.TrueState(), nullptr);
     EXPECT_EQ(B.FalseState(), nullptr);
-    TStateStop S(nullptr);
+    auto HeldS = platform::MakeOwned<TStateStop>(nullptr);
+    TStateStop& S = *HeldS;
     EXPECT_FALSE(S.DoDefault()) << "the stop state ends a run";
 }
 
@@ -92,7 +98,8 @@ TEST_F(MachineTest, ClickRequestsATransition) {
     B->Click();
     EXPECT_EQ(Log, (Strings{"change A->B"}));
     EXPECT_EQ(Application->PendingMessages(), 1u);
-    TStateNode Orphan(nullptr);
+    auto HeldOrphan = platform::MakeOwned<TStateNode>(nullptr);
+    TStateNode& Orphan = *HeldOrphan;
     Orphan.Click();  // nothing happens without a machine
 }
 
@@ -125,10 +132,12 @@ TEST_F(MachineTest, HintIsTheCaptionAndRepaints) {
 }
 
 TEST_F(MachineTest, ActiveOfAnOrphanRaises) {
-    TStateNode N(nullptr);
+    auto HeldN = platform::MakeOwned<TStateNode>(nullptr);
+    TStateNode& N = *HeldN;
     EXPECT_EQ(MessageOf([&] { (void)N.GetActive(); }), "Orphan TStateNode");
     EXPECT_EQ(MessageOf([&] { N.SetActive(true); }), "Orphan TStateNode");
-    TStateBoolean B(nullptr);
+    auto HeldB = platform::MakeOwned<TStateBoolean>(nullptr);
+    TStateBoolean& B = *HeldB;
     EXPECT_EQ(MessageOf([&] { B.SetActive(false); }), "Orphan TStateBoolean");
 }
 

@@ -376,7 +376,6 @@ TEST_F(FileSafetyTest, TheDemosPlayStopsAtAFailedActionWithStatusOne) {
         std::string Play, Says;
     } Cases[] = {
         {"start,snapshot:" + Path("dir") + ",snapshot:" + Path("after.png") + ",close", "dir"},
-        {"tick:NoSuchBox,snapshot:" + Path("after.png") + ",close", "NoSuchBox"},
         {"start,snapshot:" + Path("no/such/folder/x.png") + ",snapshot:" + Path("after.png"), "x.png"},
     };
     for (const TCase& C : Cases) {
@@ -385,6 +384,13 @@ TEST_F(FileSafetyTest, TheDemosPlayStopsAtAFailedActionWithStatusOne) {
         EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
         EXPECT_FALSE(fs::exists(Path("after.png"))) << "nothing after the failed action is done: " << C.Play;
     }
+    // A check box that is not there is refused, not a failure: said, status 1,
+    // and the rest of the play is done.
+    testing_support::TRun R = RunProgram(STATMACH_DEMO_PATH, "--headless --fast --play " +
+                                         Quote("tick:NoSuchBox,snapshot:" + Path("after.png") + ",close"));
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_NE(R.Err.find("action 1 (tick:NoSuchBox)"), std::string::npos) << R.Err;
+    EXPECT_TRUE(fs::exists(Path("after.png"))) << "the play went on after the refused tick:";
 }
 
 TEST_F(FileSafetyTest, StatusTwoIsForAWrongCommandLineAndQuotesAreShort) {

@@ -144,7 +144,7 @@ int PlayCheckedSteps(TSession& Session, const std::vector<TAction>& Actions, std
         if (Actions[I].Verb == "close") break;
         if (Actions[I].Verb == "open") {
             // Another form: its history starts again, and so do the checks.
-            if (int Status = Play(Session, {Actions[I]}, Errors); Status != 0) return Status;
+            if (int Status = Play(Session, {Actions[I]}, Errors, nullptr, I + 1); Status != 0) return Status;
             Check.emplace(Session);
             continue;
         }

@@ -102,6 +102,7 @@ enum TOutcome {
 struct TPlayer {
     TSession& Session;
     std::ostream& Errors;
+    size_t Position = 0;  // of the action being played, from 1, for the messages
 
     TCustomForm* Form() const { return Session.Form(); }
     void Settle() {
@@ -109,15 +110,16 @@ struct TPlayer {
         Session.Poll();
     }
     TOutcome Missing(const TAction& A, const std::string& What) {
-        Errors << "statmach-designer: " << A.Text << ": " << What << "\n";
+        Errors << "statmach-designer: action " << Position << " (" << Excerpt(A.Text) << "): " << What << "\n";
         return poMissing;
     }
     TOutcome Refused(const TAction& A, const std::string& Why) {
-        Errors << "statmach-designer: refused '" << Excerpt(A.Text) << "': " << Excerpt(Why, 200) << "\n";
+        Errors << "statmach-designer: action " << Position << ": refused '" << Excerpt(A.Text) << "': " << Excerpt(Why, 200)
+               << "\n";
         return poRefused;
     }
     TOutcome Failed(const std::string& Where, const std::string& Why) {
-        Errors << "statmach-designer: " << Where << Why << "\n";
+        Errors << "statmach-designer: action " << Position << ": " << Where << Why << "\n";
         return poFailed;
     }
     // The action's NAME:X:Y at form coordinates; false (said) when NAME is no control.
@@ -627,10 +629,13 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
     return true;
 }
 
-int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused) {
+int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused,
+         size_t FirstPosition) {
     TPlayer Player{Session, Errors};
     size_t Refusals = 0;
+    Player.Position = FirstPosition - 1;
     for (const TAction& A : Actions) {
+        ++Player.Position;
         const TVerb* Verb = FindVerb(A.Verb);
         if (!Verb) {
             Player.Missing(A, "unknown action");

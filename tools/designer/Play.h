@@ -27,6 +27,9 @@ bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::str
 // property would not take, a drop: the class would not go there; playing goes
 // on), the message on Errors; 2 for an action that names what is not there.
 // Given Refused, refusals are counted there instead and leave the status 0.
-int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused = nullptr);
+// Every message names the action by its position in the script
+// ("action 3: refused 'set:...'"), counted from FirstPosition.
+int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused = nullptr,
+         size_t FirstPosition = 1);
 
 } // namespace designer

@@ -1,0 +1,10 @@
+# After Doxygen: how many public declarations have no comment, and the first of them.
+file(STRINGS "${LOG}" Lines REGEX "is not documented")
+list(LENGTH Lines Count)
+if(Count EQUAL 0)
+  message(STATUS "docs: every public class and function is documented")
+  return()
+endif()
+list(SUBLIST Lines 0 30 Shown)
+string(JOIN "\n" Shown ${Shown})
+message(WARNING "docs: ${Count} public declarations have no comment (all in ${LOG}):\n${Shown}")
