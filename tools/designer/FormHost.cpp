@@ -81,13 +81,13 @@ void TFormHost::Presented(HWND Wnd) {
 
 void TFormHost::SetCursor(TCursor Cursor) { FCursor = Cursor; }
 
-void TFormHost::ApplyCursor() {
+void TFormHost::ApplyCursor(TCursor Cursor) {
     if (!FWindow) return;
-    const SDL_SystemCursor Shape = SdlShape(FCursor);
+    const SDL_SystemCursor Shape = SdlShape(Cursor);
     SDL_Cursor*& C = FCursors[Shape];
     if (!C) C = SDL_CreateSystemCursor(Shape);
     if (C && SDL_GetCursor() != C) SDL_SetCursor(C);
-    SDL_ShowCursor(FCursor == crNone ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(Cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void TFormHost::CaptureMouse(bool Capture) {
@@ -112,9 +112,8 @@ void TFormHost::ApplyClip() {
         SDL_SetWindowMouseRect(FWindow, nullptr);
         return;
     }
-    auto Scaled = [this](int32_t V) { return static_cast<int>(static_cast<int64_t>(V) * FZoom / 100); };
-    SDL_Rect R{Scaled(FClip.Left) + FOrigin.X, Scaled(FClip.Top) + FOrigin.Y, std::max(Scaled(FClip.Width()), 1),
-               std::max(Scaled(FClip.Height()), 1)};
+    const TPoint TopLeft = FView.ToWindow({FClip.Left, FClip.Top});
+    SDL_Rect R{TopLeft.X, TopLeft.Y, std::max(FView.Scaled(FClip.Width()), 1), std::max(FView.Scaled(FClip.Height()), 1)};
     SDL_SetWindowMouseRect(FWindow, &R);
 }
 
@@ -132,8 +131,8 @@ void TFormHost::Attach(SDL_Window* Window) {
 }
 
 void TFormHost::SetOrigin(TPoint Origin) {
-    if (Origin == FOrigin) return;
-    FOrigin = Origin;
+    if (Origin == FView.Origin) return;
+    FView.Origin = Origin;
     ApplyClip();
 }
 
@@ -147,21 +146,15 @@ void TFormHost::Show(HWND Wnd) {
 bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
     uint32_t Id = 0;
     if (!FWindow || !TranslateSdlInput(Event, Out, Id) || Id != SDL_GetWindowID(FWindow)) return false;
-    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) {
-        // The pixel under the pointer, in the form's own coordinates.
-        auto Back = [this](int32_t V) {
-            const int64_t Scaled = static_cast<int64_t>(V) * 100;
-            return static_cast<int32_t>(Scaled >= 0 ? Scaled / FZoom : -((-Scaled + FZoom - 1) / FZoom));
-        };
-        Out.Pos = {Back(Out.Pos.X - FOrigin.X), Back(Out.Pos.Y - FOrigin.Y)};
-    }
+    // The pixel under the pointer, in the form's own coordinates.
+    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) Out.Pos = FView.ToForm(Out.Pos);
     return true;
 }
 
 void TFormHost::SetZoom(int32_t Percent) {
-    Percent = std::clamp(Percent, 25, 400);
-    if (Percent == FZoom) return;
-    FZoom = Percent;
+    Percent = std::clamp(Percent, MinZoom, MaxZoom);
+    if (Percent == FView.Zoom) return;
+    FView.Zoom = Percent;
     FChanged = true;
     ApplyClip();
 }

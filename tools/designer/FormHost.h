@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "View.h"
 #include "platform/WindowSystem.h"
 
 struct SDL_Window;
@@ -46,7 +47,9 @@ public:
     // How large the form's picture is drawn, in percent (25..400); input is
     // taken back to form coordinates, whatever the zoom.
     void SetZoom(int32_t Percent);
-    int32_t Zoom() const { return FZoom; }
+    int32_t Zoom() const { return FView.Zoom; }
+    // The zoom and origin input is taken back through.
+    const TView& View() const { return FView; }
     // Which form's picture shows and takes the input.
     void Show(platform::HWND Wnd);
     platform::HWND Shown() const { return FShown; }
@@ -66,7 +69,9 @@ public:
     // breakpoints), which the form itself does not know about.
     void Invalidate() { FChanged = true; }
     // Puts the form's cursor on the SDL window (over the form area only).
-    void ApplyCursor();
+    void ApplyCursor() { ApplyCursor(FCursor); }
+    // The same with a shape of the designer's own (the hand while the view is dragged).
+    void ApplyCursor(platform::TCursor Shape);
     // The message boxes shown since the last call, oldest first.
     std::vector<std::string> TakeMessages();
 
@@ -79,8 +84,7 @@ private:
     void ApplyClip();
 
     SDL_Window* FWindow = nullptr;
-    platform::TPoint FOrigin;
-    int32_t FZoom = 100;
+    TView FView;
     platform::HWND FShown = 0;
     bool FChanged = true;
     std::map<platform::HWND, THostWindow*> FWindows;

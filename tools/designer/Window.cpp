@@ -93,11 +93,14 @@ private:
     // panel drawn over it.
     bool Shows(TPoint P) const;
     void NoteWhatCoversTheForm();
-    // The zoom step after (Dir 1) or before (-1) the present one.
-    int32_t NextZoom(int Dir) const;
     // Zooms to Percent keeping the form's point under At (window coordinates;
     // nil: the area's middle) where it is.
     void ZoomTo(int32_t Percent, const ImVec2* At);
+    // Scrolls so that form point P is in the middle of the form area, as far as the form lets it.
+    void CentreOn(TPoint P);
+    // The small picture of the whole form with the visible part framed; a
+    // click or a drag there moves the view.
+    void Overview();
     float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
     // Selects the next component whose name or caption holds the find text, and shows it.
     void FindNext();
@@ -123,6 +126,10 @@ private:
     bool FFitWanted = false;     // zoom so that the whole form shows, next frame
     bool FZoomScroll = false;    // the scroll that keeps a point in place, next frame
     ImVec2 FZoomScrollTo{0, 0};
+    ImVec2 FScroll{0, 0};        // the form area's scroll, last frame
+    bool FSpaceDown = false;     // Space held over the form: the left button pans
+    bool FPanning = false;       // a Space+drag or middle-button drag is moving the view
+    bool FOverviewShown = true;
     ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
@@ -229,10 +236,12 @@ void TWindow::AddCommands() {
                        [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
                        [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
                        nullptr, K == akLeft});
-    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(+1), nullptr); }});
-    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
+    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), +1), nullptr); }});
+    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), -1), nullptr); }});
     FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
     FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
+    FCommands.Add({"View/Overview", {}, ksAnywhere, nullptr, [this] { FOverviewShown = !FOverviewShown; },
+                   [this] { return FOverviewShown; }, true});
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing, [this] { Guarded(FSession, [&] { FSession.Run(); }); },
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
@@ -257,33 +266,55 @@ void TWindow::AddCommands() {
 
 
 
-int32_t TWindow::NextZoom(int Dir) const {
-    static const int32_t Steps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
-    const int32_t Now = FHost.Zoom();
-    if (Dir > 0) {
-        for (int32_t S : Steps)
-            if (S > Now) return S;
-        return 400;
-    }
-    for (auto It = std::rbegin(Steps); It != std::rend(Steps); ++It)
-        if (*It < Now) return *It;
-    return 25;
+void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
+    Percent = std::clamp(Percent, MinZoom, MaxZoom);
+    if (Percent == FHost.Zoom()) return;
+    // The form point under At (or the area's middle) stays where it is: the
+    // view's origin moves, and the area scrolls to put it there.
+    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
+    TView View = FHost.View();
+    View.ZoomAbout(Percent, {static_cast<int32_t>(Pointer.x), static_cast<int32_t>(Pointer.y)});
+    FHost.SetZoom(View.Zoom);
+    // Where the picture's corner is with no scroll, less where it is to be.
+    FZoomScrollTo = ImVec2(FFormOrigin.x + FScroll.x - static_cast<float>(View.Origin.X),
+                           FFormOrigin.y + FScroll.y - static_cast<float>(View.Origin.Y));
+    FZoomScroll = true;
+    FSession.Note("zoom\t" + std::to_string(View.Zoom));
 }
 
-void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
-    Percent = std::clamp(Percent, 25, 400);
-    const int32_t Was = FHost.Zoom();
-    if (Percent == Was) return;
-    // The form point under At (or the middle), before and after.
-    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
-    const float FormX = (Pointer.x - FFormOrigin.x) * 100.0f / static_cast<float>(Was);
-    const float FormY = (Pointer.y - FFormOrigin.y) * 100.0f / static_cast<float>(Was);
-    FHost.SetZoom(Percent);
-    const float Now = Scale();
-    // The scroll that puts that point back under the pointer.
-    FZoomScrollTo = ImVec2(FormX * Now - (Pointer.x - FFormClip.Min.x), FormY * Now - (Pointer.y - FFormClip.Min.y));
+void TWindow::CentreOn(TPoint P) {
+    FZoomScrollTo = ImVec2(static_cast<float>(FHost.View().Scaled(P.X)) - FAreaSize.x / 2,
+                           static_cast<float>(FHost.View().Scaled(P.Y)) - FAreaSize.y / 2);
     FZoomScroll = true;
-    FSession.Note("zoom\t" + std::to_string(Percent));
+}
+
+void TWindow::Overview() {
+    if (!FOverviewShown || !FFormTexture || FSession.Simulation()) return;
+    FirstPlace(0, 596, 240, 180);
+    if (ImGui::Begin("Overview", &FOverviewShown, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+        const ImVec2 Room = ImGui::GetContentRegionAvail();
+        const float Fit = std::min(Room.x / static_cast<float>(std::max(FTextureW, 1)),
+                                   Room.y / static_cast<float>(std::max(FTextureH, 1)));
+        if (Fit > 0) {
+            const ImVec2 Corner = ImGui::GetCursorScreenPos();
+            const ImVec2 Size(static_cast<float>(FTextureW) * Fit, static_cast<float>(FTextureH) * Fit);
+            ImGui::Image(FFormTexture, Size);
+            // The part the form area shows, in form pixels, then here.
+            const float Zoom = Scale();
+            const ImVec2 Seen(FScroll.x / Zoom, FScroll.y / Zoom);
+            const ImVec2 SeenSize(FAreaSize.x / Zoom, FAreaSize.y / Zoom);
+            ImDrawList* Draw = ImGui::GetWindowDrawList();
+            const ImVec2 Min(Corner.x + Seen.x * Fit, Corner.y + Seen.y * Fit);
+            const ImVec2 Max(std::min(Min.x + SeenSize.x * Fit, Corner.x + Size.x), std::min(Min.y + SeenSize.y * Fit, Corner.y + Size.y));
+            Draw->AddRectFilled(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0x30));
+            Draw->AddRect(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0xFF), 0, 0, 2);
+            if (ImGui::IsItemHovered() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                const ImVec2 M = ImGui::GetIO().MousePos;
+                CentreOn({static_cast<int32_t>((M.x - Corner.x) / Fit), static_cast<int32_t>((M.y - Corner.y) / Fit)});
+            }
+        }
+    }
+    ImGui::End();
 }
 
 void TWindow::FindNext() {
@@ -331,14 +362,15 @@ void TWindow::FormArea() {
     // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
     if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
         const ImVec2 Pointer = IO.MousePos;
-        ZoomTo(NextZoom(IO.MouseWheel > 0 ? 1 : -1), &Pointer);
+        ZoomTo(ZoomStep(FHost.Zoom(), IO.MouseWheel > 0 ? 1 : -1), &Pointer);
     }
     if (FFitWanted) {
         FFitWanted = false;
-        const float FitX = FAreaSize.x * 100.0f / static_cast<float>(std::max(Form->ClientWidth(), 1));
-        const float FitY = FAreaSize.y * 100.0f / static_cast<float>(std::max(Form->ClientHeight(), 1));
-        ZoomTo(static_cast<int32_t>(std::min(FitX, FitY)), nullptr);
+        ZoomTo(FitZoom(static_cast<int32_t>(FAreaSize.x), static_cast<int32_t>(FAreaSize.y), Form->ClientWidth(),
+                       Form->ClientHeight()),
+               nullptr);
         FZoomScrollTo = ImVec2(0, 0);
+        FZoomScroll = true;
     }
     ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
                                            static_cast<float>(Form->ClientHeight()) * Scale()));
@@ -349,11 +381,18 @@ void TWindow::FormArea() {
         ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
     }
     FAreaSize = ImGui::GetContentRegionAvail();
-    // The middle button drags the view (the form gets no use of it).
-    if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+    // The middle button drags the view (the form gets no use of it), and so
+    // does the left with Space held.
+    const bool Middle = ImGui::IsMouseDown(ImGuiMouseButton_Middle), Left = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    if (!FPanning && ImGui::IsWindowHovered() &&
+        ((Middle && ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) || (FSpaceDown && Left && ImGui::IsMouseClicked(ImGuiMouseButton_Left))))
+        FPanning = true;
+    if (FPanning && !Middle && !Left) FPanning = false;
+    if (FPanning) {
         ImGui::SetScrollX(ImGui::GetScrollX() - IO.MouseDelta.x);
         ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
     }
+    FScroll = ImVec2(ImGui::GetScrollX(), ImGui::GetScrollY());
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
@@ -368,9 +407,8 @@ void TWindow::FormArea() {
         auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
         if (C && C != Form && C->Parent()) {
             const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
-            const ImVec2 View = ImGui::GetContentRegionAvail();
-            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) * Scale() - View.x / 2));
-            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) * Scale() - View.y / 2));
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.X)) - FAreaSize.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y)) - FAreaSize.y / 2));
         }
     }
     if (FFormTexture)
@@ -422,7 +460,7 @@ bool TWindow::TakesInput(const TInputMessage& In) {
     };
     switch (In.Msg) {
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        if (!OverForm || FDialogs.Up()) return false;
+        if (!OverForm || FDialogs.Up() || (FSpaceDown && In.Msg == WM_LBUTTONDOWN)) return false;
         FPressedOnForm.Include(Button(In.Msg));
         return true;
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
@@ -445,6 +483,10 @@ int TWindow::Run() {
             if (E.type == SDL_QUIT) AskQuit();
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
+            // Space held over the form makes the left button pan (the key still reaches the form).
+            if ((In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP) && In.Key == VK_SPACE)
+                FSpaceDown = In.Msg == WM_KEYDOWN &&
+                             (FSpaceDown || (FFormHovered && !ImGui::GetIO().WantTextInput && !FDialogs.Up()));
             // The commands' keys first: while a dialog is up it has them all.
             if (!FDialogs.Up() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
             const bool OverForm = Shows(In.Pos);
@@ -492,10 +534,14 @@ int TWindow::Run() {
         FStatusLine.Draw();
         FCommands.KeysWindow(FKeysShown);
         FindWindow();
+        Overview();
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();
-        if (FFormHovered) FHost.ApplyCursor();
+        if (FPanning || (FSpaceDown && FFormHovered))
+            FHost.ApplyCursor(crHandPoint);
+        else if (FFormHovered)
+            FHost.ApplyCursor();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
         RenderDrawData(FRenderer, ImGui::GetDrawData());
