@@ -10,6 +10,14 @@ namespace designer {
 
 using namespace platform;
 
+void TDialogs::OpenFile(std::string Path) {
+    FOpenPath = std::move(Path);
+    if (FSession.Dirty())
+        FDialog = dlgAskOpenFile;
+    else
+        Guarded(FSession, [&] { FSession.Open(FOpenPath); });
+}
+
 void TDialogs::Draw() {
     if (!FMessage.empty()) {
         ImGui::OpenPopup("Message");
@@ -89,6 +97,7 @@ void TDialogs::Draw() {
     case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;
     case dlgAskOpen: Ask("Open another form", [&] { FDialog = dlgOpen; FDialogOpened = false; }); return;
     case dlgAskQuit: Ask("Quit", [&] { FQuit(); }); return;
+    case dlgAskOpenFile: Ask("Open another form", [&] { Guarded(FSession, [&] { FSession.Open(FOpenPath); }); }); return;
     }
 }
 

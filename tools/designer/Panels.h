@@ -90,7 +90,7 @@ private:
     TSession& FSession;
 };
 
-enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage };
+enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskOpenFile };
 
 // The modal questions (a file's name, whether to save first) and message boxes.
 class TDialogs {
@@ -99,6 +99,8 @@ public:
     TDialogs(TSession& Session, TFormHost& Host, std::function<void()> Quit)
         : FSession(Session), FHost(Host), FQuit(std::move(Quit)) {}
     void Ask(TDialogKind Kind) { FDialog = Kind; }
+    // Opens Path (a recent file), asking first whether to save unsaved changes.
+    void OpenFile(std::string Path);
     // A message box; shown before any question.
     void Message(std::string Text) { FMessage = std::move(Text); }
     // Whether a dialog or message has the mouse and keys.
@@ -113,6 +115,7 @@ private:
     bool FDialogOpened = false;
     std::string FPathInput;
     std::string FMessage;
+    std::string FOpenPath;  // what dlgAskOpenFile opens once answered
 };
 
 } // namespace designer

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 
 #include "Commands.h"
 #include "FormHost.h"
 #include "Panels.h"
+#include "Settings.h"
 #include "Simulation.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
@@ -70,8 +72,8 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
 // out around the form area, and the loop that feeds the form host.
 class TWindow {
 public:
-    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot)
-        : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
+    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
+        : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)), FSettings(Settings) {
         FHost.Attach(W);
         AddCommands();
     }
@@ -139,6 +141,8 @@ private:
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
     bool FShotWanted = false;
+    TSettings& FSettings;
+    std::string FSeenFile;  // the session's file when the recent files last heard of it
 };
 
 // The window's picture as it was just rendered.
@@ -212,6 +216,11 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Open...", Key('O', Ctrl), ksAnywhere, nullptr, [this] { AskOpen(); }});
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
+    FCommands.Add({"File/Open recent", {}, ksAnywhere, [this] { return !FSettings.Recent().empty(); }, [] {}, nullptr,
+                   false, false, [this] {
+                       for (const std::string& P : FSettings.Recent())
+                           if (ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
+                   }});
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
@@ -519,6 +528,14 @@ int TWindow::Run() {
         else
             IO.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
         SDL_SetWindowTitle(FWindow, FSession.Title().c_str());
+        if (FSession.FileName() != FSeenFile) {
+            // Opened or saved under a new name: first among the recent files, kept at once.
+            FSeenFile = FSession.FileName();
+            if (!FSeenFile.empty()) {
+                FSettings.AddRecent(FSeenFile);
+                FSettings.Save(std::cerr);
+            }
+        }
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         FFormFocused = false;
@@ -575,8 +592,10 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
         SDL_Quit();
         return 1;
     }
-    SDL_Window* Window = SDL_CreateWindow(Session.Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                          800, SDL_WINDOW_RESIZABLE);
+    TSettings Settings;
+    Settings.Load(std::cerr);
+    SDL_Window* Window = SDL_CreateWindow(Session.Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          Settings.WindowWidth, Settings.WindowHeight, SDL_WINDOW_RESIZABLE);
     // ImGui draws triangles and the form is one picture: the software renderer does both
     // without loading an OpenGL stack on a display that has no GPU.
     SDL_Renderer* Renderer = Window ? SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
@@ -588,7 +607,9 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     }
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // The layout is kept with the other settings, not in a file where the program was started.
     ImGui::GetIO().IniFilename = nullptr;
+    if (!Settings.Layout.empty()) ImGui::LoadIniSettingsFromMemory(Settings.Layout.data(), Settings.Layout.size());
     ImGui::StyleColorsLight();
     ImGui::GetStyle().WindowRounding = 0;
     // The platform's own face for the chrome as well, when the system has it.
@@ -599,7 +620,12 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     }
     ImGui_ImplSDL2_InitForSDLRenderer(Window);
     SDL_Texture* Font = FontTexture(Renderer);
-    int Status = TWindow(Session, Host, Window, Renderer, ScreenshotPath).Run();
+    int Status = TWindow(Session, Host, Window, Renderer, ScreenshotPath, Settings).Run();
+    size_t IniSize = 0;
+    const char* Ini = ImGui::SaveIniSettingsToMemory(&IniSize);
+    Settings.Layout.assign(Ini, IniSize);
+    SDL_GetWindowSize(Window, &Settings.WindowWidth, &Settings.WindowHeight);
+    Settings.Save(std::cerr);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_DestroyTexture(Font);
