@@ -23,11 +23,11 @@ public:
         Height = WindowSide(Height);
         if (Width == FSurface.Width() && Height == FSurface.Height()) return;
         FSurface.Resize(Width, Height, clBtnFace);
-        FHost.Presented(FWnd);
+        FHost.Presented(FWnd, {0, 0, Width, Height});
     }
     void SetVisible(bool) override {}
     TSurface& Surface() override { return FSurface; }
-    void Present(const TRect&) override { FHost.Presented(FWnd); }
+    void Present(const TRect& Area) override { FHost.Presented(FWnd, Area); }
     HWND Wnd() const { return FWnd; }
 
 private:
@@ -71,12 +71,17 @@ void TFormHost::Add(THostWindow* W) { FWindows[W->Wnd()] = W; }
 
 void TFormHost::Remove(THostWindow* W) {
     FWindows.erase(W->Wnd());
-    if (W->Wnd() == FShown) FChanged = true;
+    if (W->Wnd() == FShown) FChanged = FWholeChanged = true;
     if (W->Wnd() == FClipWnd) ClipCursor(FClipWnd, nullptr);
 }
 
-void TFormHost::Presented(HWND Wnd) {
-    if (Wnd == FShown) FChanged = true;
+void TFormHost::Presented(HWND Wnd, const TRect& Area) {
+    if (Wnd != FShown) return;
+    if (!FChanged || IsRectEmpty(FChangedArea))
+        FChangedArea = Area;
+    else
+        UnionRect(FChangedArea, FChangedArea, Area);
+    FChanged = true;
 }
 
 void TFormHost::SetCursor(TCursor Cursor) { FCursor = Cursor; }
@@ -126,7 +131,7 @@ std::vector<std::string> TFormHost::TakeMessages() { return std::exchange(FMessa
 
 void TFormHost::Attach(SDL_Window* Window) {
     FWindow = Window;
-    FChanged = true;
+    FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
@@ -139,7 +144,7 @@ void TFormHost::SetOrigin(TPoint Origin) {
 void TFormHost::Show(HWND Wnd) {
     if (Wnd == FShown) return;
     FShown = Wnd;
-    FChanged = true;
+    FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
@@ -155,7 +160,6 @@ void TFormHost::SetZoom(int32_t Percent) {
     Percent = std::clamp(Percent, MinZoom, MaxZoom);
     if (Percent == FView.Zoom) return;
     FView.Zoom = Percent;
-    FChanged = true;
     ApplyClip();
 }
 
@@ -168,6 +172,20 @@ const TSurface* TFormHost::Picture() const {
     return It == FWindows.end() ? nullptr : &It->second->Surface();
 }
 
-bool TFormHost::TakeChanged() { return std::exchange(FChanged, false); }
+bool TFormHost::UploadChanged(SDL_Texture* Texture, bool Whole) {
+    const TSurface* S = Picture();
+    if (!S || !Texture || (!FChanged && !Whole)) return false;
+    const TRect All{0, 0, S->Width(), S->Height()};
+    TRect Area = All;
+    if (!Whole && !FWholeChanged && !IntersectRect(Area, FChangedArea, All)) Area = {};
+    FChanged = FWholeChanged = false;
+    FChangedArea = {};
+    if (IsRectEmpty(Area)) return false;
+    // Only the rows and columns that changed: on a large diagram a wire's
+    // rubber line changes a few thousand pixels of millions.
+    const SDL_Rect R{Area.Left, Area.Top, Area.Width(), Area.Height()};
+    SDL_UpdateTexture(Texture, &R, S->Pixels() + static_cast<size_t>(Area.Top) * S->Width() + Area.Left, S->Width() * 4);
+    return true;
+}
 
 } // namespace designer

@@ -16,6 +16,7 @@
 
 struct SDL_Window;
 struct SDL_Cursor;
+struct SDL_Texture;
 union SDL_Event;
 
 namespace designer {
@@ -62,12 +63,14 @@ public:
 
     // The shown form's picture; nil while there is none.
     const platform::TSurface* Picture() const;
-    // True once after the shown form put new pixels on screen (or another
-    // form is shown): the only reason the area is uploaded again.
-    bool TakeChanged();
-    // Marks the picture changed for what is drawn over the form (coverage,
-    // breakpoints), which the form itself does not know about.
-    void Invalidate() { FChanged = true; }
+    // Copies into Texture (as large as the picture) what the shown form put
+    // on screen since the last call: the areas it presented, all of it when
+    // another form is shown, it was resized, or Whole (what is drawn over the
+    // form, pixels drawn outside painting). False when nothing was copied.
+    bool UploadChanged(SDL_Texture* Texture, bool Whole);
+    // Marks the whole picture changed for what is drawn over the form
+    // (coverage, breakpoints), which the form itself does not know about.
+    void Invalidate() { FChanged = FWholeChanged = true; }
     // Puts the form's cursor on the SDL window (over the form area only).
     void ApplyCursor() { ApplyCursor(FCursor); }
     // The same with a shape of the designer's own (the hand while the view is dragged).
@@ -76,7 +79,7 @@ public:
     std::vector<std::string> TakeMessages();
 
     // Called by the host's windows.
-    void Presented(platform::HWND Wnd);
+    void Presented(platform::HWND Wnd, const platform::TRect& Area);
     void Add(THostWindow* W);
     void Remove(THostWindow* W);
 
@@ -86,7 +89,8 @@ private:
     SDL_Window* FWindow = nullptr;
     TView FView;
     platform::HWND FShown = 0;
-    bool FChanged = true;
+    bool FChanged = true, FWholeChanged = true;
+    platform::TRect FChangedArea;  // the presented areas since the last upload
     std::map<platform::HWND, THostWindow*> FWindows;
     platform::TCursor FCursor = platform::crDefault;
     platform::HWND FClipWnd = 0;

@@ -16,6 +16,7 @@
 #include "Panels.h"
 #include "Settings.h"
 #include "Simulation.h"
+#include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Png.h"
@@ -143,6 +144,7 @@ private:
     bool FShotWanted = false;
     TSettings& FSettings;
     std::string FSeenFile;  // the session's file when the recent files last heard of it
+    bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
 };
 
 // The window's picture as it was just rendered.
@@ -163,8 +165,6 @@ void TWindow::UpdateFormTexture() {
     const TSurface* S = FHost.Picture();
     if (!S) return;
     const bool Resized = !FFormTexture || FTextureW != S->Width() || FTextureH != S->Height();
-    // Uploaded again only when the form presented new pixels, or what is drawn over it changed.
-    if (!FHost.TakeChanged() && !Resized) return;
     if (Resized) {
         if (FFormTexture) SDL_DestroyTexture(FFormTexture);
         FTextureW = S->Width();
@@ -173,11 +173,20 @@ void TWindow::UpdateFormTexture() {
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
     if (Sim || FSession.ShownCoverage()) {
+        // What is drawn over the form is drawn on a copy of it, all of it each time.
+        if (!FHost.UploadChanged(FFormTexture, Resized)) return;
         TSurface Picture = FSession.Picture();
         SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
-    } else {
-        SDL_UpdateTexture(FFormTexture, nullptr, S->Pixels(), S->Width() * 4);
+        return;
     }
+    // A band or a move outline is drawn straight on the form's surface, with
+    // nothing presented: while such a drag goes on the whole picture goes up.
+    // A wire's rubber line is presented, and only where it is.
+    TDesigner* Designer = Form->Designer();
+    // The frame after such a drag too, for what its end took away.
+    const bool DrawnOutsidePaint = Designer && Designer->Dragging() && !FSession.Wiring().Wiring();
+    FHost.UploadChanged(FFormTexture, Resized || DrawnOutsidePaint || FDrawnOutsidePaint);
+    FDrawnOutsidePaint = DrawnOutsidePaint;
 }
 
 void TWindow::AskNew() {
