@@ -29,9 +29,13 @@ public:
     TPalettePanel(TSession& Session, SDL_Renderer* Renderer) : FSession(Session), FRenderer(Renderer) {}
     ~TPalettePanel();
     void Draw();
+    // The class being dragged from the palette, "" when none: a release over
+    // the form drops it there.
+    const std::string& Dragged() const { return FDragged; }
 
 private:
     SDL_Texture* Icon(const std::string& ClassName);
+    std::string FDragged;
 
     TSession& FSession;
     SDL_Renderer* FRenderer;

@@ -145,6 +145,7 @@ private:
     TSettings& FSettings;
     std::string FSeenFile;  // the session's file when the recent files last heard of it
     bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
+    ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
 };
 
 // The window's picture as it was just rendered.
@@ -498,6 +499,8 @@ int TWindow::Run() {
         while (SDL_PollEvent(&E)) {
             Any = true;
             ImGui_ImplSDL2_ProcessEvent(&E);
+            if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
+                FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
             if (E.type == SDL_QUIT) AskQuit();
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
@@ -520,7 +523,13 @@ int TWindow::Run() {
                 }
                 continue;
             }
-            if (TakesInput(In)) FHost.Deliver(In);
+            if (In.Msg == WM_LBUTTONUP && !FPalette.Dragged().empty() && OverForm && !FDialogs.Up()) {
+                // A class dragged from the palette drops where it is let go, as a click there would.
+                FHost.Deliver({WM_LBUTTONDOWN, 0, In.Pos, In.Shift + TShiftState{ssLeft}});
+                FHost.Deliver(In);
+            } else if (TakesInput(In)) {
+                FHost.Deliver(In);
+            }
             Application->ProcessMessages();
             FSession.Poll();
         }
@@ -546,6 +555,11 @@ int TWindow::Run() {
             }
         }
         ImGui_ImplSDL2_NewFrame();
+        // While a button is held the SDL backend asks the system for the pointer
+        // (captured, global), which on some X servers stays where the press was:
+        // the window's own motion events say where it is, so drags out of the
+        // palette and drags of the view follow it.
+        if (SDL_GetMouseState(nullptr, nullptr) != 0 && FPointer.x >= 0) ImGui::GetIO().MousePos = FPointer;
         ImGui::NewFrame();
         FFormFocused = false;
         FCommands.MenuBar();
@@ -618,6 +632,8 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     ImGui::CreateContext();
     // The layout is kept with the other settings, not in a file where the program was started.
     ImGui::GetIO().IniFilename = nullptr;
+    // A drag on the form's picture is the form's (a move, a band, a wire), never the panel's.
+    ImGui::GetIO().ConfigWindowsMoveFromTitleBarOnly = true;
     if (!Settings.Layout.empty()) ImGui::LoadIniSettingsFromMemory(Settings.Layout.data(), Settings.Layout.size());
     ImGui::StyleColorsLight();
     ImGui::GetStyle().WindowRounding = 0;
