@@ -430,8 +430,14 @@ void TWindow::FormArea() {
             ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y)) - FAreaSize.y / 2));
         }
     }
-    if (FFormTexture)
-        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale()));
+    const ImVec2 Size(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale());
+    if (FFormTexture && Size.x >= 1 && Size.y >= 1) {
+        ImGui::Image(FFormTexture, Size);
+        // The picture takes the left button itself: a drag on it is the
+        // form's (a move, a band, a wire), never a move of the Form panel.
+        ImGui::SetCursorScreenPos(Origin);
+        ImGui::InvisibleButton("##form", Size);
+    }
     FFormHovered = ImGui::IsItemHovered();
     FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
@@ -467,7 +473,8 @@ void TWindow::NoteWhatCoversTheForm() {
             Past = std::strcmp(W->Name, "Form") == 0;
             continue;
         }
-        if (W->Active && !W->Hidden && !(W->Flags & ImGuiWindowFlags_ChildWindow)) FAbove.push_back(W->Rect());
+        // A tooltip follows the pointer and takes no clicks.
+        if (W->Active && !W->Hidden && !(W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip))) FAbove.push_back(W->Rect());
     }
 }
 
@@ -632,8 +639,6 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     ImGui::CreateContext();
     // The layout is kept with the other settings, not in a file where the program was started.
     ImGui::GetIO().IniFilename = nullptr;
-    // A drag on the form's picture is the form's (a move, a band, a wire), never the panel's.
-    ImGui::GetIO().ConfigWindowsMoveFromTitleBarOnly = true;
     if (!Settings.Layout.empty()) ImGui::LoadIniSettingsFromMemory(Settings.Layout.data(), Settings.Layout.size());
     ImGui::StyleColorsLight();
     ImGui::GetStyle().WindowRounding = 0;
