@@ -146,6 +146,7 @@ private:
     std::string FSeenFile;  // the session's file when the recent files last heard of it
     bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
     ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
+    unsigned FHeld = 0;               // the buttons held, by the window's own events (bit 0: left)
 };
 
 // The window's picture as it was just rendered.
@@ -508,6 +509,10 @@ int TWindow::Run() {
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
+            if ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.button >= 1 && E.button.button <= 3) {
+                const unsigned Bit = 1u << (E.button.button - 1);
+                FHeld = E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow) ? FHeld | Bit : FHeld & ~Bit;
+            }
             if (E.type == SDL_QUIT) AskQuit();
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
@@ -563,10 +568,14 @@ int TWindow::Run() {
         }
         ImGui_ImplSDL2_NewFrame();
         // While a button is held the SDL backend asks the system for the pointer
-        // (captured, global), which on some X servers stays where the press was:
-        // the window's own motion events say where it is, so drags out of the
-        // palette and drags of the view follow it.
-        if (SDL_GetMouseState(nullptr, nullptr) != 0 && FPointer.x >= 0) ImGui::GetIO().MousePos = FPointer;
+        // and buttons (captured, global), which on some X servers stay as they
+        // were at the press: the window's own events say where the pointer is
+        // and what is held, so drags out of the palette and of the view follow.
+        if (FHeld != 0 && FPointer.x >= 0) {
+            ImGuiIO& Io = ImGui::GetIO();
+            Io.MousePos = FPointer;
+            for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
+        }
         ImGui::NewFrame();
         FFormFocused = false;
         FCommands.MenuBar();
