@@ -1,8 +1,19 @@
 // The form designer's history: N components dropped one by one into a
 // machine, then every drop undone. Each step costs what the form's size
 // costs, so the whole run grows with N squared and no faster.
+// And the designer window's frames on the 1,000-control diagram zoomed out
+// to 25 %: one while the view is panned, one while a wire is dragged.
 
 #include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "FormHost.h"
+#include "LargeDiagram.h"
+#include "Wiring.h"
+#include "platform/backend/Headless.h"
 
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
@@ -34,5 +45,126 @@ void DropsThenUndos(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * Count * 2);
 }
 BENCHMARK(DropsThenUndos)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The designer window's form area as its frames draw it: the form's picture
+// in a texture of the software renderer, drawn zoomed into the form area and
+// again small in the overview, as Dear ImGui's images are (a textured quad
+// each, through SDL_RenderGeometry).
+class TFormArea {
+public:
+    explicit TFormArea(const TSurface& Picture)
+        : FWindow(SDL_CreateRGBSurfaceWithFormat(0, 1280, 800, 32, SDL_PIXELFORMAT_XRGB8888)),
+          FRenderer(FWindow ? SDL_CreateSoftwareRenderer(FWindow) : nullptr), FW(Picture.Width()), FH(Picture.Height()) {
+        if (FRenderer)
+            FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, FW, FH);
+        if (FTexture) Upload(Picture);
+    }
+    ~TFormArea() {
+        if (FTexture) SDL_DestroyTexture(FTexture);
+        if (FRenderer) SDL_DestroyRenderer(FRenderer);
+        if (FWindow) SDL_FreeSurface(FWindow);
+    }
+    bool Ready() const { return FTexture != nullptr; }
+    SDL_Texture* Texture() const { return FTexture; }
+    // What the window does when the form presented new pixels.
+    void Upload(const TSurface& Picture) { SDL_UpdateTexture(FTexture, nullptr, Picture.Pixels(), FW * 4); }
+    // One frame: the area (640 x 720 at 248, 49, as the window first lays it
+    // out) scrolled by Scroll, at Zoom percent, and the overview.
+    void Frame(int32_t Zoom, SDL_FPoint Scroll) {
+        SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
+        SDL_RenderClear(FRenderer);
+        const SDL_Rect Area{248, 49, 640, 720};
+        const float Z = static_cast<float>(Zoom) / 100.0f;
+        Quad({Area.x - Scroll.x, Area.y - Scroll.y, FW * Z, FH * Z}, Area);
+        const float Fit = std::min(220.0f / static_cast<float>(FW), 150.0f / static_cast<float>(FH));
+        Quad({8, 625, FW * Fit, FH * Fit}, {0, 600, 240, 180});
+        SDL_RenderPresent(FRenderer);
+    }
+
+private:
+    void Quad(SDL_FRect To, SDL_Rect Clip) {
+        const SDL_Color White{255, 255, 255, 255};
+        const SDL_Vertex V[4] = {{{To.x, To.y}, White, {0, 0}},
+                                 {{To.x + To.w, To.y}, White, {1, 0}},
+                                 {{To.x + To.w, To.y + To.h}, White, {1, 1}},
+                                 {{To.x, To.y + To.h}, White, {0, 1}}};
+        const int Indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderSetClipRect(FRenderer, &Clip);
+        SDL_RenderGeometry(FRenderer, FTexture, V, 4, Indices, 6);
+    }
+
+    SDL_Surface* FWindow;
+    SDL_Renderer* FRenderer;
+    SDL_Texture* FTexture = nullptr;
+    int32_t FW, FH;
+};
+
+TSurface PictureOf(TForm* F) {
+    F->Invalidate();
+    Application->ProcessMessages();
+    return *F->Surface();
+}
+
+// A frame while the view is dragged across the diagram at 25 %: the form
+// itself paints nothing, the area and the overview are drawn again from the
+// picture. Frames per second = 1 / this.
+void DesignerPanFrame(benchmark::State& State) {
+    RegisterStatmachClasses();
+    TForm* F = bench::MakeLargeDiagram();
+    TFormArea Area(PictureOf(F));
+    if (!Area.Ready()) State.SkipWithError(SDL_GetError());
+    int32_t Step = 0;
+    for (auto _ : State) {
+        ++Step;
+        Area.Frame(25, {static_cast<float>((Step * 7) % 360), static_cast<float>((Step * 5) % 30)});
+    }
+    State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+    TObject::Free(F);
+}
+BENCHMARK(DesignerPanFrame)->Unit(benchmark::kMillisecond);
+
+// A frame of a wiring drag at 25 % on the same diagram, through the
+// window's path: the move goes to the form host as the window's input does,
+// the rubber line is repainted around where it was and is, what the form
+// presented goes to the texture, and the area is drawn.
+void DesignerWireFrameZoomedOut(benchmark::State& State) {
+    RegisterStatmachClasses();
+    auto Made = std::make_unique<designer::TFormHost>();
+    designer::TFormHost& Host = *Made;
+    Application->SetWindowSystem(std::move(Made));
+    {
+        TForm* F = bench::MakeLargeDiagram();
+        auto* Designer = new TFormDesigner(F);
+        auto* Wiring = new designer::TWiring(*Designer);
+        Host.Show(F->Handle());
+        TFormArea Area(PictureOf(F));
+        if (!Area.Ready()) State.SkipWithError(SDL_GetError());
+        auto* Source = static_cast<statmach::TStateControl*>(F->FindComponent("S420"));
+        Designer->Select(Source);
+        Application->ProcessMessages();
+        const TPoint Port = designer::TWiring::PortOf(Source);
+        auto Send = [&](uint32_t Msg, TPoint At, TShiftState Shift) {
+            Host.Deliver({Msg, 0, At, Shift});
+            Application->ProcessMessages();
+        };
+        Send(WM_LBUTTONDOWN, Port, {ssLeft});
+        if (!Wiring->Wiring()) State.SkipWithError("the press on the port started no wiring");
+        Host.UploadChanged(Area.Texture(), true);
+        int32_t Step = 0;
+        for (auto _ : State) {
+            ++Step;
+            Send(WM_MOUSEMOVE, {Port.X + 12 * (Step % 30), Port.Y + 9 * (Step % 20)}, {ssLeft});
+            Host.UploadChanged(Area.Texture(), false);
+            Area.Frame(25, {400, 300});
+        }
+        Send(WM_LBUTTONUP, Port, {});
+        State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+        delete Wiring;
+        delete Designer;
+        TObject::Free(F);
+    }
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+}
+BENCHMARK(DesignerWireFrameZoomedOut)->Unit(benchmark::kMillisecond);
 
 } // namespace

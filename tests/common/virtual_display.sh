@@ -3,6 +3,7 @@
 # one) exported as DISPLAY, and a cleanup that ends the program under test
 # (APP_PID) and the display and removes the folder.
 WORK="$(mktemp -d)"
+export XDG_CONFIG_HOME="$WORK/config"  # what programs under test keep between runs stays here
 XVFB_PID=""
 APP_PID=""
 cleanup() {

@@ -314,6 +314,42 @@ TEST_F(DesignerEdits, AHandlerIsNamedByTheDefaultPatternAndTheDropDownOffersTheF
     Application->Reset();
 }
 
+// Presses and moves name form points at every zoom: the player points where
+// a person would on the zoomed picture and the point comes back through the
+// window's mapping. At 50 % one window pixel covers two of the form, so the
+// gestures whose exact point matters use points a pointer can reach there.
+TEST_F(DesignerEdits, EditsByTheMouseAtHalfAndDoubleZoomSaveWhatTheySaveAtActualSize) {
+    struct TCase {
+        const char* What;
+        std::string Edits;
+        const char* Object;    // whose property the edit changes
+        const char* Property;
+    };
+    const TCase Cases[] = {
+        {"a move by dragging", "press:StateNode2:10:10,move:StateNode2:50:90,release:StateNode2:50:90,", "StateNode2", "Top"},
+        {"a resize by the grab handle", "select:StateNode1,press:StateNode1:48:32,move:StateNode1:80:60,release:StateNode1:80:60,",
+         "StateNode1", "Height"},
+        {"a wire by dragging from the port", "select:StateNode1,press:StateNode1:55:-7,move:StateNode2:4:4,release:StateNode2:4:4,",
+         "StateNode1", "DefaultTransition"},
+        {"a rubber band then align", "press:Form1:224:32,move:Form1:500:300,release:Form1:500:300,align:top,",
+         "StateLink1", "Top"},
+    };
+    const std::string Before = Path("before.dfm");
+    ASSERT_EQ(Play(Kinds + "save:" + Before).Status, 0);
+    for (const TCase& C : Cases) {
+        const std::string Plain = Path("plain.dfm");
+        TRun R = Play(Kinds + C.Edits + "save:" + Plain);
+        ASSERT_EQ(R.Status, 0) << C.What << ": " << R.Err;
+        ASSERT_NE(Said(ReadFile(Plain), C.Object, C.Property), Said(ReadFile(Before), C.Object, C.Property)) << C.What;
+        for (const std::string Zoom : {"50", "200"}) {
+            const std::string Out = Path("zoomed.dfm");
+            R = Play("zoom:" + Zoom + "," + Kinds + C.Edits + "save:" + Out);
+            ASSERT_EQ(R.Status, 0) << C.What << " at " << Zoom << ": " << R.Err;
+            EXPECT_EQ(ReadFile(Out), ReadFile(Plain)) << C.What << " at " << Zoom << " %";
+        }
+    }
+}
+
 TEST_F(DesignerEdits, TheSameEditsAtEveryZoomSaveTheSameFile) {
     const std::string Edits = "wire:StateStart1:StateNode1,select:StateNode1,press:StateNode1:55:-7,move:StateNode2:4:4,"
                               "release:StateNode2:4:4,rename:StateNode2:Reading,select:StateNode1,"
@@ -324,7 +360,7 @@ TEST_F(DesignerEdits, TheSameEditsAtEveryZoomSaveTheSameFile) {
         const std::string Out = Path("zoomed.dfm");
         TRun R = Play("zoom:" + Zoom + "," + Kinds + Edits + "save:" + Out);
         ASSERT_EQ(R.Status, 0) << Zoom << ": " << R.Err;
-        EXPECT_TRUE(Has(R.Lines, "zoom\t" + Zoom));
+        EXPECT_TRUE(Has(R.Lines, "zoom\t" + (Zoom == "fit" ? std::string("100") : Zoom)));
         EXPECT_EQ(ReadFile(Out), ReadFile(Plain)) << Zoom;
     }
     for (const std::string Bad : {"24", "401", "big", "-100"}) EXPECT_EQ(Play("zoom:" + Bad).Status, 2) << Bad;

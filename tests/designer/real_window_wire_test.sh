@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # statmach-designer in a real window on a virtual X display: zoomed to 150 %
 # with Ctrl+wheel, a state is selected with a click, wired to another by dragging from its port with real
-# X input, the other is renamed in place with F2, and Ctrl+S saves: the saved
-# file names the new name in the reference. Screenshots (F12) are kept
+# X input, the other is renamed in place with F2 and the first in the
+# inspector's Name row, and Ctrl+S saves: the saved file names the new names
+# in every reference. Screenshots (F12) are kept
 # beside the build when a folder is given.
 set -euo pipefail
 DESIGNER="$1"
@@ -51,10 +52,20 @@ shot renaming
 xdotool type --delay 50 "Reading"; sleep 0.5
 xdotool key --delay 100 Return; sleep 0.5
 shot renamed
+# The wired state renamed in the inspector's Name row (the inspector's first
+# row, right of the form area as the window first lays it out).
+xdotool mousemove $(at 60 56) click 1; sleep 0.4
+grep -q "^select	StateNode1" "$WORK/out" || { echo "FAIL: StateNode1 was not selected again"; cat "$WORK/out"; exit 1; }
+xdotool mousemove $((X + 1170)) $((Y + 80)) click 1; sleep 0.3
+xdotool key ctrl+a; sleep 0.1
+xdotool type --delay 50 "Waiting"; sleep 0.3
+xdotool key --delay 100 Return; sleep 0.5
+shot inspector
 xdotool key ctrl+s; sleep 0.5
-for _ in $(seq 30); do grep -q "DefaultTransition = Reading" "$WORK/edit.dfm" && break; sleep 0.1; done
-if ! grep -q "object Reading: TStateNode" "$WORK/edit.dfm" || ! grep -q "DefaultTransition = Reading" "$WORK/edit.dfm"; then
-    echo "FAIL: the saved file does not name Reading everywhere"
+for _ in $(seq 30); do grep -q "object Waiting: TStateNode" "$WORK/edit.dfm" && break; sleep 0.1; done
+if ! grep -q "object Reading: TStateNode" "$WORK/edit.dfm" || ! grep -q "object Waiting: TStateNode" "$WORK/edit.dfm" ||
+    ! grep -q "DefaultTransition = Reading" "$WORK/edit.dfm" || grep -q "StateNode[12]" "$WORK/edit.dfm"; then
+    echo "FAIL: the saved file does not name Reading and Waiting everywhere"
     cat "$WORK/edit.dfm"; cat "$WORK/out"
     exit 1
 fi
@@ -62,4 +73,4 @@ xdotool key ctrl+q; sleep 0.3
 for _ in $(seq 30); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 wait "$APP_PID" || { echo "FAIL: the program ended with an error"; cat "$WORK/err"; exit 1; }
 APP_PID=""
-echo "designer in a real window: wired by dragging from the port, renamed with F2, saved"
+echo "designer in a real window: wired by dragging from the port at 150 %, renamed with F2 and in the inspector, saved"

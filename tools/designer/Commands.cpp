@@ -35,6 +35,13 @@ void TCommands::MenuBar() const {
             const std::string Keys = C.Keys.Text();
             const bool Enabled = !C.Enabled || C.Enabled();
             if (!Enabled && C.HiddenWhenDisabled) continue;
+            if (C.Submenu) {
+                if (ImGui::BeginMenu(C.Path.substr(Slash + 1).c_str(), Enabled)) {
+                    C.Submenu();
+                    ImGui::EndMenu();
+                }
+                continue;
+            }
             const bool Checked = C.Checked && C.Checked();
             if (ImGui::MenuItem(C.Path.substr(Slash + 1).c_str(), Keys.empty() ? nullptr : Keys.c_str(), Checked, Enabled))
                 C.Action();
@@ -59,7 +66,7 @@ bool TCommands::KeyDown(const TInputMessage& Key, bool InText) const {
 void TCommands::KeysWindow(bool& Open) const {
     if (!Open) return;
     // Over the inspector, not the form: the form area takes the clicks over it.
-    ImGui::SetNextWindowPos(ImVec2(910, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(910, 120), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(360, 0), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Keys", &Open) && ImGui::BeginTable("Keys", 2, ImGuiTableFlags_RowBg)) {
         for (const TCommand& C : FCommands) {
@@ -71,6 +78,10 @@ void TCommands::KeysWindow(bool& Open) const {
             ImGui::TextUnformatted(C.Path.c_str());
         }
         ImGui::EndTable();
+        // What the mouse does, which no command says.
+        ImGui::Separator();
+        ImGui::TextUnformatted("Ctrl+wheel: zoom about the pointer\nWheel, Shift+wheel: scroll down, across\n"
+                               "Space+drag, middle drag: move the view\nDrag from a state's port, Ctrl+drag from a state: wire");
     }
     ImGui::End();
 }

@@ -36,6 +36,7 @@ struct TCommand {
     std::function<bool()> Checked = {};     // nil: no check mark
     bool SeparatorBefore = false;
     bool HiddenWhenDisabled = false;   // one of two items that take turns in a place
+    std::function<void()> Submenu = {};  // set: the item is a menu whose items this draws (recent files)
 };
 
 class TCommands {

@@ -10,6 +10,14 @@ namespace designer {
 
 using namespace platform;
 
+void TDialogs::OpenFile(std::string Path) {
+    FOpenPath = std::move(Path);
+    if (FSession.Dirty())
+        FDialog = dlgAskOpenFile;
+    else
+        Guarded(FSession, [&] { FSession.Open(FOpenPath); });
+}
+
 void TDialogs::Draw() {
     if (!FMessage.empty()) {
         ImGui::OpenPopup("Message");
@@ -107,6 +115,7 @@ void TDialogs::Draw() {
         }
         return;
     }
+    case dlgAskOpenFile: Ask("Open another form", [&] { Guarded(FSession, [&] { FSession.Open(FOpenPath); }); }); return;
     }
 }
 

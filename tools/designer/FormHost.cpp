@@ -23,11 +23,11 @@ public:
         Height = WindowSide(Height);
         if (Width == FSurface.Width() && Height == FSurface.Height()) return;
         FSurface.Resize(Width, Height, clBtnFace);
-        FHost.Presented(FWnd);
+        FHost.Presented(FWnd, {0, 0, Width, Height});
     }
     void SetVisible(bool) override {}
     TSurface& Surface() override { return FSurface; }
-    void Present(const TRect&) override { FHost.Presented(FWnd); }
+    void Present(const TRect& Area) override { FHost.Presented(FWnd, Area); }
     HWND Wnd() const { return FWnd; }
 
 private:
@@ -71,23 +71,28 @@ void TFormHost::Add(THostWindow* W) { FWindows[W->Wnd()] = W; }
 
 void TFormHost::Remove(THostWindow* W) {
     FWindows.erase(W->Wnd());
-    if (W->Wnd() == FShown) FChanged = true;
+    if (W->Wnd() == FShown) FChanged = FWholeChanged = true;
     if (W->Wnd() == FClipWnd) ClipCursor(FClipWnd, nullptr);
 }
 
-void TFormHost::Presented(HWND Wnd) {
-    if (Wnd == FShown) FChanged = true;
+void TFormHost::Presented(HWND Wnd, const TRect& Area) {
+    if (Wnd != FShown) return;
+    if (!FChanged || IsRectEmpty(FChangedArea))
+        FChangedArea = Area;
+    else
+        UnionRect(FChangedArea, FChangedArea, Area);
+    FChanged = true;
 }
 
 void TFormHost::SetCursor(TCursor Cursor) { FCursor = Cursor; }
 
-void TFormHost::ApplyCursor() {
+void TFormHost::ApplyCursor(TCursor Cursor) {
     if (!FWindow) return;
-    const SDL_SystemCursor Shape = SdlShape(FCursor);
+    const SDL_SystemCursor Shape = SdlShape(Cursor);
     SDL_Cursor*& C = FCursors[Shape];
     if (!C) C = SDL_CreateSystemCursor(Shape);
     if (C && SDL_GetCursor() != C) SDL_SetCursor(C);
-    SDL_ShowCursor(FCursor == crNone ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(Cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void TFormHost::CaptureMouse(bool Capture) {
@@ -112,9 +117,8 @@ void TFormHost::ApplyClip() {
         SDL_SetWindowMouseRect(FWindow, nullptr);
         return;
     }
-    auto Scaled = [this](int32_t V) { return static_cast<int>(static_cast<int64_t>(V) * FZoom / 100); };
-    SDL_Rect R{Scaled(FClip.Left) + FOrigin.X, Scaled(FClip.Top) + FOrigin.Y, std::max(Scaled(FClip.Width()), 1),
-               std::max(Scaled(FClip.Height()), 1)};
+    const TPoint TopLeft = FView.ToWindow({FClip.Left, FClip.Top});
+    SDL_Rect R{TopLeft.X, TopLeft.Y, std::max(FView.Scaled(FClip.Width()), 1), std::max(FView.Scaled(FClip.Height()), 1)};
     SDL_SetWindowMouseRect(FWindow, &R);
 }
 
@@ -127,42 +131,35 @@ std::vector<std::string> TFormHost::TakeMessages() { return std::exchange(FMessa
 
 void TFormHost::Attach(SDL_Window* Window) {
     FWindow = Window;
-    FChanged = true;
+    FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
 void TFormHost::SetOrigin(TPoint Origin) {
-    if (Origin == FOrigin) return;
-    FOrigin = Origin;
+    if (Origin == FView.Origin) return;
+    FView.Origin = Origin;
     ApplyClip();
 }
 
 void TFormHost::Show(HWND Wnd) {
     if (Wnd == FShown) return;
     FShown = Wnd;
-    FChanged = true;
+    FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
 bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
     uint32_t Id = 0;
     if (!FWindow || !TranslateSdlInput(Event, Out, Id) || Id != SDL_GetWindowID(FWindow)) return false;
-    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) {
-        // The pixel under the pointer, in the form's own coordinates.
-        auto Back = [this](int32_t V) {
-            const int64_t Scaled = static_cast<int64_t>(V) * 100;
-            return static_cast<int32_t>(Scaled >= 0 ? Scaled / FZoom : -((-Scaled + FZoom - 1) / FZoom));
-        };
-        Out.Pos = {Back(Out.Pos.X - FOrigin.X), Back(Out.Pos.Y - FOrigin.Y)};
-    }
+    // The pixel under the pointer, in the form's own coordinates.
+    if (Out.Msg != WM_KEYDOWN && Out.Msg != WM_KEYUP) Out.Pos = FView.ToForm(Out.Pos);
     return true;
 }
 
 void TFormHost::SetZoom(int32_t Percent) {
-    Percent = std::clamp(Percent, 25, 400);
-    if (Percent == FZoom) return;
-    FZoom = Percent;
-    FChanged = true;
+    Percent = std::clamp(Percent, MinZoom, MaxZoom);
+    if (Percent == FView.Zoom) return;
+    FView.Zoom = Percent;
     ApplyClip();
 }
 
@@ -175,6 +172,20 @@ const TSurface* TFormHost::Picture() const {
     return It == FWindows.end() ? nullptr : &It->second->Surface();
 }
 
-bool TFormHost::TakeChanged() { return std::exchange(FChanged, false); }
+bool TFormHost::UploadChanged(SDL_Texture* Texture, bool Whole) {
+    const TSurface* S = Picture();
+    if (!S || !Texture || (!FChanged && !Whole)) return false;
+    const TRect All{0, 0, S->Width(), S->Height()};
+    TRect Area = All;
+    if (!Whole && !FWholeChanged && !IntersectRect(Area, FChangedArea, All)) Area = {};
+    FChanged = FWholeChanged = false;
+    FChangedArea = {};
+    if (IsRectEmpty(Area)) return false;
+    // Only the rows and columns that changed: on a large diagram a wire's
+    // rubber line changes a few thousand pixels of millions.
+    const SDL_Rect R{Area.Left, Area.Top, Area.Width(), Area.Height()};
+    SDL_UpdateTexture(Texture, &R, S->Pixels() + static_cast<size_t>(Area.Top) * S->Width() + Area.Left, S->Width() * 4);
+    return true;
+}
 
 } // namespace designer

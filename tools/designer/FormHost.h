@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "View.h"
 #include "platform/WindowSystem.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
+struct SDL_Texture;
 union SDL_Event;
 
 namespace designer {
@@ -46,7 +48,9 @@ public:
     // How large the form's picture is drawn, in percent (25..400); input is
     // taken back to form coordinates, whatever the zoom.
     void SetZoom(int32_t Percent);
-    int32_t Zoom() const { return FZoom; }
+    int32_t Zoom() const { return FView.Zoom; }
+    // The zoom and origin input is taken back through.
+    const TView& View() const { return FView; }
     // Which form's picture shows and takes the input.
     void Show(platform::HWND Wnd);
     platform::HWND Shown() const { return FShown; }
@@ -59,19 +63,23 @@ public:
 
     // The shown form's picture; nil while there is none.
     const platform::TSurface* Picture() const;
-    // True once after the shown form put new pixels on screen (or another
-    // form is shown): the only reason the area is uploaded again.
-    bool TakeChanged();
-    // Marks the picture changed for what is drawn over the form (coverage,
-    // breakpoints), which the form itself does not know about.
-    void Invalidate() { FChanged = true; }
+    // Copies into Texture (as large as the picture) what the shown form put
+    // on screen since the last call: the areas it presented, all of it when
+    // another form is shown, it was resized, or Whole (what is drawn over the
+    // form, pixels drawn outside painting). False when nothing was copied.
+    bool UploadChanged(SDL_Texture* Texture, bool Whole);
+    // Marks the whole picture changed for what is drawn over the form
+    // (coverage, breakpoints), which the form itself does not know about.
+    void Invalidate() { FChanged = FWholeChanged = true; }
     // Puts the form's cursor on the SDL window (over the form area only).
-    void ApplyCursor();
+    void ApplyCursor() { ApplyCursor(FCursor); }
+    // The same with a shape of the designer's own (the hand while the view is dragged).
+    void ApplyCursor(platform::TCursor Shape);
     // The message boxes shown since the last call, oldest first.
     std::vector<std::string> TakeMessages();
 
     // Called by the host's windows.
-    void Presented(platform::HWND Wnd);
+    void Presented(platform::HWND Wnd, const platform::TRect& Area);
     void Add(THostWindow* W);
     void Remove(THostWindow* W);
 
@@ -79,10 +87,10 @@ private:
     void ApplyClip();
 
     SDL_Window* FWindow = nullptr;
-    platform::TPoint FOrigin;
-    int32_t FZoom = 100;
+    TView FView;
     platform::HWND FShown = 0;
-    bool FChanged = true;
+    bool FChanged = true, FWholeChanged = true;
+    platform::TRect FChangedArea;  // the presented areas since the last upload
     std::map<platform::HWND, THostWindow*> FWindows;
     platform::TCursor FCursor = platform::crDefault;
     platform::HWND FClipWnd = 0;

@@ -84,11 +84,22 @@ void TPalettePanel::Draw() {
                 }
                 ImGui::PushID(C.c_str());
                 if (ImGui::Selectable(C.c_str(), Picked, 0, ImVec2(0, IconH))) D.PendingClass = Picked ? "" : C;
+                // Or dragged out onto the form.
+                if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) D.PendingClass = FDragged = C;
                 ImGui::PopID();
             }
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();
+    }
+    if (!FDragged.empty()) {
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            ImGui::SetTooltip("%s: release over the form to drop it", FDragged.c_str());
+        } else {
+            // Released, and not over the form (which took the drop): nothing is dropped.
+            if (D.PendingClass == FDragged) D.PendingClass.clear();
+            FDragged.clear();
+        }
     }
     if (!D.PendingClass.empty()) ImGui::TextDisabled("Click on the form to drop a %s", D.PendingClass.c_str());
     ImGui::End();

@@ -29,9 +29,13 @@ public:
     TPalettePanel(TSession& Session, SDL_Renderer* Renderer) : FSession(Session), FRenderer(Renderer) {}
     ~TPalettePanel();
     void Draw();
+    // The class being dragged from the palette, "" when none: a release over
+    // the form drops it there.
+    const std::string& Dragged() const { return FDragged; }
 
 private:
     SDL_Texture* Icon(const std::string& ClassName);
+    std::string FDragged;
 
     TSession& FSession;
     SDL_Renderer* FRenderer;
@@ -104,7 +108,7 @@ private:
     TSession& FSession;
 };
 
-enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun };
+enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun, dlgAskOpenFile };
 
 // The modal questions (a file's name, whether to save first) and message boxes.
 class TDialogs {
@@ -113,6 +117,8 @@ public:
     TDialogs(TSession& Session, TFormHost& Host, std::function<void()> Quit)
         : FSession(Session), FHost(Host), FQuit(std::move(Quit)) {}
     void Ask(TDialogKind Kind) { FDialog = Kind; }
+    // Opens Path (a recent file), asking first whether to save unsaved changes.
+    void OpenFile(std::string Path);
     // A message box; shown before any question.
     void Message(std::string Text) { FMessage = std::move(Text); }
     // Whether a dialog or message has the mouse and keys.
@@ -127,6 +133,7 @@ private:
     bool FDialogOpened = false;
     std::string FPathInput;
     std::string FMessage;
+    std::string FOpenPath;  // what dlgAskOpenFile opens once answered
 };
 
 } // namespace designer

@@ -131,6 +131,9 @@ struct TPlayer {
         return true;
     }
     TSimulation* Simulation() const { return Session.Simulation(); }
+    // Where a pointer aimed at form point P lands: the window pixel that
+    // shows P, taken back to the form as the window takes its input.
+    TPoint Pointed(TPoint P) const { return Session.View().ToForm(Session.View().ToWindow(P)); }
 };
 
 using TAct = TOutcome (*)(TPlayer&, const TAction&);
@@ -148,6 +151,7 @@ struct TVerb {
 TOutcome Mouse(TPlayer& P, const TAction& A) {
     TPoint At;
     if (!P.Point(A, At)) return P.Missing(A, "there is no control " + A.Args[0]);
+    At = P.Pointed(At);
     const std::string& V = A.Verb;
     const TMouseButton Button = V == "rightclick" ? mbRight : V == "middleclick" ? mbMiddle : mbLeft;
     const TShiftState Shift = V == "shiftclick" ? TShiftState{ssShift} : TShiftState{};
@@ -266,8 +270,9 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
     P.Session.Designer().Select(From);
     P.Settle();
     const size_t Said = P.Session.ErrorCount();
-    const TPoint Port = TWiring::PortOf(From);
-    const TPoint Centre = To->Parent()->ClientToForm({To->Left() + To->Width() / 2, To->Top() + To->Height() / 2});
+    const TPoint Port = P.Pointed(TWiring::PortOf(From));
+    const TPoint Centre =
+        P.Pointed(To->Parent()->ClientToForm({To->Left() + To->Width() / 2, To->Top() + To->Height() / 2}));
     Headless().MouseDown(P.Form(), Port.X, Port.Y, mbLeft, {});
     P.Settle();
     Headless().MouseMove(P.Form(), (Port.X + Centre.X) / 2, (Port.Y + Centre.Y) / 2, TShiftState{ssLeft} + Shift);
@@ -328,13 +333,19 @@ TOutcome Fix(TPlayer& P, const TAction& A) {
     return poDone;
 }
 
-// Headless there is no view to zoom: the percentage is checked and traced,
-// and the other verbs' coordinates stay the form's, as they do at every zoom.
+// The form area of the window as it first opens: what fit fits the form to headless.
+constexpr int32_t FitAreaWidth = 640, FitAreaHeight = 720;
+
+// Zooms the view the other verbs point through; their coordinates stay the
+// form's, as a person's do at every zoom. Traces the zoom it came to.
 TOutcome Zoom(TPlayer& P, const TAction& A) {
     const std::string& V = A.Args[0];
-    if (V != "fit" && (!IsNumber(V) || std::atol(V.c_str()) < 25 || std::atol(V.c_str()) > 400))
+    if (V != "fit" && (!IsNumber(V) || std::atol(V.c_str()) < MinZoom || std::atol(V.c_str()) > MaxZoom))
         return P.Missing(A, "zoom takes a percentage from 25 to 400, or fit");
-    P.Session.Note("zoom\t" + V);
+    TView& View = P.Session.View();
+    View.Zoom = V == "fit" ? FitZoom(FitAreaWidth, FitAreaHeight, P.Form()->ClientWidth(), P.Form()->ClientHeight())
+                           : static_cast<int32_t>(std::atol(V.c_str()));
+    P.Session.Note("zoom\t" + std::to_string(View.Zoom));
     return poDone;
 }
 

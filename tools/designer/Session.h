@@ -18,6 +18,7 @@
 #include "platform/Graphics/Surface.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Checks.h"
+#include "View.h"
 #include "statmach/Coverage.h"
 
 namespace designer {
@@ -47,6 +48,10 @@ public:
     bool Dirty() const { return FDirty; }
     // "Unit1.dfm *" while there are unsaved changes.
     std::string Title() const;
+    // How headless play shows the form: its presses and moves name form
+    // points, which go to the window pixel a person would point at and back
+    // through this view, as the window's input does through the form host's.
+    TView& View() { return FView; }
 
     // An empty form (a TForm named Form1).
     void New();
@@ -139,6 +144,7 @@ private:
     platform::TForm* FForm = nullptr;
     std::unique_ptr<platform::TFormDesigner> FDesigner;
     std::unique_ptr<TWiring> FWiring;  // between the form and its designer
+    TView FView;
     std::string FFileName;
     bool FBinary;
     bool FDirty = false;

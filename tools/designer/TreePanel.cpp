@@ -68,7 +68,7 @@ void TComponentTreePanel::Tree(TWinControl* Parent) {
 }
 
 void TComponentTreePanel::Draw() {
-    FirstPlace(0, 280, 240, 496);
+    FirstPlace(0, 280, 240, 316);
     ImGui::Begin("Components", nullptr, ImGuiWindowFlags_HorizontalScrollbar);  // long names scroll
     TCustomForm* Form = FSession.Form();
     // What is renamed must still be there (an undo may have taken it away).

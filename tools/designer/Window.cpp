@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 
 #include "Commands.h"
 #include "FormHost.h"
 #include "Panels.h"
+#include "Settings.h"
 #include "Simulation.h"
 #include "Wiring.h"
 #include "platform/Application.h"
@@ -71,8 +73,8 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
 // out around the form area, and the loop that feeds the form host.
 class TWindow {
 public:
-    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot)
-        : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)) {
+    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
+        : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)), FSettings(Settings) {
         FHost.Attach(W);
         AddCommands();
     }
@@ -94,11 +96,14 @@ private:
     // panel drawn over it.
     bool Shows(TPoint P) const;
     void NoteWhatCoversTheForm();
-    // The zoom step after (Dir 1) or before (-1) the present one.
-    int32_t NextZoom(int Dir) const;
     // Zooms to Percent keeping the form's point under At (window coordinates;
     // nil: the area's middle) where it is.
     void ZoomTo(int32_t Percent, const ImVec2* At);
+    // Scrolls so that form point P is in the middle of the form area, as far as the form lets it.
+    void CentreOn(TPoint P);
+    // The small picture of the whole form with the visible part framed; a
+    // click or a drag there moves the view.
+    void Overview();
     float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
     // Selects the next component whose name or caption holds the find text, and shows it.
     void FindNext();
@@ -124,6 +129,10 @@ private:
     bool FFitWanted = false;     // zoom so that the whole form shows, next frame
     bool FZoomScroll = false;    // the scroll that keeps a point in place, next frame
     ImVec2 FZoomScrollTo{0, 0};
+    ImVec2 FScroll{0, 0};        // the form area's scroll, last frame
+    bool FSpaceDown = false;     // Space held over the form: the left button pans
+    bool FPanning = false;       // a Space+drag or middle-button drag is moving the view
+    bool FOverviewShown = true;
     ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
@@ -137,6 +146,11 @@ private:
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
     bool FShotWanted = false;
+    TSettings& FSettings;
+    std::string FSeenFile;  // the session's file when the recent files last heard of it
+    bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
+    ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
+    unsigned FHeld = 0;               // the buttons held, by the window's own events (bit 0: left)
 };
 
 // The window's picture as it was just rendered.
@@ -157,8 +171,6 @@ void TWindow::UpdateFormTexture() {
     const TSurface* S = FHost.Picture();
     if (!S) return;
     const bool Resized = !FFormTexture || FTextureW != S->Width() || FTextureH != S->Height();
-    // Uploaded again only when the form presented new pixels, or what is drawn over it changed.
-    if (!FHost.TakeChanged() && !Resized) return;
     if (Resized) {
         if (FFormTexture) SDL_DestroyTexture(FFormTexture);
         FTextureW = S->Width();
@@ -167,11 +179,20 @@ void TWindow::UpdateFormTexture() {
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
     if (Sim || FSession.ShownCoverage()) {
+        // What is drawn over the form is drawn on a copy of it, all of it each time.
+        if (!FHost.UploadChanged(FFormTexture, Resized)) return;
         TSurface Picture = FSession.Picture();
         SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
-    } else {
-        SDL_UpdateTexture(FFormTexture, nullptr, S->Pixels(), S->Width() * 4);
+        return;
     }
+    // A band or a move outline is drawn straight on the form's surface, with
+    // nothing presented: while such a drag goes on the whole picture goes up.
+    // A wire's rubber line is presented, and only where it is.
+    TDesigner* Designer = Form->Designer();
+    // The frame after such a drag too, for what its end took away.
+    const bool DrawnOutsidePaint = Designer && Designer->Dragging() && !FSession.Wiring().Wiring();
+    FHost.UploadChanged(FFormTexture, Resized || DrawnOutsidePaint || FDrawnOutsidePaint);
+    FDrawnOutsidePaint = DrawnOutsidePaint;
 }
 
 void TWindow::AskNew() {
@@ -210,6 +231,11 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Open...", Key('O', Ctrl), ksAnywhere, nullptr, [this] { AskOpen(); }});
     FCommands.Add({"File/Save", Key('S', Ctrl), ksAnywhere, nullptr, [this] { Save(); }});
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
+    FCommands.Add({"File/Open recent", {}, ksAnywhere, [this] { return !FSettings.Recent().empty(); }, [] {}, nullptr,
+                   false, false, [this] {
+                       for (const std::string& P : FSettings.Recent())
+                           if (ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
+                   }});
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
@@ -234,10 +260,12 @@ void TWindow::AddCommands() {
                        [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
                        [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
                        nullptr, K == akLeft});
-    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(+1), nullptr); }});
-    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(NextZoom(-1), nullptr); }});
+    FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), +1), nullptr); }});
+    FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), -1), nullptr); }});
     FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
     FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFitWanted = true; }});
+    FCommands.Add({"View/Overview", {}, ksAnywhere, nullptr, [this] { FOverviewShown = !FOverviewShown; },
+                   [this] { return FOverviewShown; }, true});
     // A diagram with errors is run only when the user says so.
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing,
                    [this] {
@@ -275,33 +303,55 @@ void TWindow::AddCommands() {
 
 
 
-int32_t TWindow::NextZoom(int Dir) const {
-    static const int32_t Steps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
-    const int32_t Now = FHost.Zoom();
-    if (Dir > 0) {
-        for (int32_t S : Steps)
-            if (S > Now) return S;
-        return 400;
-    }
-    for (auto It = std::rbegin(Steps); It != std::rend(Steps); ++It)
-        if (*It < Now) return *It;
-    return 25;
+void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
+    Percent = std::clamp(Percent, MinZoom, MaxZoom);
+    if (Percent == FHost.Zoom()) return;
+    // The form point under At (or the area's middle) stays where it is: the
+    // view's origin moves, and the area scrolls to put it there.
+    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
+    TView View = FHost.View();
+    View.ZoomAbout(Percent, {static_cast<int32_t>(Pointer.x), static_cast<int32_t>(Pointer.y)});
+    FHost.SetZoom(View.Zoom);
+    // Where the picture's corner is with no scroll, less where it is to be.
+    FZoomScrollTo = ImVec2(FFormOrigin.x + FScroll.x - static_cast<float>(View.Origin.X),
+                           FFormOrigin.y + FScroll.y - static_cast<float>(View.Origin.Y));
+    FZoomScroll = true;
+    FSession.Note("zoom\t" + std::to_string(View.Zoom));
 }
 
-void TWindow::ZoomTo(int32_t Percent, const ImVec2* At) {
-    Percent = std::clamp(Percent, 25, 400);
-    const int32_t Was = FHost.Zoom();
-    if (Percent == Was) return;
-    // The form point under At (or the middle), before and after.
-    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
-    const float FormX = (Pointer.x - FFormOrigin.x) * 100.0f / static_cast<float>(Was);
-    const float FormY = (Pointer.y - FFormOrigin.y) * 100.0f / static_cast<float>(Was);
-    FHost.SetZoom(Percent);
-    const float Now = Scale();
-    // The scroll that puts that point back under the pointer.
-    FZoomScrollTo = ImVec2(FormX * Now - (Pointer.x - FFormClip.Min.x), FormY * Now - (Pointer.y - FFormClip.Min.y));
+void TWindow::CentreOn(TPoint P) {
+    FZoomScrollTo = ImVec2(static_cast<float>(FHost.View().Scaled(P.X)) - FAreaSize.x / 2,
+                           static_cast<float>(FHost.View().Scaled(P.Y)) - FAreaSize.y / 2);
     FZoomScroll = true;
-    FSession.Note("zoom\t" + std::to_string(Percent));
+}
+
+void TWindow::Overview() {
+    if (!FOverviewShown || !FFormTexture || FSession.Simulation()) return;
+    FirstPlace(0, 596, 240, 180);
+    if (ImGui::Begin("Overview", &FOverviewShown, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+        const ImVec2 Room = ImGui::GetContentRegionAvail();
+        const float Fit = std::min(Room.x / static_cast<float>(std::max(FTextureW, 1)),
+                                   Room.y / static_cast<float>(std::max(FTextureH, 1)));
+        if (Fit > 0) {
+            const ImVec2 Corner = ImGui::GetCursorScreenPos();
+            const ImVec2 Size(static_cast<float>(FTextureW) * Fit, static_cast<float>(FTextureH) * Fit);
+            ImGui::Image(FFormTexture, Size);
+            // The part the form area shows, in form pixels, then here.
+            const float Zoom = Scale();
+            const ImVec2 Seen(FScroll.x / Zoom, FScroll.y / Zoom);
+            const ImVec2 SeenSize(FAreaSize.x / Zoom, FAreaSize.y / Zoom);
+            ImDrawList* Draw = ImGui::GetWindowDrawList();
+            const ImVec2 Min(Corner.x + Seen.x * Fit, Corner.y + Seen.y * Fit);
+            const ImVec2 Max(std::min(Min.x + SeenSize.x * Fit, Corner.x + Size.x), std::min(Min.y + SeenSize.y * Fit, Corner.y + Size.y));
+            Draw->AddRectFilled(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0x30));
+            Draw->AddRect(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0xFF), 0, 0, 2);
+            if (ImGui::IsItemHovered() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                const ImVec2 M = ImGui::GetIO().MousePos;
+                CentreOn({static_cast<int32_t>((M.x - Corner.x) / Fit), static_cast<int32_t>((M.y - Corner.y) / Fit)});
+            }
+        }
+    }
+    ImGui::End();
 }
 
 void TWindow::FindNext() {
@@ -349,14 +399,15 @@ void TWindow::FormArea() {
     // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
     if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
         const ImVec2 Pointer = IO.MousePos;
-        ZoomTo(NextZoom(IO.MouseWheel > 0 ? 1 : -1), &Pointer);
+        ZoomTo(ZoomStep(FHost.Zoom(), IO.MouseWheel > 0 ? 1 : -1), &Pointer);
     }
     if (FFitWanted) {
         FFitWanted = false;
-        const float FitX = FAreaSize.x * 100.0f / static_cast<float>(std::max(Form->ClientWidth(), 1));
-        const float FitY = FAreaSize.y * 100.0f / static_cast<float>(std::max(Form->ClientHeight(), 1));
-        ZoomTo(static_cast<int32_t>(std::min(FitX, FitY)), nullptr);
+        ZoomTo(FitZoom(static_cast<int32_t>(FAreaSize.x), static_cast<int32_t>(FAreaSize.y), Form->ClientWidth(),
+                       Form->ClientHeight()),
+               nullptr);
         FZoomScrollTo = ImVec2(0, 0);
+        FZoomScroll = true;
     }
     ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
                                            static_cast<float>(Form->ClientHeight()) * Scale()));
@@ -367,11 +418,18 @@ void TWindow::FormArea() {
         ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
     }
     FAreaSize = ImGui::GetContentRegionAvail();
-    // The middle button drags the view (the form gets no use of it).
-    if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+    // The middle button drags the view (the form gets no use of it), and so
+    // does the left with Space held.
+    const bool Middle = ImGui::IsMouseDown(ImGuiMouseButton_Middle), Left = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    if (!FPanning && ImGui::IsWindowHovered() &&
+        ((Middle && ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) || (FSpaceDown && Left && ImGui::IsMouseClicked(ImGuiMouseButton_Left))))
+        FPanning = true;
+    if (FPanning && !Middle && !Left) FPanning = false;
+    if (FPanning) {
         ImGui::SetScrollX(ImGui::GetScrollX() - IO.MouseDelta.x);
         ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
     }
+    FScroll = ImVec2(ImGui::GetScrollX(), ImGui::GetScrollY());
     ImVec2 Origin = ImGui::GetCursorScreenPos();
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
@@ -386,13 +444,18 @@ void TWindow::FormArea() {
         auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
         if (C && C != Form && C->Parent()) {
             const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
-            const ImVec2 View = ImGui::GetContentRegionAvail();
-            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(At.X) * Scale() - View.x / 2));
-            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(At.Y) * Scale() - View.y / 2));
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.X)) - FAreaSize.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y)) - FAreaSize.y / 2));
         }
     }
-    if (FFormTexture)
-        ImGui::Image(FFormTexture, ImVec2(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale()));
+    const ImVec2 Size(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale());
+    if (FFormTexture && Size.x >= 1 && Size.y >= 1) {
+        ImGui::Image(FFormTexture, Size);
+        // The picture takes the left button itself: a drag on it is the
+        // form's (a move, a band, a wire), never a move of the Form panel.
+        ImGui::SetCursorScreenPos(Origin);
+        ImGui::InvisibleButton("##form", Size);
+    }
     FFormHovered = ImGui::IsItemHovered();
     FFormVisible = ImGui::IsItemVisible();
     if (ImGui::IsWindowFocused()) FFormFocused = true;
@@ -428,7 +491,8 @@ void TWindow::NoteWhatCoversTheForm() {
             Past = std::strcmp(W->Name, "Form") == 0;
             continue;
         }
-        if (W->Active && !W->Hidden && !(W->Flags & ImGuiWindowFlags_ChildWindow)) FAbove.push_back(W->Rect());
+        // A tooltip follows the pointer and takes no clicks.
+        if (W->Active && !W->Hidden && !(W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip))) FAbove.push_back(W->Rect());
     }
 }
 
@@ -440,7 +504,7 @@ bool TWindow::TakesInput(const TInputMessage& In) {
     };
     switch (In.Msg) {
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        if (!OverForm || FDialogs.Up()) return false;
+        if (!OverForm || FDialogs.Up() || (FSpaceDown && In.Msg == WM_LBUTTONDOWN)) return false;
         FPressedOnForm.Include(Button(In.Msg));
         return true;
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
@@ -465,9 +529,19 @@ int TWindow::Run() {
         while (SDL_PollEvent(&E)) {
             Any = true;
             ImGui_ImplSDL2_ProcessEvent(&E);
+            if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
+                FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
+            if ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.button >= 1 && E.button.button <= 3) {
+                const unsigned Bit = 1u << (E.button.button - 1);
+                FHeld = E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow) ? FHeld | Bit : FHeld & ~Bit;
+            }
             if (E.type == SDL_QUIT) AskQuit();
             TInputMessage In;
             if (!FHost.Translate(E, In)) continue;
+            // Space held over the form makes the left button pan (the key still reaches the form).
+            if ((In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP) && In.Key == VK_SPACE)
+                FSpaceDown = In.Msg == WM_KEYDOWN &&
+                             (FSpaceDown || (FFormHovered && !ImGui::GetIO().WantTextInput && !FDialogs.Up()));
             // The commands' keys first: while a dialog is up it has them all.
             if (!FDialogs.Up() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
             const bool OverForm = Shows(In.Pos);
@@ -483,7 +557,13 @@ int TWindow::Run() {
                 }
                 continue;
             }
-            if (TakesInput(In)) FHost.Deliver(In);
+            if (In.Msg == WM_LBUTTONUP && !FPalette.Dragged().empty() && OverForm && !FDialogs.Up()) {
+                // A class dragged from the palette drops where it is let go, as a click there would.
+                FHost.Deliver({WM_LBUTTONDOWN, 0, In.Pos, In.Shift + TShiftState{ssLeft}});
+                FHost.Deliver(In);
+            } else if (TakesInput(In)) {
+                FHost.Deliver(In);
+            }
             Application->ProcessMessages();
             FSession.Poll();
         }
@@ -500,7 +580,24 @@ int TWindow::Run() {
         else
             IO.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
         SDL_SetWindowTitle(FWindow, FSession.Title().c_str());
+        if (FSession.FileName() != FSeenFile) {
+            // Opened or saved under a new name: first among the recent files, kept at once.
+            FSeenFile = FSession.FileName();
+            if (!FSeenFile.empty()) {
+                FSettings.AddRecent(FSeenFile);
+                FSettings.Save(std::cerr);
+            }
+        }
         ImGui_ImplSDL2_NewFrame();
+        // While a button is held the SDL backend asks the system for the pointer
+        // and buttons (captured, global), which on some X servers stay as they
+        // were at the press: the window's own events say where the pointer is
+        // and what is held, so drags out of the palette and of the view follow.
+        if (FHeld != 0 && FPointer.x >= 0) {
+            ImGuiIO& Io = ImGui::GetIO();
+            Io.MousePos = FPointer;
+            for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
+        }
         ImGui::NewFrame();
         FFormFocused = false;
         FCommands.MenuBar();
@@ -516,10 +613,14 @@ int TWindow::Run() {
         FStatusLine.Draw();
         FCommands.KeysWindow(FKeysShown);
         FindWindow();
+        Overview();
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();
-        if (FFormHovered) FHost.ApplyCursor();
+        if (FPanning || (FSpaceDown && FFormHovered))
+            FHost.ApplyCursor(crHandPoint);
+        else if (FFormHovered)
+            FHost.ApplyCursor();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
         RenderDrawData(FRenderer, ImGui::GetDrawData());
@@ -553,8 +654,10 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
         SDL_Quit();
         return 1;
     }
-    SDL_Window* Window = SDL_CreateWindow(Session.Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                          800, SDL_WINDOW_RESIZABLE);
+    TSettings Settings;
+    Settings.Load(std::cerr);
+    SDL_Window* Window = SDL_CreateWindow(Session.Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          Settings.WindowWidth, Settings.WindowHeight, SDL_WINDOW_RESIZABLE);
     // ImGui draws triangles and the form is one picture: the software renderer does both
     // without loading an OpenGL stack on a display that has no GPU.
     SDL_Renderer* Renderer = Window ? SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
@@ -566,7 +669,9 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     }
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // The layout is kept with the other settings, not in a file where the program was started.
     ImGui::GetIO().IniFilename = nullptr;
+    if (!Settings.Layout.empty()) ImGui::LoadIniSettingsFromMemory(Settings.Layout.data(), Settings.Layout.size());
     ImGui::StyleColorsLight();
     ImGui::GetStyle().WindowRounding = 0;
     // The platform's own face for the chrome as well, when the system has it.
@@ -577,7 +682,12 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
     }
     ImGui_ImplSDL2_InitForSDLRenderer(Window);
     SDL_Texture* Font = FontTexture(Renderer);
-    int Status = TWindow(Session, Host, Window, Renderer, ScreenshotPath).Run();
+    int Status = TWindow(Session, Host, Window, Renderer, ScreenshotPath, Settings).Run();
+    size_t IniSize = 0;
+    const char* Ini = ImGui::SaveIniSettingsToMemory(&IniSize);
+    Settings.Layout.assign(Ini, IniSize);
+    SDL_GetWindowSize(Window, &Settings.WindowWidth, &Settings.WindowHeight);
+    Settings.Save(std::cerr);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_DestroyTexture(Font);
