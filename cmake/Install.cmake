@@ -9,6 +9,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/statmach/ DESTINATION ${CMAKE_INSTALL_IN
         FILES_MATCHING PATTERN "*.h")
 
 install(TARGETS platform_core platform_graphics platform_controls platform_headless platform_sdl platform statmach
+        statmach_live_protocol statmach_live
         EXPORT StatmachTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
