@@ -40,6 +40,10 @@ namespace {
 
 // Events a peer may fall behind by before they are dropped.
 constexpr size_t RingCapacity = 4096;
+// Events in the ring that wake the sending thread before its next look.
+constexpr size_t WakeAt = 256;
+// How often the sending thread looks at the ring while a peer is attached.
+constexpr int LookMs = 10;
 
 uint64_t Microseconds() {
     return static_cast<uint64_t>(
@@ -233,7 +237,9 @@ void TEndpoint::Stop() {
 // ---------------------------------------------------------------- events
 
 std::string TEndpoint::Header(const char* Verb, TStateMachine* M) const {
-    std::string Line = Verb;
+    std::string Line;
+    Line.reserve(128);
+    Line += Verb;
     Line += '\t';
     Line += std::to_string(Microseconds());
     Line += '\t';
@@ -243,7 +249,8 @@ std::string TEndpoint::Header(const char* Verb, TStateMachine* M) const {
 }
 
 void TEndpoint::Event(std::string Line) {
-    bool WasEmpty;
+    bool Filling;
+    Line += '\n';
     {
         std::lock_guard Lock(FRingLock);
         if (FRingPeer != FAttached) return;
@@ -251,12 +258,12 @@ void TEndpoint::Event(std::string Line) {
             ++FDropped;
             return;
         }
-        WasEmpty = FRing.empty();
-        Line += '\n';
         FRing.push_back(std::move(Line));
-        ++FEvents;
+        Filling = ++FEvents == WakeAt;
     }
-    if (WasEmpty) Wake();
+    // No call into the kernel for each event: the thread looks every few
+    // milliseconds while a peer is attached, and at once when the ring fills.
+    if (Filling) Wake();
 }
 
 void TEndpoint::Reply(std::string Line) {
@@ -443,7 +450,7 @@ void TEndpoint::Serve() {
             Pending = !FRing.empty() || FDropped > 0;
         }
         if (FPeer >= 0 && Pending) P[2].events |= POLLOUT;
-        if (poll(P, FPeer >= 0 ? 3 : 2, 200) < 0 && errno != EINTR) break;
+        if (poll(P, FPeer >= 0 ? 3 : 2, FPeer >= 0 ? LookMs : 200) < 0 && errno != EINTR) break;
         if (P[0].revents & POLLIN) {
             uint64_t Count;
             [[maybe_unused]] ssize_t N = read(FWake, &Count, sizeof Count);
