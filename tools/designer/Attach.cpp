@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -22,7 +20,6 @@
 #include "platform/Exception.h"
 #include "platform/Stream/File.h"
 #include "statmach/live/Live.h"
-#include "statmach/live/Protocol.h"
 
 namespace designer {
 
@@ -41,197 +38,228 @@ bool AllDigits(const std::string& S) {
     return true;
 }
 
-// The socket of the program with this pid, or "" when there is none yet.
-std::string SocketOf(int Pid) {
-    for (const TLiveProgram& P : FindLivePrograms())
-        if (P.Pid == Pid) return P.Socket;
-    return {};
+} // namespace
+
+// ---------------------------------------------------------------- the client
+
+TLiveClient::TLiveClient(std::function<void(const std::string&)> Trace, std::function<void(const std::string&)> Note)
+    : FTraceOut(std::move(Trace)), FNote(std::move(Note)) {}
+
+TLiveClient::~TLiveClient() {
+    if (FFd >= 0) close(FFd);
 }
 
-class TConnection {
-public:
-    TConnection(std::ostream& Out, std::ostream& Errors) : FOut(Out), FErrors(Errors) {}
-    ~TConnection() {
-        if (FFd >= 0) close(FFd);
-    }
-
-    // Connects and reads the hello up to "ready"; raises saying why not.
-    void Open(const std::string& Path) {
-        sockaddr_un Address{};
-        Address.sun_family = AF_UNIX;
-        if (Path.size() >= sizeof Address.sun_path) throw Exception("the socket's path is too long: " + Excerpt(Path, 200));
-        std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
-        FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (FFd < 0) throw Exception(std::string("cannot make a socket: ") + std::strerror(errno));
-        if (connect(FFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
-            throw Exception("cannot attach to " + Excerpt(Path, 200) + ": " + std::strerror(errno));
-        ucred Cred{};
-        socklen_t Len = sizeof Cred;
-        if (getsockopt(FFd, SOL_SOCKET, SO_PEERCRED, &Cred, &Len) != 0 || Cred.uid != geteuid())
-            throw Exception("the program at " + Excerpt(Path, 200) + " is another user's (" + std::to_string(Cred.uid) + ")");
-        TMessage M;
-        while (Next(M)) {
-            if (M.Verb() == "hello") {
-                FErrors << "statmach-designer: attached to " << M.Fields[3] << " (pid " << M.Fields[4] << ")\n";
-            } else if (M.Verb() == "machine" && M.Fields.size() >= 3) {
-                FMachines.push_back(M.Fields[2]);
-            } else if (M.Verb() == "error") {
-                throw Exception("the program refused: " + (M.Fields.size() > 1 ? M.Fields[1] : std::string()));
-            } else if (M.Verb() == "ready") {
-                return;
-            }
+void TLiveClient::Open(const std::string& Path) {
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof Address.sun_path) throw Exception("the socket's path is too long: " + Excerpt(Path, 200));
+    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd < 0) throw Exception(std::string("cannot make a socket: ") + std::strerror(errno));
+    if (connect(FFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
+        throw Exception("cannot attach to " + Excerpt(Path, 200) + ": " + std::strerror(errno));
+    ucred Cred{};
+    socklen_t Len = sizeof Cred;
+    if (getsockopt(FFd, SOL_SOCKET, SO_PEERCRED, &Cred, &Len) != 0 || Cred.uid != geteuid())
+        throw Exception("the program at " + Excerpt(Path, 200) + " is another user's (" + std::to_string(Cred.uid) + ")");
+    TMessage M;
+    while (Next(M)) {
+        if (M.Verb() == "hello") {
+            FProgram = M.Fields[3];
+            FPid = M.Fields[4];
+            FNote("attached to " + FProgram + " (pid " + FPid + ")");
+        } else if (M.Verb() == "error") {
+            throw Exception("the program refused: " + (M.Fields.size() > 1 ? M.Fields[1] : std::string()));
+        } else if (M.Verb() == "ready") {
+            return;
         }
-        throw Exception(FFault.empty() ? "the program went away before it said hello" : FFault);
     }
+    throw Exception(FFault.empty() ? "the program went away before it said hello" : FFault);
+}
 
-    bool Send(const std::string& Line) {
-        if (FFd < 0 || FGone) return false;
-        std::string Data = Line + "\n";
-        size_t Done = 0;
-        while (Done < Data.size()) {
-            ssize_t N = send(FFd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
-            if (N < 0 && errno == EINTR) continue;
-            if (N <= 0) return false;
-            Done += static_cast<size_t>(N);
+bool TLiveClient::Send(const std::string& Line) {
+    if (FFd < 0 || FGone) return false;
+    std::string Data = Line + "\n";
+    size_t Done = 0;
+    while (Done < Data.size()) {
+        ssize_t N = send(FFd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) return false;
+        Done += static_cast<size_t>(N);
+    }
+    return true;
+}
+
+bool TLiveClient::Command(const std::string& Verb, const std::string& Argument) {
+    if (!Send(Argument.empty() ? Verb : Verb + "\t" + Argument)) return false;
+    TMessage M;
+    while (Next(M))
+        if (M.Verb() == "ok" && M.Fields.size() > 1 && M.Fields[1] == Verb) {
+            if (Verb == "continue" || Verb == "step") FHeld = false;
+            return true;
         }
-        return true;
-    }
+    return false;
+}
 
-    // The next message, handled (trace lines written); false when the
-    // program is gone, the wait took too long or what came was bad.
-    bool Next(TMessage& M) {
-        auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
-        while (FQueue.empty()) {
-            if (FGone) return false;
-            int Left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now()).count());
-            if (Left <= 0) {
-                FFault = "nothing came from the program for " + std::to_string(WaitLimitMs / 1000) + " s";
-                return false;
-            }
-            pollfd P{FFd, POLLIN, 0};
-            if (poll(&P, 1, Left) <= 0) continue;
-            char Buffer[65536];
-            ssize_t N = read(FFd, Buffer, sizeof Buffer);
-            if (N < 0 && errno == EINTR) continue;
-            if (N <= 0) {
-                if (!FReader.Finish()) FFault = "the program's last words were cut: " + FReader.Error();
-                MarkGone();
-                break;
-            }
-            bool Good = FReader.Feed(Buffer, static_cast<size_t>(N));
-            for (TMessage& Each : FReader.Messages()) FQueue.push_back(std::move(Each));
-            FReader.Messages().clear();
-            if (!Good) {
-                FFault = "the program sent what is not the live protocol: " + FReader.Error();
-                MarkGone();
-            }
-        }
-        if (FQueue.empty()) return false;
-        M = std::move(FQueue.front());
-        FQueue.pop_front();
-        Handle(M);
-        return true;
-    }
-
-    void Record(const std::string& Path) {
-        FRecord = std::make_unique<std::ofstream>(Path, std::ios::binary | std::ios::trunc);
-        if (!*FRecord) throw Exception("cannot write " + Excerpt(Path, 200));
-    }
-
-    void Detach() {
-        if (FFd < 0) return;
-        Send("detach");
-        FDetaching = true;
-        // What the program had sent before it heard is still told.
-        shutdown(FFd, SHUT_WR);
-        TMessage M;
-        while (!FGone && Next(M)) {
-        }
-        FGone = true;
-        close(FFd);
-        FFd = -1;
-    }
-
-    // Sends a command and reads up to the program's "ok" for it; false when
-    // it went away first. After the ok of continue or step nothing is held.
-    bool Command(const std::string& Verb, const std::string& Argument = "") {
-        if (!Send(Argument.empty() ? Verb : Verb + "\t" + Argument)) return false;
-        TMessage M;
-        while (Next(M))
-            if (M.Verb() == "ok" && M.Fields.size() > 1 && M.Fields[1] == Verb) {
-                if (Verb == "continue" || Verb == "step") FHeld = false;
-                return true;
-            }
+// Reads what comes within TimeoutMs into the queue; false when nothing did.
+bool TLiveClient::Read(int TimeoutMs) {
+    if (FGone) return false;
+    pollfd P{FFd, POLLIN, 0};
+    if (poll(&P, 1, TimeoutMs) <= 0) return false;
+    char Buffer[65536];
+    ssize_t N = read(FFd, Buffer, sizeof Buffer);
+    if (N < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (N <= 0) {
+        if (!FReader.Finish()) FFault = "the program's last words were cut: " + FReader.Error();
+        MarkGone();
         return false;
     }
-
-    bool Gone() const { return FGone; }
-    const std::string& Fault() const { return FFault; }
-    uint64_t Entered() const { return FEntered; }
-    bool Held() const { return FHeld; }
-    // The last coverage the program sent (asked for, or its final one).
-    const std::string* Coverage() const { return FHaveCoverage ? &FCoverage : nullptr; }
-    void ForgetCoverage() { FHaveCoverage = false; }
-
-private:
-    void MarkGone() {
-        if (FGone) return;
-        FGone = true;
-        FHeld = false;
-        if (!FDetaching) FOut << "ended\tthe program has ended" << std::endl;
+    bool Good = FReader.Feed(Buffer, static_cast<size_t>(N));
+    for (TMessage& Each : FReader.Messages()) FQueue.push_back(std::move(Each));
+    FReader.Messages().clear();
+    if (!Good) {
+        FFault = "the program sent what is not the live protocol: " + FReader.Error();
+        MarkGone();
     }
+    return true;
+}
 
-    // The trace of Run mode: enter, pause, ended (and exception, dropped).
-    void Handle(const TMessage& M) {
-        if (FRecord) {
-            for (size_t I = 0; I < M.Fields.size(); ++I) *FRecord << (I ? "\t" : "") << M.Fields[I];
-            if (M.HasBlock) *FRecord << '\t' << M.Block.size() << '\n' << M.Block;
-            *FRecord << '\n';
-            FRecord->flush();
+bool TLiveClient::Next(TMessage& M) {
+    auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (FQueue.empty() && !FGone) {
+        int Left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now()).count());
+        if (Left <= 0) {
+            FFault = "nothing came from the program for " + std::to_string(WaitLimitMs / 1000) + " s";
+            return false;
         }
-        const auto& F = M.Fields;
-        auto At = [&](size_t I) { return I < F.size() ? F[I] : std::string(); };
-        if (M.Verb() == "enter") {
-            ++FEntered;
-            FOut << "enter\t" << At(3) << '\t' << At(4) << std::endl;
-        } else if (M.Verb() == "pause") {
-            FHeld = true;
-            FOut << "pause\t" << At(3) << std::endl;
-        } else if (M.Verb() == "ended") {
-            FOut << "ended\t" << At(3) << std::endl;
-        } else if (M.Verb() == "exception") {
-            FOut << "exception\t" << At(3) << '\t' << At(4) << std::endl;
-        } else if (M.Verb() == "dropped") {
-            FOut << "dropped\t" << At(1) << std::endl;
-        } else if (M.Verb() == "coverage" && M.HasBlock) {
-            FCoverage = M.Block;
-            FHaveCoverage = true;
-        } else if (M.Verb() == "error") {
-            FErrors << "statmach-designer: the program refused: " << At(1) << '\n';
-            FRefused = true;
-        }
+        Read(Left);
     }
+    if (FQueue.empty()) return false;
+    M = std::move(FQueue.front());
+    FQueue.pop_front();
+    Handle(M);
+    return true;
+}
 
-public:
-    bool FRefused = false;
-    std::vector<std::string> FMachines;
+bool TLiveClient::Poll() {
+    while (Read(0)) {
+    }
+    while (!FQueue.empty()) {
+        TMessage M = std::move(FQueue.front());
+        FQueue.pop_front();
+        Handle(M);
+    }
+    return !FGone;
+}
 
-private:
-    std::ostream& FOut;
-    std::ostream& FErrors;
-    int FFd = -1;
-    statmach::live::TMessageReader FReader;
-    std::deque<TMessage> FQueue;
-    std::unique_ptr<std::ofstream> FRecord;
-    bool FGone = false;
-    bool FDetaching = false;
-    bool FHeld = false;
-    bool FHaveCoverage = false;
-    std::string FCoverage;
-    std::string FFault;
-    uint64_t FEntered = 0;
-};
+std::string TLiveClient::Stream() {
+    if (!Send("stream")) throw Exception("the program went away");
+    TMessage M;
+    while (Next(M))
+        if (M.Verb() == "stream" && M.HasBlock) return M.Block;
+    throw Exception(FFault.empty() ? std::string("no form came from the program") : FFault);
+}
+
+void TLiveClient::Record(const std::string& Path) {
+    FRecord = std::make_unique<std::ofstream>(Path, std::ios::binary | std::ios::trunc);
+    if (!*FRecord) throw Exception("cannot write " + Excerpt(Path, 200));
+}
+
+void TLiveClient::Detach() {
+    if (FFd < 0) return;
+    Send("detach");
+    FDetaching = true;
+    // What the program had sent before it heard is still told.
+    shutdown(FFd, SHUT_WR);
+    TMessage M;
+    while (!FGone && Next(M)) {
+    }
+    FGone = true;
+    close(FFd);
+    FFd = -1;
+}
+
+void TLiveClient::MarkGone() {
+    if (FGone) return;
+    FGone = true;
+    FHeld = false;
+    if (!FDetaching) FTraceOut("ended\tthe program has ended");
+}
+
+// The trace of Run mode: enter, pause, ended (and exception, dropped).
+void TLiveClient::Handle(const TMessage& M) {
+    if (FRecord) {
+        for (size_t I = 0; I < M.Fields.size(); ++I) *FRecord << (I ? "\t" : "") << M.Fields[I];
+        if (M.HasBlock) *FRecord << '\t' << M.Block.size() << '\n' << M.Block;
+        *FRecord << '\n';
+        FRecord->flush();
+    }
+    const auto& F = M.Fields;
+    auto At = [&](size_t I) { return I < F.size() ? F[I] : std::string(); };
+    if (M.Verb() == "enter") {
+        ++FEntered;
+        FTraceOut("enter\t" + At(3) + "\t" + At(4));
+    } else if (M.Verb() == "pause") {
+        FHeld = true;
+        FTraceOut("pause\t" + At(3));
+    } else if (M.Verb() == "ended") {
+        FTraceOut("ended\t" + At(3));
+    } else if (M.Verb() == "exception") {
+        FTraceOut("exception\t" + At(3) + "\t" + At(4));
+    } else if (M.Verb() == "dropped") {
+        FTraceOut("dropped\t" + At(1));
+    } else if (M.Verb() == "coverage" && M.HasBlock) {
+        FCoverage = M.Block;
+        FHaveCoverage = true;
+    } else if (M.Verb() == "error") {
+        FNote("the program refused: " + At(1));
+        FRefused = true;
+    }
+    if (OnMessage) OnMessage(M);
+}
+
+// ---------------------------------------------------------------- finding programs
+
+std::vector<TLiveProgram> FindLivePrograms() {
+    std::vector<TLiveProgram> Found;
+    std::string Error;
+    std::string Folder = statmach::live::LiveFolder(Error);
+    if (Folder.empty()) return Found;
+    DIR* D = opendir(Folder.c_str());
+    if (!D) return Found;
+    while (dirent* E = readdir(D)) {
+        std::string Name = E->d_name;
+        size_t Dot = Name.rfind('.');
+        if (Dot == std::string::npos || !AllDigits(Name.substr(Dot + 1))) continue;
+        std::string Path = Folder + "/" + Name;
+        struct stat St{};
+        if (lstat(Path.c_str(), &St) != 0 || !S_ISSOCK(St.st_mode)) continue;
+        int Pid = std::stoi(Name.substr(Dot + 1));
+        if (kill(Pid, 0) != 0 && errno == ESRCH) continue;  // left behind by a program that crashed
+        Found.push_back({Path, Name.substr(0, Dot), Pid});
+    }
+    closedir(D);
+    std::sort(Found.begin(), Found.end(), [](const TLiveProgram& A, const TLiveProgram& B) { return A.Pid < B.Pid; });
+    return Found;
+}
+
+std::string LiveSocket(const std::string& Target, int WaitMs) {
+    if (!AllDigits(Target)) return Target;
+    const int Pid = std::stoi(Target);
+    // The program may be starting: its socket appears when it is ready.
+    auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    for (;;) {
+        for (const TLiveProgram& P : FindLivePrograms())
+            if (P.Pid == Pid) return P.Socket;
+        if (std::chrono::steady_clock::now() >= Until) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// ---------------------------------------------------------------- headless play
+
+namespace {
 
 struct TVerb {
     const char* Name;
@@ -247,7 +275,7 @@ const TVerb Verbs[] = {
     {"break", "NAME", "holds the program before it enters state NAME"},
     {"clear", "NAME", "takes the breakpoint off state NAME"},
     {"coverage", "FILE", "writes the program's coverage now (or its last, when it has ended) to FILE"},
-    {"stream", "FILE", "writes the form of the program's first form as it is now, as text, to FILE"},
+    {"stream", "FILE", "writes the program's first form as it is now, as text, to FILE"},
     {"record", "FILE", "writes every line the program sends from now on to FILE"},
     {"detach", "", "lets go of the program, which runs on"},
 };
@@ -287,29 +315,6 @@ bool ParseScript(const std::string& Script, std::vector<TStep>& Steps, std::stri
 
 } // namespace
 
-std::vector<TLiveProgram> FindLivePrograms() {
-    std::vector<TLiveProgram> Found;
-    std::string Error;
-    std::string Folder = statmach::live::LiveFolder(Error);
-    if (Folder.empty()) return Found;
-    DIR* D = opendir(Folder.c_str());
-    if (!D) return Found;
-    while (dirent* E = readdir(D)) {
-        std::string Name = E->d_name;
-        size_t Dot = Name.rfind('.');
-        if (Dot == std::string::npos || !AllDigits(Name.substr(Dot + 1))) continue;
-        std::string Path = Folder + "/" + Name;
-        struct stat St{};
-        if (lstat(Path.c_str(), &St) != 0 || !S_ISSOCK(St.st_mode)) continue;
-        int Pid = std::stoi(Name.substr(Dot + 1));
-        if (kill(Pid, 0) != 0 && errno == ESRCH) continue;  // left behind by a program that crashed
-        Found.push_back({Path, Name.substr(0, Dot), Pid});
-    }
-    closedir(D);
-    std::sort(Found.begin(), Found.end(), [](const TLiveProgram& A, const TLiveProgram& B) { return A.Pid < B.Pid; });
-    return Found;
-}
-
 std::string AttachHelp() {
     std::string Out = "attached (--attach PID|SOCKET --play ACTIONS), comma-separated:\n";
     for (const TVerb& V : Verbs) {
@@ -326,18 +331,13 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
         Errors << "statmach-designer: " << Error << '\n';
         return 2;
     }
-    std::string Path = Target;
-    if (AllDigits(Target)) {
-        // The program may be starting: its socket appears when it is ready.
-        auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((Path = SocketOf(std::stoi(Target))).empty() && std::chrono::steady_clock::now() < Until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (Path.empty()) {
-            Errors << "statmach-designer: no program of pid " << Target << " is open to attach (started with --live or STATMACH_LIVE=1?)\n";
-            return 1;
-        }
+    const std::string Path = LiveSocket(Target, 10000);
+    if (Path.empty()) {
+        Errors << "statmach-designer: no program of pid " << Target << " is open to attach (started with --live or STATMACH_LIVE=1?)\n";
+        return 1;
     }
-    TConnection C(Out, Errors);
+    TLiveClient C([&](const std::string& Line) { Out << Line << std::endl; },
+                  [&](const std::string& Line) { Errors << "statmach-designer: " << Line << '\n'; });
     try {
         C.Open(Path);
         TMessage M;
@@ -388,14 +388,7 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
             } else if (S.Verb == "break" || S.Verb == "clear") {
                 if (!C.Command(S.Verb, S.Argument)) Fail("the program went away");
             } else if (S.Verb == "stream") {
-                if (!C.Send("stream")) Fail("the program went away");
-                bool Got = false;
-                while (!Got && C.Next(M))
-                    if (M.Verb() == "stream" && M.HasBlock) {
-                        platform::WriteFileReplacing(S.Argument, M.Block);
-                        Got = true;
-                    }
-                if (!Got) Fail("no form came");
+                platform::WriteFileReplacing(S.Argument, C.Stream());
             } else if (S.Verb == "detach") {
                 C.Detach();
                 Errors << "statmach-designer: detached; the program runs on\n";
@@ -406,7 +399,7 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
         Errors << "statmach-designer: " << E.Message() << '\n';
         return 1;
     }
-    return C.FRefused ? 1 : 0;
+    return C.Refused() ? 1 : 0;
 }
 
 } // namespace designer

@@ -24,6 +24,7 @@ namespace {
 const char* const Usage =
     "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
     "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
+    "       statmach-designer --attach PID|SOCKET                 (a window watching a running program)\n"
     "       statmach-designer --headless --attach PID|SOCKET --play ACTIONS\n"
     "       statmach-designer --palette\n"
     "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
@@ -72,11 +73,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!Attach.empty()) {
-        if (!Headless || !File.empty()) {
-            std::cerr << "statmach-designer: --attach runs headless (add --headless) and opens no file\n" << Usage;
-            return 2;
-        }
+    if (!Attach.empty() && (!File.empty() || (!Headless && !Script.empty()))) {
+        std::cerr << "statmach-designer: --attach opens no file, and plays only headless\n" << Usage;
+        return 2;
+    }
+    if (!Attach.empty() && Headless) {
         int Status = designer::PlayAttached(Attach, Script, std::cout, std::cerr);
         TObject::Free(Application);
         Application = nullptr;
@@ -126,6 +127,14 @@ int main(int argc, char** argv) {
                            : designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
+            if (!Attach.empty()) {
+                try {
+                    Session.AttachLive(Attach);
+                } catch (const Exception& E) {
+                    std::cerr << "statmach-designer: " << E.Message() << "\n";
+                    return 1;
+                }
+            }
             Status = designer::RunWindow(Session, *Host, Why, Screenshot);
             if (!Why.empty()) std::cerr << "statmach-designer: no window could be opened (" << Why << "); use --headless\n";
         }
