@@ -79,7 +79,7 @@ protected:
     }
     // The socket the demo said it listens at (waiting for it to say so).
     std::string DemoSocket() {
-        for (int I = 0; I < 400; ++I) {
+        for (int I = 0; I < 1200; ++I) {  // thirty seconds: a loaded machine starts slowly
             std::string Err = Slurp(Path("demo.err"));
             size_t At = Err.find("live at ");
             if (At != std::string::npos && Err.find('\n', At) != std::string::npos)

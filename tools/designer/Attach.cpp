@@ -331,7 +331,7 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
         Errors << "statmach-designer: " << Error << '\n';
         return 2;
     }
-    const std::string Path = LiveSocket(Target, 10000);
+    const std::string Path = LiveSocket(Target, 30000);
     if (Path.empty()) {
         Errors << "statmach-designer: no program of pid " << Target << " is open to attach (started with --live or STATMACH_LIVE=1?)\n";
         return 1;

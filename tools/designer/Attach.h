@@ -93,7 +93,7 @@ private:
 std::string AttachHelp();
 
 // statmach-designer --headless --attach TARGET --play ACTIONS: TARGET is a
-// pid (its socket is looked for in the runtime folder, waiting up to ten
+// pid (its socket is looked for in the runtime folder, waiting up to thirty
 // seconds for it to appear) or a socket's path. Trace lines go to Out,
 // faults to Errors. Returns 0 when all was done, 1 when the program could not
 // be reached or an action could not be done, 2 for a bad script.
