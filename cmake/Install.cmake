@@ -15,6 +15,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/statmach/ DESTINATION ${StatmachIncludeD
 # Two export sets: everything but SDL2, and the SDL2 window system, so that a
 # program that never opens a window needs no SDL2 to find the package or link.
 install(TARGETS platform_core platform_graphics platform_controls platform_headless statmach
+        statmach_live_protocol statmach_live
         EXPORT StatmachTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

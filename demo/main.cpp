@@ -9,6 +9,7 @@
 
 #include "Play.h"
 #include "statmach/Coverage.h"
+#include "statmach/live/Live.h"
 #include "Unit1.h"
 #include "platform/Application.h"
 #include "platform/Stream/File.h"
@@ -26,13 +27,18 @@ const char* const Usage =
     "                    wait:N, idle, snapshot:FILE.png, close\n"
     "  --trace           one line per state entered, exception and message box on standard output\n"
     "  --fast            the demo's pauses take no time\n"
-    "  --coverage FILE   count the states entered and connectors taken, saved to FILE at the end\n";
+    "  --coverage FILE   count the states entered and connectors taken, saved to FILE at the end\n"
+    "  --live            let a designer attach and watch the run (statmach-designer --attach PID);\n"
+    "                    STATMACH_LIVE=1 in the environment does the same\n"
+    "  --live-wait       as --live, and the first state waits until a designer has attached and continued\n";
 
 struct TOptions {
     bool Headless = false;
     bool Trace = false;
     bool Fast = false;
     bool Play = false;
+    bool Live = false;
+    bool LiveWait = false;
     std::string Coverage;
     std::vector<TAction> Actions;
 };
@@ -46,6 +52,10 @@ bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
             O.Trace = true;
         } else if (A == "--fast") {
             O.Fast = true;
+        } else if (A == "--live") {
+            O.Live = true;
+        } else if (A == "--live-wait") {
+            O.Live = O.LiveWait = true;
         } else if (A == "--coverage") {
             if (I + 1 >= argc) {
                 Error = "--coverage needs the file to save to";
@@ -130,7 +140,16 @@ int main(int argc, char** argv) {
         if (Options.Trace) Tracer = std::make_unique<TTracer>(FormDemo, std::cout);
         if (Options.Play) Player = std::make_unique<TPlayer>(FormDemo, Options.Actions);
         if (!Options.Coverage.empty()) Coverage.Watch(FormDemo->StateMachine1);
+        if (Options.Live) {
+            statmach::live::TLiveOptions Live;
+            Live.WaitForPeer = Options.LiveWait;
+            const std::string Path = statmach::live::StartLiveEndpoint(Live);
+            std::cerr << "statmach-demo: live at " << Path << '\n';
+        } else {
+            statmach::live::StartLiveEndpointFromEnvironment();
+        }
         Application->Run();
+        statmach::live::StopLiveEndpoint();
     } catch (const Exception& E) {
         Application->ShowException(&E);
         Status = 1;  // the program could not do what it was run for
@@ -144,6 +163,7 @@ int main(int argc, char** argv) {
             Status = 1;
         }
     }
+    statmach::live::StopLiveEndpoint();  // when the run ended by an exception
     Player.reset();
     Tracer.reset();
     TObject::Free(Application);

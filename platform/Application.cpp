@@ -68,6 +68,13 @@ void TApplication::Initialize() { FTerminated = false; }
 void TApplication::Reset() {
     FHead = 0;
     FCount = 0;
+    FCalls.clear();
+    FFreeCalls.clear();
+    {
+        std::lock_guard Lock(FInboxLock);
+        FInbox.clear();
+        FInboxPending.store(false);
+    }
     FMainForm = nullptr;
     ResetCaptureControl();
     FTerminated = false;
@@ -81,8 +88,10 @@ TWindowSystem& TApplication::WindowSystem() const {
 
 void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
     if (FWindowSystem) FWindowSystem->Install(nullptr);
+    FWakeTarget.store(nullptr);
     FWindowSystem = std::move(System);
     if (FWindowSystem) FWindowSystem->Install(&FSink);
+    FWakeTarget.store(FWindowSystem.get());
 }
 
 void TApplication::TSink::QuitRequested() {
@@ -105,6 +114,17 @@ TApplication::TQueued& TApplication::Enqueue() {
 }
 
 bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    if (!OnLoopThread()) {
+        // The handle table belongs to the loop's thread: the window is looked
+        // for when the message joins the queue there.
+        {
+            std::lock_guard Lock(FInboxLock);
+            FInbox.push_back({TQueued{Wnd, Msg, false, WParam, LParam}, nullptr});
+            FInboxPending.store(true, std::memory_order_release);
+        }
+        Wake();
+        return true;
+    }
     if (!FindControl(Wnd)) return false;
     TQueued& Q = Enqueue();
     Q.Wnd = Wnd;
@@ -113,6 +133,66 @@ bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LPa
     Q.WParam = WParam;
     Q.LParam = LParam;
     Q.Shift = {};
+    Q.Call = 0;
+    return true;
+}
+
+void TApplication::PostCall(std::function<void()> Call) {
+    if (!Call) return;
+    if (!OnLoopThread()) {
+        {
+            std::lock_guard Lock(FInboxLock);
+            FInbox.push_back({TQueued{0, 0, false, 0, 0}, std::move(Call)});
+            FInboxPending.store(true, std::memory_order_release);
+        }
+        Wake();
+        return;
+    }
+    uint32_t Index;
+    if (!FFreeCalls.empty()) {
+        Index = FFreeCalls.back();
+        FFreeCalls.pop_back();
+        FCalls[Index] = std::move(Call);
+    } else {
+        Index = static_cast<uint32_t>(FCalls.size());
+        FCalls.push_back(std::move(Call));
+    }
+    Enqueue() = TQueued{0, 0, false, 0, 0, {}, Index + 1};
+}
+
+void TApplication::Wake() {
+    {
+        // Taken so a waiter between its test and its wait cannot miss this.
+        std::lock_guard Lock(FInboxLock);
+    }
+    FInboxSignal.notify_all();
+    if (TWindowSystem* System = FWakeTarget.load()) System->Wake();
+}
+
+void TApplication::TakeInbox() {
+    std::vector<TInboxItem> Taken;
+    {
+        std::lock_guard Lock(FInboxLock);
+        Taken.swap(FInbox);
+        FInboxPending.store(false, std::memory_order_relaxed);
+    }
+    for (TInboxItem& Item : Taken) {
+        if (Item.Call)
+            PostCall(std::move(Item.Call));
+        else if (FindControl(Item.Message.Wnd))
+            Enqueue() = Item.Message;
+    }
+}
+
+bool TApplication::WaitMessage(int32_t TimeoutMs) {
+    if (FInboxPending.load(std::memory_order_acquire)) return true;
+    if (FWindowSystem && FWindowSystem->WaitEvents(TimeoutMs)) return true;
+    if (FHolds.load() <= 0) return FInboxPending.load(std::memory_order_acquire);
+    // Input cannot come, but another thread may still post.
+    std::unique_lock Lock(FInboxLock);
+    FInboxSignal.wait_for(Lock, std::chrono::milliseconds(TimeoutMs), [this] {
+        return FInboxPending.load(std::memory_order_relaxed) || FHolds.load() <= 0;
+    });
     return true;
 }
 
@@ -131,9 +211,11 @@ void TApplication::QueueInput(HWND Wnd, const TInputMessage& Input) {
     Q.WParam = Input.Key;
     Q.LParam = MakeLParam(Input.Pos.X, Input.Pos.Y);
     Q.Shift = Input.Shift;
+    Q.Call = 0;
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
+    if (FInboxPending.load(std::memory_order_acquire)) TakeInbox();
     // Marked, not moved: the queue keeps its order and the loop skips them.
     for (size_t I = 0; I < FCount; ++I) {
         TQueued& Q = FQueue[(FHead + I) & FMask];
@@ -143,8 +225,14 @@ void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
 
 size_t TApplication::PendingMessages() const {
     size_t N = 0;
-    for (size_t I = 0; I < FCount; ++I)
-        if (FQueue[(FHead + I) & FMask].Wnd != 0) ++N;
+    if (FInboxPending.load(std::memory_order_acquire)) {
+        std::lock_guard Lock(const_cast<std::mutex&>(FInboxLock));
+        N += FInbox.size();
+    }
+    for (size_t I = 0; I < FCount; ++I) {
+        const TQueued& Q = FQueue[(FHead + I) & FMask];
+        if (Q.Wnd != 0 || Q.Call != 0) ++N;
+    }
     return N;
 }
 
@@ -152,6 +240,7 @@ bool TApplication::ProcessOneMessage() {
     // The queue first: a message posted while the loop is awake costs no call
     // into the window system. Input is fetched when the queue is empty, and
     // now and then while it never is, so a long run stays responsive.
+    if (FInboxPending.load(std::memory_order_acquire)) TakeInbox();
     if (FCount == 0 || ++FSincePump >= 64) {
         FSincePump = 0;
         if (FWindowSystem) FWindowSystem->PumpEvents();
@@ -161,6 +250,18 @@ bool TApplication::ProcessOneMessage() {
     TQueued Q = FQueue[FHead];
     FHead = (FHead + 1) & FMask;
     --FCount;
+    if (Q.Call) {
+        std::function<void()> Call = std::move(FCalls[Q.Call - 1]);
+        FCalls[Q.Call - 1] = nullptr;
+        FFreeCalls.push_back(Q.Call - 1);
+        try {
+            Call();
+        } catch (const Exception&) {
+            HandleException(this);
+        }
+        if (OnMessageHandled) OnMessageHandled(this);
+        return true;
+    }
     if (Q.Wnd == 0) return true;
     try {
         Deliver(Q);
@@ -205,8 +306,8 @@ void TApplication::Run() {
         bool Done = true;
         if (OnIdle) OnIdle(this, Done);
         if (FTerminated || FCount > 0 || !Done) continue;
-        if ((!FWindowSystem || !FWindowSystem->WaitEvents(100)) && FCount == 0) {
-            // Nothing is queued and no input can ever arrive: the loop would
+        if (!WaitMessage(100) && FCount == 0) {
+            // Nothing is queued and nothing can ever arrive: the loop would
             // wait forever, so it ends here.
             break;
         }
@@ -244,7 +345,8 @@ void TApplication::RunModal(const std::function<bool()>& Done) {
     while (!Done() && !Terminated()) {
         if (ProcessOneMessage()) continue;
         PaintDirtyForms();
-        if (!WindowSystem().WaitEvents(100) && PendingMessages() == 0) break;
+        WindowSystem();  // raises when there is none
+        if (!WaitMessage(100) && PendingMessages() == 0) break;
     }
 }
 

@@ -5,9 +5,14 @@
 // machine's, statmach/StateMachine.h); everything else belongs to the thread
 // that runs the loop.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Component.h"
@@ -103,7 +108,29 @@ public:
     TWinControl* FindControl(HWND Wnd) const { return FindWindowControl(Wnd); }
 
     // Appends to the queue; false (and nothing queued) when Wnd names no window.
+    // Safe from any thread, and wakes a loop that waits: from another thread
+    // the message is handed over under a lock and joins the queue when the
+    // loop next runs (true then means only "handed over"; a message for a
+    // window that is gone by then is dropped, as any other).
     bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) override;
+    // Runs Call on the loop's thread when the loop comes to it, in order with
+    // posted messages. Safe from any thread; wakes a loop that waits. An
+    // Exception from Call goes where a handler's would.
+    void PostCall(std::function<void()> Call);
+    // Whether the calling thread is the one that runs the loop (the one that
+    // made the application).
+    bool OnLoopThread() const { return std::this_thread::get_id() == FLoopThread; }
+    // While held, a loop with nothing to do waits for posts from other
+    // threads instead of ending (a live peer attached may still send). Safe
+    // from any thread; each Hold is given back by one Release.
+    void HoldLoop() { FHolds.fetch_add(1); Wake(); }
+    void ReleaseLoop() { FHolds.fetch_sub(1); Wake(); }
+    // Waits until input or a post from another thread may have arrived, or
+    // TimeoutMs has passed; false when nothing can ever arrive (no input, no
+    // hold). For loops of a program's own, as Run waits.
+    bool WaitMessage(int32_t TimeoutMs);
+    // Wakes a loop that waits. Safe from any thread.
+    void Wake();
     LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     // Input from the window system for the form with handle Wnd, queued in
     // arrival order with posted messages (the window system's sink).
@@ -128,6 +155,8 @@ public:
 
     void RegisterForm(TCustomForm* Form);
     void UnregisterForm(TCustomForm* Form);
+    // The forms there are now, in the order they were made.
+    const std::vector<TCustomForm*>& Forms() const { return FForms; }
 
     // ---- TFormHost
     void FormCreated(TCustomForm* Form) override { RegisterForm(Form); }
@@ -152,11 +181,19 @@ private:
         WPARAM WParam;
         LPARAM LParam;
         TShiftState Shift = {};  // input only: as the window system set it
+        uint32_t Call = 0;       // a posted call: 1 + its index in FCalls
+    };
+    // What other threads hand over: messages and calls, under FInboxLock.
+    struct TInboxItem {
+        TQueued Message;
+        std::function<void()> Call;
     };
     void Deliver(const TQueued& Q);
     // The next free place at the tail, counted in; the caller fills it in
-    // place (no entry built elsewhere and copied in).
+    // place (no entry built elsewhere and copied in), every field.
     TQueued& Enqueue();
+    // Moves what other threads posted into the queue (on the loop's thread).
+    void TakeInbox();
 
     // What the window system delivers to.
     class TSink : public TInputSink {
@@ -183,6 +220,17 @@ private:
     bool FTerminated = false;
     uint64_t FInputDelivered = 0;
     uint32_t FSincePump = 0;
+
+    std::thread::id FLoopThread = std::this_thread::get_id();
+    std::mutex FInboxLock;
+    std::condition_variable FInboxSignal;
+    std::vector<TInboxItem> FInbox;
+    std::atomic<bool> FInboxPending{false};  // read without the lock on every step
+    std::atomic<int> FHolds{0};
+    std::atomic<TWindowSystem*> FWakeTarget{nullptr};
+    // Calls waiting in the queue, by the index their message carries.
+    std::vector<std::function<void()>> FCalls;
+    std::vector<uint32_t> FFreeCalls;
 };
 
 extern TApplication* Application;

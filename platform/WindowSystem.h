@@ -74,6 +74,9 @@ public:
     // false when no input can ever arrive (a headless run with nothing to play),
     // so a loop waiting for it would wait forever.
     virtual bool WaitEvents(int32_t TimeoutMs) = 0;
+    // Makes a WaitEvents that blocks now (or the next one) return soon. Safe
+    // from any thread; a system whose WaitEvents never blocks needs nothing.
+    virtual void Wake() {}
 
     virtual void SetCursor(TCursor Cursor) = 0;
     virtual void CaptureMouse(bool Capture) = 0;

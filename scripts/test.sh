@@ -8,6 +8,10 @@ ensure_packages
 
 configure_and_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON
 configure_and_build sanitize -DCMAKE_BUILD_TYPE=Debug -DSTATMACH_WERROR=ON -DSTATMACH_SANITIZE=ON
+# ThreadSanitizer: only the tests that post from other threads, so the tree stays small.
+cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON -DSTATMACH_TSAN=ON \
+    -DSTATMACH_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build/tsan" -j "$(nproc)" --target thread_tests
 configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON -DSTATMACH_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++
 
@@ -20,6 +24,9 @@ echo "== the installed package and its example =="
 "$ROOT/scripts/package_check.sh"
 echo "== tests: sanitizer build =="
 ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -j "$(nproc)"
+
+echo "== tests: ThreadSanitizer build (threads only) =="
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$ROOT/build/tsan" --output-on-failure -R '^Thread'
 
 echo "== fuzzers: ${FUZZ_SECONDS:=15} s each =="
 "$ROOT/scripts/fuzz.sh" "$FUZZ_SECONDS"

@@ -34,6 +34,7 @@ namespace {
 
 PLATFORM_IMPLEMENT_CLASS(TStateMachine,
     C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);
+    C.Message<&TStateMachine::SMRequestTransition>(SM_REQUESTTRANSITION);
     C.Message<&TStateMachine::CMDesignHitTest>(platform::CM_DESIGNHITTEST);
     platform::PublishControlProperties(C, {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "HelpContext"});
     platform::Property(C, "Active", &TStateMachine::Active, &TStateMachine::SetActive).Default(false);
@@ -150,6 +151,16 @@ void TStateMachine::DoSetState(TStateControl* Value) {
             EndRun(FStopRequested ? FStopReason : reNowhereToGo);
             return;
         }
+        // An observer may hold the run here (running the loop): what it
+        // ran may have stopped the machine or moved it.
+        if (!FObservers.empty()) {
+            TStateControl* Entering = FState;
+            for (size_t I = 0; I < FObservers.size(); ++I) FObservers[I]->StateEntering(this, Entering);
+            if (FStopRequested || !FState) {
+                EndRun(FStopRequested ? FStopReason : reNowhereToGo);
+                return;
+            }
+        }
         FTransitionRequested = false;
         for (TRunObserver* O : FObservers) O->StateEntered(this, FState);
         try {
@@ -183,6 +194,11 @@ void TStateMachine::ChangeToDefault(TStateControl* Requester, TStateControl* Tar
 
 void TStateMachine::RequestTransition(TStateControl* Target, const TStateControl* Vouched) {
     if (!Target) throw Exception("Invalid transition");
+    if (!platform::Application->OnLoopThread()) {
+        if (!HandleAllocated()) throw Exception("Cannot request a transition from another thread before the machine has a window");
+        platform::Application->PostMessage(Handle(), SM_REQUESTTRANSITION, 0, reinterpret_cast<platform::LPARAM>(Target));
+        return;
+    }
     if (!FActive) throw Exception("Cannot execute transition in stopped state");
     TStateControl* From = FState;
     if (FOptions.Contains(soVerifyTransitions)) {
@@ -220,6 +236,10 @@ void TStateMachine::Dispatch(platform::TMessage& Message) {
 
 void TStateMachine::SMStateTransition(platform::TMessage& Message) {
     if (Message.LParam != 0) DoSetState(reinterpret_cast<TStateControl*>(Message.LParam));
+}
+
+void TStateMachine::SMRequestTransition(platform::TMessage& Message) {
+    if (Message.LParam != 0) ChangeState(reinterpret_cast<TStateControl*>(Message.LParam));
 }
 
 void TStateMachine::DoOnChangeState(TStateControl* FromState, TStateControl* ToState) {
@@ -263,9 +283,12 @@ void TStateMachine::Notification(platform::TComponent* AComponent, platform::TOp
     // A control that goes is never touched again: not as the current state,
     // not as the target of a transition still in the queue.
     if (Control == FState) FState = nullptr;
-    if (HandleAllocated())
+    if (HandleAllocated()) {
         platform::Application->RemoveMessages(Handle(), SM_STATETRANSITION,
                                               reinterpret_cast<platform::LPARAM>(Control));
+        platform::Application->RemoveMessages(Handle(), SM_REQUESTTRANSITION,
+                                              reinterpret_cast<platform::LPARAM>(Control));
+    }
 }
 
 } // namespace statmach

@@ -24,6 +24,9 @@ using TStateExceptionEvent = platform::TEvent<TStateMachine*, TStateControl*, Ex
 
 // The message that carries a deferred transition: WParam 0, LParam the target.
 constexpr uint32_t SM_STATETRANSITION = platform::WM_USER;
+// A transition requested from another thread, carried to the loop's thread
+// where ChangeState runs: WParam 0, LParam the target.
+constexpr uint32_t SM_REQUESTTRANSITION = platform::WM_USER + 1;
 
 // The drag under way at design time; each value but dmNone is the index of
 // the route point it moves.
@@ -50,6 +53,10 @@ public:
     virtual ~TRunObserver();
     virtual void StateEntered(TStateMachine*, TStateControl*) {}
     virtual void StateLeft(TStateMachine*, TStateControl*) {}
+    // The state is about to be entered (before StateEntered and its
+    // handlers). An observer may hold the run here, running the loop until
+    // it lets go; the machine reads its flags again afterwards.
+    virtual void StateEntering(TStateMachine*, TStateControl*) {}
     virtual void TransitionRequested(TStateMachine*, TStateControl* /*From*/, TStateControl* /*To*/) {}
     // State is the current state when the run ended (shown, not entered, after a stop).
     virtual void RunEnded(TStateMachine*, TRunEndReason, TStateControl* /*State*/) {}
@@ -79,7 +86,11 @@ public:
     // Changes the current state at once (the writer of State).
     void SetState(TStateControl* Value);
     // Requests a transition from the current state to Target; it happens when
-    // the posted message arrives.
+    // the posted message arrives. Safe from any thread: from another than the
+    // loop's, the request itself is posted and made (checked, told to the
+    // observers and OnChangeState) on the loop's thread; a request refused
+    // there goes to the application's exception handling. The machine must
+    // have its window handle by then (a machine that has run has one).
     void ChangeState(TStateControl* Target);
     // The same for the default transition the current state Requester takes
     // by itself, when Requester's class can refuse none of its own: the check
@@ -125,6 +136,7 @@ protected:
     virtual void DoSetState(TStateControl* Value);
     virtual void PostStateChange(TStateControl* Target);
     void SMStateTransition(platform::TMessage& Message);
+    void SMRequestTransition(platform::TMessage& Message);
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
     virtual void DoOnChangeState(TStateControl* FromState, TStateControl* ToState);
     // Fires OnException; without a handler raises Error again.

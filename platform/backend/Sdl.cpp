@@ -105,6 +105,14 @@ public:
         SDL_WaitEventTimeout(nullptr, TimeoutMs);
         return true;
     }
+    // SDL's queue takes events from any thread: a user event of our own
+    // ends the wait, and Translate passes it by.
+    void Wake() override {
+        if (FWakeEvent == static_cast<uint32_t>(-1)) return;
+        SDL_Event E{};
+        E.type = FWakeEvent;
+        SDL_PushEvent(&E);
+    }
 
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
@@ -190,6 +198,7 @@ private:
 
     std::unordered_map<uint32_t, TSdlWindow*> FWindows;
     std::unordered_map<int, SDL_Cursor*> FCursors;
+    uint32_t FWakeEvent = SDL_RegisterEvents(1);  // (uint32_t)-1 when none was left
     TCursor FCursor = crDefault;
     bool FClipped = false;
     TRect FClip;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Attach.h"
 #include "Panels.h"
 #include "Simulation.h"
 
@@ -10,9 +11,65 @@ namespace designer {
 
 using namespace platform;
 
+// The live view's controls: the program's state, Pause / Step / Continue,
+// Detach, and its trace.
+static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, bool& Follow) {
+    Session.PollLive(SDL_GetTicks64());
+    FirstPlace(904, 20, 370, 756);
+    ImGui::Begin("Live");
+    ImGui::Text("%s, pid %s", Live.Program().c_str(), Live.Pid().c_str());
+    const bool Gone = Live.Gone();
+    ImGui::BeginDisabled(Gone || Live.Held());
+    if (ImGui::Button("Pause")) Guarded(Session, [&] { Live.Command("pause"); });
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Gone || !Live.Held());
+    if (ImGui::Button("Step")) Guarded(Session, [&] { Live.Command("step"); });
+    ImGui::SameLine();
+    if (ImGui::Button("Continue")) Guarded(Session, [&] { Live.Command("continue"); });
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Gone);
+    if (ImGui::Button("Detach")) Session.DetachLive();
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Back to design")) {
+        Session.Design();
+        ImGui::End();
+        return;
+    }
+    bool Shown = Session.CoverageShown();
+    if (ImGui::Checkbox("Coverage", &Shown)) Session.SetCoverageShown(Shown);
+    ImGui::SameLine();
+    ImGui::TextDisabled("(click a state: breakpoint)");
+    ImGui::Separator();
+    ImGui::Text("%s", Gone ? "Ended" : Live.Held() ? "Paused" : "Running");
+    if (statmach::TStateMachine* M = Sim.Machine(); M && M->State())
+        ImGui::Text("Current state: %s (%s)", M->State()->Name().c_str(), M->State()->GetHint().c_str());
+    ImGui::Separator();
+    ImGui::Checkbox("Follow", &Follow);
+    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
+    const auto& Trace = Sim.Trace();
+    ImGuiListClipper Clip;
+    Clip.Begin(static_cast<int>(Trace.size()));
+    while (Clip.Step())
+        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
+            std::string Line = Trace[static_cast<size_t>(I)];
+            std::replace(Line.begin(), Line.end(), '\t', ' ');
+            ImGui::TextUnformatted(Line.c_str());
+        }
+    if (Follow && !Gone) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
 void TRunPanel::Draw() {
     TSimulation* Sim = FSession.Simulation();
     if (!Sim) return;
+    if (TLiveClient* Live = FSession.Live()) {
+        DrawLive(FSession, *Sim, *Live, FFollowTrace);
+        return;
+    }
     Sim->Tick(SDL_GetTicks64(), 200);
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Run");

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Attach.h"
 #include "Simulation.h"
 #include "Wiring.h"
 #include "platform/Application.h"
@@ -130,6 +131,8 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 
 TSession::~TSession() {
     if (Application) Application->OnInput = nullptr;
+    if (FLive) FLive->Detach();
+    FLive.reset();
     FSimulation.reset();
     FWiring.reset();
     FDesigner.reset();
@@ -216,11 +219,70 @@ void TSession::Run() {
 
 void TSession::Design() {
     if (!FSimulation) return;
+    if (FLive) FLive->Detach();
+    FLive.reset();
     // What the simulation covered stays over the diagram.
     FCoverage = FSimulation->Coverage();
     FCoverageShown = !FCoverage.States.empty();
     FSimulation.reset();
     FForm->Invalidate();
+}
+
+void TSession::AttachLive(const std::string& Target) {
+    const std::string Path = LiveSocket(Target, 2000);
+    if (Path.empty()) throw Exception("no program of pid " + Target + " is open to attach");
+    auto Client = std::make_unique<TLiveClient>(
+        [this](const std::string& Line) {
+            if (FSimulation && FSimulation->Live())
+                FSimulation->Tell(Line);
+            else
+                Trace(Line);
+        },
+        [this](const std::string& Line) { Trace("live\t" + Line); });
+    Client->Open(Path);
+    const std::string Form = Client->Stream();
+    if (FLive) FLive->Detach();
+    FLive.reset();
+    OpenData(Form, Client->Program() + " (pid " + Client->Pid() + ", live)");
+    Run();
+    FSimulation->SetLive(true);
+    FSimulation->SetStatus(Client->Held() ? rsPaused : rsRunning);
+    Client->OnMessage = [this](const statmach::live::TMessage& M) {
+        if (!FSimulation) return;
+        if (M.Verb() == "enter" && M.Fields.size() > 3) {
+            FSimulation->ShowEntered(M.Fields[3]);
+            FSimulation->SetStatus(rsRunning);
+        } else if (M.Verb() == "pause") {
+            FSimulation->SetStatus(rsPaused);
+        } else if (M.Verb() == "coverage" && M.HasBlock) {
+            try {
+                FSimulation->Coverage() = statmach::TCoverage::Read(M.Block);
+            } catch (const Exception&) {
+            }
+        }
+    };
+    FLive = std::move(Client);
+    FCoverageShown = true;
+}
+
+void TSession::PollLive(uint64_t NowMs) {
+    if (!FLive || !FSimulation) return;
+    const bool Was = !FLive->Gone();
+    FLive->Poll();
+    if (Was && FLive->Gone()) FSimulation->SetStatus(rsEnded);
+    if (!FLive->Gone() && NowMs - FLiveCoverageAsked >= 500) {
+        FLiveCoverageAsked = NowMs;
+        FLive->Send("coverage");
+    }
+}
+
+void TSession::DetachLive() {
+    if (!FLive || FLive->Gone()) return;
+    FLive->Detach();
+    if (FSimulation) {
+        FSimulation->Tell("ended\tdetached: the program runs on");
+        FSimulation->SetStatus(rsEnded);
+    }
 }
 
 void TSession::ShowCoverage(const statmach::TCoverage& Coverage) {

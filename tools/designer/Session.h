@@ -24,6 +24,7 @@
 namespace designer {
 
 class TSimulation;
+class TLiveClient;
 class TWiring;
 
 // The palette: every page and its classes, in registration order.
@@ -104,6 +105,18 @@ public:
     // Back to design: the simulation goes, its coverage stays shown.
     void Design();
 
+    // ---- a running program, watched
+    // Attaches to the program at Target (a pid or a socket's path), opens its
+    // form as it is now and shows it read-only in Run mode, following the
+    // program's run. Raises (changing nothing) when it cannot.
+    void AttachLive(const std::string& Target);
+    // The attachment; nil when none. It stays (gone) after the program ended
+    // or was let go, until design mode.
+    TLiveClient* Live() const { return FLive.get(); }
+    // Takes in what the program sent; asks for its coverage now and then.
+    void PollLive(uint64_t NowMs);
+    void DetachLive();
+
     // ---- coverage over the diagram
     // Shows Coverage over the form once it is checked against it; raises
     // (changing nothing) when it is of another form.
@@ -158,6 +171,8 @@ private:
     std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
     std::vector<std::pair<std::string, std::string>> FSaidPaths;  // connector -> "Path Offset"
     std::unique_ptr<TSimulation> FSimulation;
+    std::unique_ptr<TLiveClient> FLive;
+    uint64_t FLiveCoverageAsked = 0;
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
     // Bumped by every change of the form and every component freed.

@@ -152,7 +152,14 @@ std::string TSimulation::EventNames(const TComponent* State) const {
     return Out;
 }
 
+void TSimulation::ShowEntered(const std::string& Name) {
+    auto* State = dynamic_cast<TStateControl*>(FForm->FindComponent(Name));
+    if (!State || !State->StateMachine()) return;
+    State->StateMachine()->SetState(State);  // not active: only the highlight moves
+}
+
 int TSimulation::Tick(uint64_t NowMs, int Limit) {
+    if (FLive) return 0;
     int Count = 0;
     while (Count < Limit && FStatus == rsRunning && NowMs >= FNextDue) {
         TStateControl* Next = FMachine ? FMachine->State() : nullptr;

@@ -76,6 +76,16 @@ public:
 
     statmach::TCoverage& Coverage() { return FCoverage.Coverage(); }
 
+    // ---- a running program's run shown instead of one of its own
+    // While live, Tick runs nothing: the states the program enters are shown.
+    void SetLive(bool Value) { FLive = Value; }
+    bool Live() const { return FLive; }
+    // Moves the highlight to the state named Name; the machine runs nothing.
+    void ShowEntered(const std::string& Name);
+    void SetStatus(TRunStatus Value) { FStatus = Value; }
+    // A line for the trace from elsewhere (the program's).
+    void Tell(const std::string& Line) { Say(Line); }
+
 private:
     void Say(const std::string& Line);
     void End(const std::string& Why);
@@ -91,6 +101,7 @@ private:
     platform::TExceptionEvent FKeptOnException;
 
     TRunStatus FStatus = rsIdle;
+    bool FLive = false;
     std::set<std::string> FBreakpoints;
     bool FPassBreakpoint = false;  // Continue at a breakpoint enters its state
     bool FHaveAnswer = false, FAnswer = false;

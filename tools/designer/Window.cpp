@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "Attach.h"
 #include "Commands.h"
 #include "FormHost.h"
 #include "Panels.h"
@@ -108,6 +109,9 @@ private:
     // Selects the next component whose name or caption holds the find text, and shows it.
     void FindNext();
     void FindWindow();
+    // File > Attach to program...: the programs open to attach, by name and pid.
+    void AttachWindow();
+    bool FAttachShown = false;
 
     TSession& FSession;
     TFormHost& FHost;
@@ -239,6 +243,8 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
+    FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
+                   [this] { FAttachShown = true; }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
     FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
     FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanRedo(); }, [S] { S->Designer().Redo(); }});
@@ -367,6 +373,25 @@ void TWindow::FindNext() {
             if (Found[I] == D.Selection()[0]) Next = (I + 1) % Found.size();
     D.Select(Found[Next]);
     FScrollWanted = true;
+}
+
+void TWindow::AttachWindow() {
+    if (!FAttachShown) return;
+    ImGui::SetNextWindowSize(ImVec2(420, 260), ImGuiCond_FirstUseEver);
+    ImGui::Begin("Attach to program", &FAttachShown);
+    const std::vector<TLiveProgram> Programs = FindLivePrograms();
+    if (Programs.empty()) ImGui::TextWrapped("No program is open to attach. Start one with --live or STATMACH_LIVE=1.");
+    for (const TLiveProgram& P : Programs) {
+        ImGui::PushID(P.Pid);
+        if (ImGui::Button("Attach")) {
+            Guarded(FSession, [&] { FSession.AttachLive(P.Socket); });
+            FAttachShown = false;
+        }
+        ImGui::SameLine();
+        ImGui::Text("%s  (pid %d)", P.Name.c_str(), P.Pid);
+        ImGui::PopID();
+    }
+    ImGui::End();
 }
 
 void TWindow::FindWindow() {
@@ -551,6 +576,10 @@ int TWindow::Run() {
                     TControl* Hit = Sim->Form()->ControlAtFormPos(In.Pos, true);
                     if (auto* State = dynamic_cast<statmach::TStateControl*>(Hit)) {
                         Sim->ToggleBreakpoint(State->Name());
+                        if (TLiveClient* Live = FSession.Live(); Live && !Live->Gone())
+                            Guarded(FSession, [&] {
+                                Live->Command(Sim->HasBreakpoint(State->Name()) ? "break" : "clear", State->Name());
+                            });
                         FHost.Invalidate();
                         FSession.Note(std::string(Sim->HasBreakpoint(State->Name()) ? "break\t" : "unbreak\t") + State->Name());
                     }
@@ -614,6 +643,7 @@ int TWindow::Run() {
         FCommands.KeysWindow(FKeysShown);
         FindWindow();
         Overview();
+        AttachWindow();
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();
@@ -633,7 +663,7 @@ int TWindow::Run() {
         }
         SDL_RenderPresent(FRenderer);
         // A run in progress paints on its own time; otherwise wait for input.
-        const bool Moving = FSession.Simulation() && FSession.Simulation()->Status() == rsRunning;
+        const bool Moving = FSession.Live() || (FSession.Simulation() && FSession.Simulation()->Status() == rsRunning);
         if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);

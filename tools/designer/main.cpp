@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Attach.h"
 #include "Check.h"
 #include "Play.h"
 #include "Session.h"
@@ -23,6 +24,8 @@ namespace {
 const char* const Usage =
     "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
     "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
+    "       statmach-designer --attach PID|SOCKET                 (a window watching a running program)\n"
+    "       statmach-designer --headless --attach PID|SOCKET --play ACTIONS\n"
     "       statmach-designer --palette\n"
     "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
     "--check: after every action, and after undoing and redoing everything at the\n"
@@ -33,7 +36,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     bool Headless = false, Trace = false, TraceInput = false, Palette = false, Binary = false, Check = false;
-    std::string Script, File, Screenshot = "statmach-designer.png";
+    std::string Script, File, Attach, Screenshot = "statmach-designer.png";
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
         if (A == "--headless") {
@@ -50,13 +53,15 @@ int main(int argc, char** argv) {
             Binary = true;
         } else if (A == "--play" && I + 1 < argc) {
             Script = argv[++I];
+        } else if (A == "--attach" && I + 1 < argc) {
+            Attach = argv[++I];
         } else if (A == "--screenshot" && I + 1 < argc) {
             Screenshot = argv[++I];
         } else if (A == "--version") {
             std::cout << "statmach-designer " << STATMACH_VERSION << '\n';
             return 0;
         } else if (A == "--help" || A == "-h") {
-            std::cout << Usage << designer::PlayHelp();
+            std::cout << Usage << designer::PlayHelp() << designer::AttachHelp();
             return 0;
         } else if (!A.empty() && A[0] == '-') {
             std::cerr << "statmach-designer: unknown argument '" << Excerpt(A) << "'\n" << Usage;
@@ -67,6 +72,16 @@ int main(int argc, char** argv) {
             std::cerr << "statmach-designer: one file at a time ('" << Excerpt(A) << "')\n" << Usage;
             return 2;
         }
+    }
+    if (!Attach.empty() && (!File.empty() || (!Headless && !Script.empty()))) {
+        std::cerr << "statmach-designer: --attach opens no file, and plays only headless\n" << Usage;
+        return 2;
+    }
+    if (!Attach.empty() && Headless) {
+        int Status = designer::PlayAttached(Attach, Script, std::cout, std::cerr);
+        TObject::Free(Application);
+        Application = nullptr;
+        return StatusAfterStandardOutput(Status, "statmach-designer");
     }
     if (Palette) {
         designer::RegisterPalette();
@@ -112,6 +127,14 @@ int main(int argc, char** argv) {
                            : designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
+            if (!Attach.empty()) {
+                try {
+                    Session.AttachLive(Attach);
+                } catch (const Exception& E) {
+                    std::cerr << "statmach-designer: " << E.Message() << "\n";
+                    return 1;
+                }
+            }
             Status = designer::RunWindow(Session, *Host, Why, Screenshot);
             if (!Why.empty()) std::cerr << "statmach-designer: no window could be opened (" << Why << "); use --headless\n";
         }

@@ -1,0 +1,210 @@
+#include "statmach/live/Protocol.h"
+
+#include <charconv>
+
+namespace statmach::live {
+
+namespace {
+
+bool IsText(std::string_view S) {
+    for (unsigned char C : S)
+        if (C < 0x20 && C != '\t') return false;
+    return true;
+}
+
+// A printable excerpt of bad input for an error message.
+std::string Shown(std::string_view S) {
+    std::string Out;
+    for (unsigned char C : S.substr(0, 40)) Out += (C < 0x20 || C == 0x7F) ? '?' : static_cast<char>(C);
+    if (S.size() > 40) Out += "...";
+    return Out;
+}
+
+} // namespace
+
+std::vector<std::string> SplitFields(std::string_view Line) {
+    std::vector<std::string> Out;
+    size_t Start = 0;
+    for (;;) {
+        size_t Tab = Line.find('\t', Start);
+        Out.emplace_back(Line.substr(Start, Tab == std::string_view::npos ? std::string_view::npos : Tab - Start));
+        if (Tab == std::string_view::npos) return Out;
+        Start = Tab + 1;
+    }
+}
+
+std::string Field(std::string_view Text) {
+    std::string Out;
+    Out.reserve(Text.size());
+    for (char C : Text) {
+        if (C == '\r')
+            Out += "\\r";
+        else if (C == '\n')
+            Out += "\\n";
+        else if (C == '\t')
+            Out += ' ';
+        else
+            Out += C;
+    }
+    return Out;
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TCommandReader::Feed(const char* Data, size_t Size) {
+    if (Failed()) return false;
+    for (size_t I = 0; I < Size; ++I) {
+        char C = Data[I];
+        if (C != '\n') {
+            if (FLine.size() + 1 >= MaxCommandLine) {
+                FError = "a command longer than " + std::to_string(MaxCommandLine - 1) + " bytes";
+                return false;
+            }
+            FLine += C;
+            continue;
+        }
+        std::string Text;
+        Text.swap(FLine);
+        if (!Text.empty() && Text.back() == '\r') Text.pop_back();  // a hand-typed line
+        if (!Line(Text)) return false;
+    }
+    return true;
+}
+
+bool TCommandReader::Finish() {
+    if (!Failed() && !FLine.empty()) FError = "the input ends inside a command ('" + Shown(FLine) + "')";
+    return !Failed();
+}
+
+bool TCommandReader::Line(std::string_view Text) {
+    if (!IsText(Text)) {
+        FError = "a command with control characters ('" + Shown(Text) + "')";
+        return false;
+    }
+    // The verb ends at the first tab or space; the rest is its argument.
+    size_t Cut = Text.find_first_of("\t ");
+    std::string_view Verb = Text.substr(0, Cut);
+    std::string_view Argument = Cut == std::string_view::npos ? std::string_view() : Text.substr(Cut + 1);
+    struct TVerb {
+        std::string_view Name;
+        TCommandKind Kind;
+        enum { None, Needed, Optional } Takes;
+    };
+    static constexpr TVerb Verbs[] = {
+        {"stream", ckStream, TVerb::Optional},   {"coverage", ckCoverage, TVerb::Optional},
+        {"pause", ckPause, TVerb::None},       {"continue", ckContinue, TVerb::None},
+        {"step", ckStep, TVerb::None},         {"break", ckBreak, TVerb::Needed},
+        {"clear", ckClear, TVerb::Needed},     {"detach", ckDetach, TVerb::None},
+    };
+    for (const TVerb& V : Verbs) {
+        if (V.Name != Verb) continue;
+        if (V.Takes == TVerb::None && Cut != std::string_view::npos) {
+            FError = "'" + std::string(Verb) + "' takes no argument";
+            return false;
+        }
+        if (V.Takes == TVerb::Needed && Argument.empty()) {
+            FError = "'" + std::string(Verb) + "' needs an argument";
+            return false;
+        }
+        if (Argument.find('\t') != std::string_view::npos) {
+            FError = "'" + std::string(Verb) + "' takes one argument";
+            return false;
+        }
+        FCommands.push_back({V.Kind, std::string(Argument)});
+        return true;
+    }
+    FError = Verb.empty() ? std::string("an empty command") : "an unknown command '" + Shown(Verb) + "'";
+    return false;
+}
+
+// ---------------------------------------------------------------- messages
+
+bool TMessageReader::Feed(const char* Data, size_t Size) {
+    if (Failed()) return false;
+    size_t I = 0;
+    while (I < Size) {
+        if (FInBlock) {
+            // The block's bytes, then the '\n' that closes it.
+            size_t Take = std::min(FBlockLeft - 1, Size - I);
+            FPending.Block.append(Data + I, Take);
+            I += Take;
+            FBlockLeft -= Take;
+            if (FBlockLeft == 1 && I < Size) {
+                if (Data[I] != '\n') {
+                    FError = "a block of '" + FPending.Fields.front() + "' longer than its count";
+                    return false;
+                }
+                ++I;
+                FInBlock = false;
+                FBlockLeft = 0;
+                FMessages.push_back(std::move(FPending));
+                FPending = {};
+            }
+            continue;
+        }
+        char C = Data[I++];
+        if (C != '\n') {
+            if (FLine.size() + 1 >= MaxMessageLine) {
+                FError = "a line longer than " + std::to_string(MaxMessageLine - 1) + " bytes";
+                return false;
+            }
+            FLine += C;
+            continue;
+        }
+        std::string Text;
+        Text.swap(FLine);
+        if (!Line(Text)) return false;
+    }
+    return true;
+}
+
+bool TMessageReader::Finish() {
+    if (Failed()) return false;
+    if (FInBlock)
+        FError = "the input ends inside the block of '" + FPending.Fields.front() + "'";
+    else if (!FLine.empty())
+        FError = "the input ends inside a line ('" + Shown(FLine) + "')";
+    return !Failed();
+}
+
+bool TMessageReader::Line(std::string_view Text) {
+    if (Text.empty() || !IsText(Text)) {
+        FError = Text.empty() ? std::string("an empty line") : "a line with control characters ('" + Shown(Text) + "')";
+        return false;
+    }
+    TMessage M;
+    M.Fields = SplitFields(Text);
+    if (!FHadHello) {
+        if (M.Fields.size() < 5 || M.Fields[0] != "hello" || M.Fields[1] != HelloWord) {
+            FError = "not a statmach live program (it said '" + Shown(Text) + "')";
+            return false;
+        }
+        if (M.Fields[2] != std::to_string(ProtocolVersion)) {
+            FError = "the program speaks live protocol version " + Shown(M.Fields[2]) + ", this one " +
+                     std::to_string(ProtocolVersion);
+            return false;
+        }
+        FHadHello = true;
+    }
+    if (M.Verb() == "stream" || M.Verb() == "coverage") {
+        const std::string& Count = M.Fields.back();
+        size_t N = 0;
+        auto [End, Ec] = std::from_chars(Count.data(), Count.data() + Count.size(), N);
+        if (M.Fields.size() < 2 || Count.empty() || Ec != std::errc() || End != Count.data() + Count.size() || N > MaxBlock) {
+            FError = "the block size of '" + M.Verb() + "' is not a count up to " + std::to_string(MaxBlock) + " ('" +
+                     Shown(Count) + "')";
+            return false;
+        }
+        M.Fields.pop_back();
+        M.HasBlock = true;
+        M.Block.reserve(N);
+        FPending = std::move(M);
+        FInBlock = true;
+        FBlockLeft = N + 1;
+        return true;
+    }
+    FMessages.push_back(std::move(M));
+    return true;
+}
+
+} // namespace statmach::live

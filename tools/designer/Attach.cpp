@@ -1,0 +1,405 @@
+#include "Attach.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "platform/Encoding.h"
+#include "platform/Exception.h"
+#include "platform/Stream/File.h"
+#include "statmach/live/Live.h"
+
+namespace designer {
+
+using platform::Exception;
+using platform::Excerpt;
+using statmach::live::TMessage;
+
+namespace {
+
+constexpr int WaitLimitMs = 60000;
+
+bool AllDigits(const std::string& S) {
+    if (S.empty() || S.size() > 9) return false;
+    for (char C : S)
+        if (C < '0' || C > '9') return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the client
+
+TLiveClient::TLiveClient(std::function<void(const std::string&)> Trace, std::function<void(const std::string&)> Note)
+    : FTraceOut(std::move(Trace)), FNote(std::move(Note)) {}
+
+TLiveClient::~TLiveClient() {
+    if (FFd >= 0) close(FFd);
+}
+
+void TLiveClient::Open(const std::string& Path) {
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof Address.sun_path) throw Exception("the socket's path is too long: " + Excerpt(Path, 200));
+    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd < 0) throw Exception(std::string("cannot make a socket: ") + std::strerror(errno));
+    if (connect(FFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
+        throw Exception("cannot attach to " + Excerpt(Path, 200) + ": " + std::strerror(errno));
+    ucred Cred{};
+    socklen_t Len = sizeof Cred;
+    if (getsockopt(FFd, SOL_SOCKET, SO_PEERCRED, &Cred, &Len) != 0 || Cred.uid != geteuid())
+        throw Exception("the program at " + Excerpt(Path, 200) + " is another user's (" + std::to_string(Cred.uid) + ")");
+    TMessage M;
+    while (Next(M)) {
+        if (M.Verb() == "hello") {
+            FProgram = M.Fields[3];
+            FPid = M.Fields[4];
+            FNote("attached to " + FProgram + " (pid " + FPid + ")");
+        } else if (M.Verb() == "error") {
+            throw Exception("the program refused: " + (M.Fields.size() > 1 ? M.Fields[1] : std::string()));
+        } else if (M.Verb() == "ready") {
+            return;
+        }
+    }
+    throw Exception(FFault.empty() ? "the program went away before it said hello" : FFault);
+}
+
+bool TLiveClient::Send(const std::string& Line) {
+    if (FFd < 0 || FGone) return false;
+    std::string Data = Line + "\n";
+    size_t Done = 0;
+    while (Done < Data.size()) {
+        ssize_t N = send(FFd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) return false;
+        Done += static_cast<size_t>(N);
+    }
+    return true;
+}
+
+bool TLiveClient::Command(const std::string& Verb, const std::string& Argument) {
+    if (!Send(Argument.empty() ? Verb : Verb + "\t" + Argument)) return false;
+    TMessage M;
+    while (Next(M))
+        if (M.Verb() == "ok" && M.Fields.size() > 1 && M.Fields[1] == Verb) {
+            if (Verb == "continue" || Verb == "step") FHeld = false;
+            return true;
+        }
+    return false;
+}
+
+// Reads what comes within TimeoutMs into the queue; false when nothing did.
+bool TLiveClient::Read(int TimeoutMs) {
+    if (FGone) return false;
+    pollfd P{FFd, POLLIN, 0};
+    if (poll(&P, 1, TimeoutMs) <= 0) return false;
+    char Buffer[65536];
+    ssize_t N = read(FFd, Buffer, sizeof Buffer);
+    if (N < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (N <= 0) {
+        if (!FReader.Finish()) FFault = "the program's last words were cut: " + FReader.Error();
+        MarkGone();
+        return false;
+    }
+    bool Good = FReader.Feed(Buffer, static_cast<size_t>(N));
+    for (TMessage& Each : FReader.Messages()) FQueue.push_back(std::move(Each));
+    FReader.Messages().clear();
+    if (!Good) {
+        FFault = "the program sent what is not the live protocol: " + FReader.Error();
+        MarkGone();
+    }
+    return true;
+}
+
+bool TLiveClient::Next(TMessage& M) {
+    auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (FQueue.empty() && !FGone) {
+        int Left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now()).count());
+        if (Left <= 0) {
+            FFault = "nothing came from the program for " + std::to_string(WaitLimitMs / 1000) + " s";
+            return false;
+        }
+        Read(Left);
+    }
+    if (FQueue.empty()) return false;
+    M = std::move(FQueue.front());
+    FQueue.pop_front();
+    Handle(M);
+    return true;
+}
+
+bool TLiveClient::Poll() {
+    while (Read(0)) {
+    }
+    while (!FQueue.empty()) {
+        TMessage M = std::move(FQueue.front());
+        FQueue.pop_front();
+        Handle(M);
+    }
+    return !FGone;
+}
+
+std::string TLiveClient::Stream() {
+    if (!Send("stream")) throw Exception("the program went away");
+    TMessage M;
+    while (Next(M))
+        if (M.Verb() == "stream" && M.HasBlock) return M.Block;
+    throw Exception(FFault.empty() ? std::string("no form came from the program") : FFault);
+}
+
+void TLiveClient::Record(const std::string& Path) {
+    FRecord = std::make_unique<std::ofstream>(Path, std::ios::binary | std::ios::trunc);
+    if (!*FRecord) throw Exception("cannot write " + Excerpt(Path, 200));
+}
+
+void TLiveClient::Detach() {
+    if (FFd < 0) return;
+    Send("detach");
+    FDetaching = true;
+    // What the program had sent before it heard is still told.
+    shutdown(FFd, SHUT_WR);
+    TMessage M;
+    while (!FGone && Next(M)) {
+    }
+    FGone = true;
+    close(FFd);
+    FFd = -1;
+}
+
+void TLiveClient::MarkGone() {
+    if (FGone) return;
+    FGone = true;
+    FHeld = false;
+    if (!FDetaching) FTraceOut("ended\tthe program has ended");
+}
+
+// The trace of Run mode: enter, pause, ended (and exception, dropped).
+void TLiveClient::Handle(const TMessage& M) {
+    if (FRecord) {
+        for (size_t I = 0; I < M.Fields.size(); ++I) *FRecord << (I ? "\t" : "") << M.Fields[I];
+        if (M.HasBlock) *FRecord << '\t' << M.Block.size() << '\n' << M.Block;
+        *FRecord << '\n';
+        FRecord->flush();
+    }
+    const auto& F = M.Fields;
+    auto At = [&](size_t I) { return I < F.size() ? F[I] : std::string(); };
+    if (M.Verb() == "enter") {
+        ++FEntered;
+        FTraceOut("enter\t" + At(3) + "\t" + At(4));
+    } else if (M.Verb() == "pause") {
+        FHeld = true;
+        FTraceOut("pause\t" + At(3));
+    } else if (M.Verb() == "ended") {
+        FTraceOut("ended\t" + At(3));
+    } else if (M.Verb() == "exception") {
+        FTraceOut("exception\t" + At(3) + "\t" + At(4));
+    } else if (M.Verb() == "dropped") {
+        FTraceOut("dropped\t" + At(1));
+    } else if (M.Verb() == "coverage" && M.HasBlock) {
+        FCoverage = M.Block;
+        FHaveCoverage = true;
+    } else if (M.Verb() == "error") {
+        FNote("the program refused: " + At(1));
+        FRefused = true;
+    }
+    if (OnMessage) OnMessage(M);
+}
+
+// ---------------------------------------------------------------- finding programs
+
+std::vector<TLiveProgram> FindLivePrograms() {
+    std::vector<TLiveProgram> Found;
+    std::string Error;
+    std::string Folder = statmach::live::LiveFolder(Error);
+    if (Folder.empty()) return Found;
+    DIR* D = opendir(Folder.c_str());
+    if (!D) return Found;
+    while (dirent* E = readdir(D)) {
+        std::string Name = E->d_name;
+        size_t Dot = Name.rfind('.');
+        if (Dot == std::string::npos || !AllDigits(Name.substr(Dot + 1))) continue;
+        std::string Path = Folder + "/" + Name;
+        struct stat St{};
+        if (lstat(Path.c_str(), &St) != 0 || !S_ISSOCK(St.st_mode)) continue;
+        int Pid = std::stoi(Name.substr(Dot + 1));
+        if (kill(Pid, 0) != 0 && errno == ESRCH) continue;  // left behind by a program that crashed
+        Found.push_back({Path, Name.substr(0, Dot), Pid});
+    }
+    closedir(D);
+    std::sort(Found.begin(), Found.end(), [](const TLiveProgram& A, const TLiveProgram& B) { return A.Pid < B.Pid; });
+    return Found;
+}
+
+std::string LiveSocket(const std::string& Target, int WaitMs) {
+    if (!AllDigits(Target)) return Target;
+    const int Pid = std::stoi(Target);
+    // The program may be starting: its socket appears when it is ready.
+    auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    for (;;) {
+        for (const TLiveProgram& P : FindLivePrograms())
+            if (P.Pid == Pid) return P.Socket;
+        if (std::chrono::steady_clock::now() >= Until) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// ---------------------------------------------------------------- headless play
+
+namespace {
+
+struct TVerb {
+    const char* Name;
+    const char* Argument;  // "" when it takes none
+    const char* Help;
+};
+
+const TVerb Verbs[] = {
+    {"wait", "N|pause|ended", "waits for N more states entered, for the program to pause, or for it to end"},
+    {"pause", "", "holds the program before the next state it enters (waits until it does)"},
+    {"step", "", "lets one state be entered and holds again (waits until it does)"},
+    {"continue", "", "lets a held program go on"},
+    {"break", "NAME", "holds the program before it enters state NAME"},
+    {"clear", "NAME", "takes the breakpoint off state NAME"},
+    {"coverage", "FILE", "writes the program's coverage now (or its last, when it has ended) to FILE"},
+    {"stream", "FILE", "writes the program's first form as it is now, as text, to FILE"},
+    {"record", "FILE", "writes every line the program sends from now on to FILE"},
+    {"detach", "", "lets go of the program, which runs on"},
+};
+
+struct TStep {
+    std::string Verb, Argument, Text;
+};
+
+bool ParseScript(const std::string& Script, std::vector<TStep>& Steps, std::string& Error) {
+    std::stringstream In(Script);
+    for (std::string Item; std::getline(In, Item, ',');) {
+        size_t Colon = Item.find(':');
+        TStep S{Item.substr(0, Colon), Colon == std::string::npos ? "" : Item.substr(Colon + 1), Item};
+        const TVerb* Found = nullptr;
+        for (const TVerb& V : Verbs)
+            if (S.Verb == V.Name) Found = &V;
+        if (!Found) {
+            Error = "unknown action '" + Excerpt(Item) + "' when attached (see --help)";
+            return false;
+        }
+        if (*Found->Argument && S.Argument.empty()) {
+            Error = "the action '" + S.Verb + "' needs " + Found->Argument + " (got '" + Excerpt(Item) + "')";
+            return false;
+        }
+        if (!*Found->Argument && Colon != std::string::npos) {
+            Error = "the action '" + S.Verb + "' takes no argument (got '" + Excerpt(Item) + "')";
+            return false;
+        }
+        if (S.Verb == "wait" && S.Argument != "pause" && S.Argument != "ended" && !AllDigits(S.Argument)) {
+            Error = "wait needs a count, pause or ended (got '" + Excerpt(Item) + "')";
+            return false;
+        }
+        Steps.push_back(S);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string AttachHelp() {
+    std::string Out = "attached (--attach PID|SOCKET --play ACTIONS), comma-separated:\n";
+    for (const TVerb& V : Verbs) {
+        std::string Head = std::string("  ") + V.Name + (*V.Argument ? std::string(":") + V.Argument : "");
+        Out += Head + std::string(Head.size() < 24 ? 24 - Head.size() : 1, ' ') + V.Help + "\n";
+    }
+    return Out;
+}
+
+int PlayAttached(const std::string& Target, const std::string& Script, std::ostream& Out, std::ostream& Errors) {
+    std::vector<TStep> Steps;
+    std::string Error;
+    if (!ParseScript(Script, Steps, Error)) {
+        Errors << "statmach-designer: " << Error << '\n';
+        return 2;
+    }
+    const std::string Path = LiveSocket(Target, 30000);
+    if (Path.empty()) {
+        Errors << "statmach-designer: no program of pid " << Target << " is open to attach (started with --live or STATMACH_LIVE=1?)\n";
+        return 1;
+    }
+    TLiveClient C([&](const std::string& Line) { Out << Line << std::endl; },
+                  [&](const std::string& Line) { Errors << "statmach-designer: " << Line << '\n'; });
+    try {
+        C.Open(Path);
+        TMessage M;
+        for (const TStep& S : Steps) {
+            auto Fail = [&](const std::string& Why) {
+                throw Exception(S.Text + ": " + (C.Fault().empty() || !C.Gone() ? Why : C.Fault()));
+            };
+            if (S.Verb == "record") {
+                C.Record(S.Argument);
+                continue;
+            }
+            if (S.Verb == "wait" && S.Argument == "ended") {
+                while (C.Next(M)) {
+                }
+                if (!C.Gone()) Fail("the program did not end");
+                continue;
+            }
+            if (S.Verb == "coverage") {
+                // A program that has ended sent its final coverage last.
+                if (!C.Gone()) {
+                    C.ForgetCoverage();
+                    C.Send("coverage");
+                    while (!C.Coverage() && C.Next(M)) {
+                    }
+                }
+                if (!C.Coverage()) Fail("no coverage came");
+                platform::WriteFileReplacing(S.Argument, *C.Coverage());
+                continue;
+            }
+            if (C.Gone()) Fail("the program has ended");
+            if (S.Verb == "wait" && S.Argument == "pause") {
+                while (!C.Held() && C.Next(M)) {
+                }
+                if (!C.Held()) Fail("the program did not pause");
+            } else if (S.Verb == "wait") {
+                uint64_t Want = C.Entered() + std::stoull(S.Argument);
+                while (C.Entered() < Want && C.Next(M)) {
+                }
+                if (C.Entered() < Want) Fail("fewer states were entered");
+            } else if (S.Verb == "pause" || S.Verb == "step") {
+                if (S.Verb == "pause" && C.Held()) continue;  // held already
+                if (!C.Command(S.Verb)) Fail("the program went away");
+                while (!C.Held() && C.Next(M)) {
+                }
+                if (!C.Held()) Fail("the program did not pause");
+            } else if (S.Verb == "continue") {
+                if (!C.Command("continue")) Fail("the program went away");
+            } else if (S.Verb == "break" || S.Verb == "clear") {
+                if (!C.Command(S.Verb, S.Argument)) Fail("the program went away");
+            } else if (S.Verb == "stream") {
+                platform::WriteFileReplacing(S.Argument, C.Stream());
+            } else if (S.Verb == "detach") {
+                C.Detach();
+                Errors << "statmach-designer: detached; the program runs on\n";
+            }
+        }
+        if (!C.Gone()) C.Detach();  // at the end of the script
+    } catch (const Exception& E) {
+        Errors << "statmach-designer: " << E.Message() << '\n';
+        return 1;
+    }
+    return C.Refused() ? 1 : 0;
+}
+
+} // namespace designer

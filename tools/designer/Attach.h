@@ -1,0 +1,102 @@
+#pragma once
+// Attaching to a running program: its live endpoint's socket, the program's
+// lines read and turned into the trace lines of Run mode, and the headless
+// verbs that pause, step, continue, set breakpoints, take coverage, record
+// and detach. The window's live view reads through the same client.
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "statmach/live/Protocol.h"
+
+namespace designer {
+
+// A running program found in the runtime folder.
+struct TLiveProgram {
+    std::string Socket;  // the socket's path
+    std::string Name;    // the program's name
+    int Pid = 0;
+};
+// The programs whose sockets are in the runtime folder now, by pid; sockets
+// whose program is gone are left out.
+std::vector<TLiveProgram> FindLivePrograms();
+// A pid's socket, or a socket's path as it is; waits up to WaitMs for a pid's
+// socket to appear. "" when there is none.
+std::string LiveSocket(const std::string& Target, int WaitMs);
+
+// One attachment. Trace gets the trace lines of Run mode ("enter NAME
+// CAPTION", "pause NAME", "ended WHY"), Note what a person should read.
+class TLiveClient {
+public:
+    TLiveClient(std::function<void(const std::string&)> Trace, std::function<void(const std::string&)> Note);
+    ~TLiveClient();
+    TLiveClient(const TLiveClient&) = delete;
+    TLiveClient& operator=(const TLiveClient&) = delete;
+
+    // Connects and reads the hello up to "ready"; raises saying why not.
+    void Open(const std::string& Path);
+    bool Send(const std::string& Line);
+    // Sends a command and reads up to the program's "ok" for it; false when
+    // it went away first. After the ok of continue or step nothing is held.
+    bool Command(const std::string& Verb, const std::string& Argument = "");
+    // The next message, handled; waits up to a minute. False when the
+    // program is gone, the wait took too long or what came was bad.
+    bool Next(statmach::live::TMessage& M);
+    // Handles what has come, without waiting; false once the program is gone.
+    bool Poll();
+    // Asks for the form as it is now and waits for it; raises when it does not come.
+    std::string Stream();
+    // Tells the program it goes on alone, reads what it had sent, closes.
+    void Detach();
+    void Record(const std::string& Path);
+
+    bool Gone() const { return FGone; }
+    const std::string& Fault() const { return FFault; }
+    uint64_t Entered() const { return FEntered; }
+    bool Held() const { return FHeld; }
+    // The last coverage the program sent (asked for, or its final one).
+    const std::string* Coverage() const { return FHaveCoverage ? &FCoverage : nullptr; }
+    void ForgetCoverage() { FHaveCoverage = false; }
+    bool Refused() const { return FRefused; }
+    const std::string& Program() const { return FProgram; }
+    const std::string& Pid() const { return FPid; }
+    // Told of every message as it is handled.
+    std::function<void(const statmach::live::TMessage&)> OnMessage;
+
+private:
+    bool Read(int TimeoutMs);
+    void MarkGone();
+    void Handle(const statmach::live::TMessage& M);
+
+    std::function<void(const std::string&)> FTraceOut, FNote;
+    int FFd = -1;
+    statmach::live::TMessageReader FReader;
+    std::deque<statmach::live::TMessage> FQueue;
+    std::unique_ptr<std::ofstream> FRecord;
+    bool FGone = false;
+    bool FDetaching = false;
+    bool FHeld = false;
+    bool FHaveCoverage = false;
+    bool FRefused = false;
+    std::string FCoverage;
+    std::string FFault;
+    std::string FProgram, FPid;
+    uint64_t FEntered = 0;
+};
+
+// What --help says of the attach verbs.
+std::string AttachHelp();
+
+// statmach-designer --headless --attach TARGET --play ACTIONS: TARGET is a
+// pid (its socket is looked for in the runtime folder, waiting up to thirty
+// seconds for it to appear) or a socket's path. Trace lines go to Out,
+// faults to Errors. Returns 0 when all was done, 1 when the program could not
+// be reached or an action could not be done, 2 for a bad script.
+int PlayAttached(const std::string& Target, const std::string& Script, std::ostream& Out, std::ostream& Errors);
+
+} // namespace designer
