@@ -418,7 +418,7 @@ void AddHandlers(TFormObject& O, const xmlNode* N) {
 
 } // namespace
 
-std::string ImportScxml(const std::string& Data) {
+std::string ImportScxml(const std::string& Data, const TLayout& Layout) {
     // libxml2 prints some faults (encoding conversions) itself; ours is the one message.
     xmlSetGenericErrorFunc(nullptr, Quiet);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -492,6 +492,37 @@ std::string ImportScxml(const std::string& Data) {
                 Fail(S.TransitionNodes[K],
                      "the target '" + Excerpt(S.Transitions[K].second) + "' is not a state");
 
+    // A file without our geometry is laid out by Layout (Graphviz's dot for
+    // the program): start first, stop states last, the transitions as the links.
+    std::vector<TPoint> LaidOut;
+    bool Geometry = false;
+    for (const TIn& S : States) Geometry |= Attribute(S.Node, "bounds", OurNamespace).has_value();
+    if (!Geometry && !States.empty() && Layout) {
+        std::vector<diagram_layout::TBox> Boxes;
+        std::vector<diagram_layout::TLink> Links;
+        std::map<std::string, size_t> IndexOf;
+        for (const TIn& S : States) {
+            std::optional<std::string> Kind = Attribute(S.Node, "kind", OurNamespace);
+            bool Start = Kind ? *Kind == "start"
+                              : !S.Final && S.Id == Initial && S.Transitions.size() <= 1;
+            IndexOf[S.Id] = Boxes.size();
+            Boxes.push_back({80, 32, S.Final ? diagram_layout::lyLast : Start ? diagram_layout::lyFirst
+                                                                                : diagram_layout::lyAny});
+        }
+        for (size_t I = 0; I < States.size(); ++I)
+            for (const auto& [Event, Target] : States[I].Transitions) Links.push_back({I, IndexOf[Target]});
+        LaidOut = Layout(Boxes, Links, {16, 16});
+        if (!Attribute(Root, "bounds", OurNamespace)) {
+            int32_t Right = 0, Bottom = 0;
+            for (size_t I = 0; I < LaidOut.size(); ++I) {
+                Right = std::max(Right, LaidOut[I].X + Boxes[I].Width);
+                Bottom = std::max(Bottom, LaidOut[I].Y + Boxes[I].Height);
+            }
+            MachineBounds[2] = std::max<int64_t>(MachineBounds[2], Right + 16);
+            MachineBounds[3] = std::max<int64_t>(MachineBounds[3], Bottom + 16);
+        }
+    }
+
     AddBounds(Machine, MachineBounds);
     if (auto St = Attribute(Root, "state", OurNamespace); St && Ids.count(*St))
         Machine.Properties.push_back(Ident("State", *St));
@@ -536,7 +567,9 @@ std::string ImportScxml(const std::string& Data) {
         O.Name = S.Id;
         if (auto B = Attribute(N, "bounds", OurNamespace)) {
             AddBounds(O, Numbers(N, "bounds", *B, 4));
-        } else { // no geometry: a plain grid, four to a row
+        } else if (!LaidOut.empty()) {
+            AddBounds(O, {LaidOut[Index].X, LaidOut[Index].Y, 80, 32});
+        } else { // geometry for some states only: the others on a plain grid, four to a row
             AddBounds(O, {16 + (Index % 4) * 112, 16 + (Index / 4) * 64, 80, 32});
         }
         ++Index;

@@ -23,6 +23,7 @@
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
 
 using namespace platform;
@@ -76,7 +77,7 @@ int ImportMain(const std::string& In, const std::string& Out) {
     }
     std::string Text;
     try {
-        Text = ImportScxml(Data);
+        Text = ImportScxml(Data, diagram_layout::LayeredLayout);
     } catch (const TImportError& E) {
         std::cerr << "statmach-export: " << Excerpt(In, 200) << ":" << E.Line << ": " << E.Message << "\n";
         return 1;

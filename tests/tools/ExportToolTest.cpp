@@ -424,6 +424,26 @@ TEST_F(ExportTool, ScxmlWrittenElsewhereBecomesADiagram) {
     // And it is a diagram the exports take.
     R = Export(Quote(Path("door.dfm")) + " -o - --format mmd");
     EXPECT_EQ(R.Status, 0) << R.Err;
+    // Laid out by Graphviz's dot: on the grid, apart, the final state below the others.
+    std::regex Bounds(R"re(object (\w+): TState(?!Machine)\w+\n\s*Left = (-?\d+)\n\s*Top = (-?\d+)\n\s*Width = (\d+)\n\s*Height = (\d+))re");
+    struct TBox { std::string Name; int L, T, R, B; };
+    std::vector<TBox> Boxes;
+    for (auto It = std::sregex_iterator(Form.begin(), Form.end(), Bounds); It != std::sregex_iterator(); ++It) {
+        int L = std::stoi((*It)[2]), T = std::stoi((*It)[3]);
+        Boxes.push_back({(*It)[1], L, T, L + std::stoi((*It)[4]), T + std::stoi((*It)[5])});
+    }
+    ASSERT_EQ(Boxes.size(), 4u) << Form;
+    for (size_t I = 0; I < Boxes.size(); ++I) {
+        EXPECT_EQ(Boxes[I].L % 8, 0) << Boxes[I].Name;
+        EXPECT_EQ(Boxes[I].T % 8, 0) << Boxes[I].Name;
+        for (size_t K = 0; K < I; ++K)
+            EXPECT_TRUE(Boxes[I].L >= Boxes[K].R || Boxes[K].L >= Boxes[I].R || Boxes[I].T >= Boxes[K].B ||
+                        Boxes[K].T >= Boxes[I].B)
+                << Boxes[K].Name << " and " << Boxes[I].Name << " overlap";
+        if (Boxes[I].Name != "done") {
+            EXPECT_LT(Boxes[I].T, Boxes.back().T) << Boxes[I].Name;
+        }
+    }
 }
 
 TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
