@@ -269,6 +269,18 @@ bool ArrangeStates(const std::vector<TStateControl*>& States) {
             States[I]->SetBounds(At[I].X, At[I].Y, States[I]->Width(), States[I]->Height());
             Moved = true;
         }
+    // The machine grows to show every state it holds (it never shrinks).
+    if (TControl* Machine = States[0]->Parent()) {
+        int32_t Right = Machine->Width(), Bottom = Machine->Height();
+        for (const TStateControl* S : States) {
+            Right = std::max(Right, S->Left() + S->Width() + Grid);
+            Bottom = std::max(Bottom, S->Top() + S->Height() + Grid);
+        }
+        if (Right != Machine->Width() || Bottom != Machine->Height()) {
+            Machine->SetBounds(Machine->Left(), Machine->Top(), Right, Bottom);
+            Moved = true;
+        }
+    }
     return Moved;
 }
 

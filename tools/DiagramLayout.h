@@ -43,8 +43,8 @@ size_t Crossings(const std::vector<platform::TPoint>& Centres, const std::vector
 TBox BoxOf(const statmach::TStateControl* State);
 
 // Lays out States (all of one machine) where they are: the links are the
-// connectors between them. The whole keeps its top-left corner. True when
-// anything moved.
+// connectors between them. The whole keeps its top-left corner; the machine
+// grows to show them all. True when anything moved.
 bool ArrangeStates(const std::vector<statmach::TStateControl*>& States);
 
 } // namespace diagram_layout
