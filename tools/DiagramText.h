@@ -37,7 +37,9 @@ using TLayout = std::function<std::vector<platform::TPoint>(
 // An SCXML document as a text form (one form, one machine), or raises
 // TImportError for anything that does not map to a flat diagram. States
 // without our geometry are placed by Layout when the file has none at all,
-// else (or without Layout) on a plain grid.
-std::string ImportScxml(const std::string& Data, const TLayout& Layout = nullptr);
+// else (or without Layout) on a plain grid. Flat: compound states without
+// history are flattened, a line for Notes ("LINE: what") each.
+std::string ImportScxml(const std::string& Data, const TLayout& Layout = nullptr, bool Flat = false,
+                        std::vector<std::string>* Notes = nullptr);
 
 } // namespace diagram_text

@@ -565,3 +565,74 @@ TEST_F(ExportTool, BytesTheDeclaredEncodingCannotHoldAreOneMessage) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string Coffee = std::string(STATMACH_TEST_DATA_DIR) + "/scxml/coffee.scxml";
+
+// A file written by hand, with a compound state: refused as it stands,
+// flattened with --flatten (a note), and the form made of it runs in the
+// designer's Run mode to its final state.
+TEST_F(ExportTool, AHandWrittenFileFlattensAndRunsToItsFinalState) {
+    testing_support::TRun R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")));
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("coffee.scxml:9: <state> in <state id=\"brewing\">"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("--flatten"), std::string::npos) << R.Err;
+    EXPECT_FALSE(Exists(Path("c.dfm")));
+    R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")) + " --flatten");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_NE(R.Err.find("coffee.scxml:8: the compound state 'brewing' is flattened: its 4 states are lifted out, "
+                         "a transition to it enters 'grind' (note)"),
+              std::string::npos)
+        << R.Err;
+    testing_support::TRun Sim = RunProgram(
+        STATMACH_DESIGNER_PATH, "--headless --trace --play 'run,start,wait:100,answer:yes,wait:100,answer:no,wait:100,"
+                                "answer:no,wait:100' " + Quote(Path("c.dfm")));
+    ASSERT_EQ(Sim.Status, 0) << Sim.Err;
+    std::vector<std::string> Entered;
+    for (const std::string& L : Sim.Lines)
+        if (L.rfind("enter\t", 0) == 0) Entered.push_back(L.substr(6, L.find('\t', 6) - 6));
+    EXPECT_EQ(Entered, (std::vector<std::string>{"idle", "grind", "heat", "pour", "served", "idle", "done"}));
+    EXPECT_NE(Read(Path("c.dfm")).find("object done: TStateStop"), std::string::npos);
+}
+
+TEST_F(ExportTool, WhatFlatteningCannotSayIsRefusedNamingItsLine) {
+    const std::string Head = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" version=\"1.0\">\n";
+    struct TRow {
+        std::string Title, Body;
+        int Line;
+        std::string Says;
+    } Rows[] = {
+        {"history", "<state id=\"a\">\n<state id=\"b\"/>\n<history id=\"h\"/>\n</state>\n</scxml>", 4, "<history>"},
+        {"a parallel state inside", "<state id=\"a\">\n<parallel id=\"p\"/>\n</state>\n</scxml>", 3, "<parallel>"},
+        {"an invocation", "<state id=\"a\">\n<state id=\"b\"/>\n<invoke/>\n</state>\n</scxml>", 4, "<invoke>"},
+        {"a script", "<state id=\"a\">\n<state id=\"b\">\n<onentry><script/></onentry>\n</state>\n</state>\n</scxml>",
+         4, "<onentry>"},
+        {"a final state nothing leaves", "<state id=\"a\">\n<state id=\"b\"/>\n<final id=\"f\"/>\n</state>\n</scxml>", 4,
+         "done.state.a"},
+        {"an initial state that is not a child",
+         "<state id=\"a\" initial=\"z\">\n<state id=\"b\"/>\n</state>\n</scxml>", 2, "'z'"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        Write(Path("in.scxml"), Head + Row.Body);
+        testing_support::TRun R =
+            Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")) + " --flatten");
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": "), std::string::npos) << R.Err;
+        EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
+        EXPECT_FALSE(Exists(Path("out.dfm")));
+    }
+    // Nested compound states flatten all the way; their transitions reach the innermost.
+    Write(Path("nested.scxml"), Head + "<state id=\"a\">\n<state id=\"b\">\n<state id=\"c\"/>\n</state>\n"
+                                      "<transition target=\"f\"/>\n</state>\n<final id=\"f\"/>\n</scxml>");
+    testing_support::TRun R =
+        Export("--from-scxml " + Quote(Path("nested.scxml")) + " -o " + Quote(Path("n.dfm")) + " --flatten");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Form = Read(Path("n.dfm"));
+    EXPECT_NE(Form.find("object c: TStateStart"), std::string::npos) << Form;
+    EXPECT_NE(Form.find("DefaultTransition = f"), std::string::npos) << Form;
+    EXPECT_EQ(Export(Quote(DemoDfm) + " -o " + Quote(Path("x.scxml")) + " --flatten").Status, 2);
+}
+
+} // namespace
