@@ -636,3 +636,23 @@ TEST_F(ExportTool, WhatFlatteningCannotSayIsRefusedNamingItsLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The README shows the demo's diagram as the export writes it now.
+TEST_F(ExportTool, TheReadmesMermaidBlockIsWhatTheExportWrites) {
+    const std::string Readme = Read(STATMACH_README);
+    const std::string Open = "```mermaid\n";
+    size_t From = Readme.find(Open);
+    ASSERT_NE(From, std::string::npos) << "no Mermaid block in the README";
+    From += Open.size();
+    size_t To = Readme.find("```", From);
+    ASSERT_NE(To, std::string::npos);
+    testing_support::TRun R = Export(Quote(DemoDfm) + " -o - --format mmd");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::string Written;
+    for (const std::string& L : R.Lines) Written += L + "\n";
+    EXPECT_EQ(Readme.substr(From, To - From), Written);
+}
+
+} // namespace
