@@ -134,7 +134,10 @@ TEST_F(QtScxml, QtsEngineEntersTheStatesTheDesignersRunModeEnters) {
         ASSERT_EQ(E.Status, 0) << E.Err;
         std::string Answers;
         for (const std::string& A : Case.Answers) Answers += " " + A;
-        TRun Qt = RunProgram(SCXML_RUN_PATH, Quote(Path("out.scxml")) + Answers);
+        // Qt keeps some of what it allocates until the process ends; in the
+        // sanitizer build that is no leak of ours.
+        TRun Qt = RunProgram("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " SCXML_RUN_PATH,
+                             Quote(Path("out.scxml")) + Answers);
         ASSERT_EQ(Qt.Status, 0) << Qt.Err;
         std::string Script = "run,start,wait:1000";
         for (const std::string& A : Case.Answers) Script += ",answer:" + A + ",wait:1000";
