@@ -43,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static bool Registered = (statmach::RegisterStatmachClasses(), true);
     (void)Registered;
     std::string Input(reinterpret_cast<const char*>(Data), Size);
+    // Flattening: refused with a message and a line, or a form.
+    std::string Flat;
+    std::vector<std::string> Notes;
+    bool Flattened = false;
+    try {
+        Flat = diagram_text::ImportScxml(Input, nullptr, true, &Notes);
+        Flattened = true;
+    } catch (const diagram_text::TImportError& E) {
+        if (E.Message.empty() || E.Line < 0) std::abort();
+    }
     std::string Form;
     try {
         Form = diagram_text::ImportScxml(Input);
@@ -51,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         platform::Application->Reset();
         return 0;
     }
+    // What reads flat as it stands has nothing to flatten.
+    if (!Flattened || Flat != Form || !Notes.empty()) std::abort();
     std::string First, Second;
     if (ExportOf(Form, First)) {
         std::string Again;

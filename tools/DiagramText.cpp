@@ -416,9 +416,124 @@ void AddHandlers(TFormObject& O, const xmlNode* N) {
     }
 }
 
+
+// ---- flattening compound states ------------------------------------------
+
+bool IsStateElement(const xmlNode* N) {
+    return N->type == XML_ELEMENT_NODE && InScxml(N) && (Name(N) == "state" || Name(N) == "final");
+}
+
+bool IsCompound(const xmlNode* N) {
+    if (N->type != XML_ELEMENT_NODE || !InScxml(N) || Name(N) != "state") return false;
+    for (const xmlNode* C = N->children; C; C = C->next)
+        if (C->type == XML_ELEMENT_NODE && InScxml(C) &&
+            (IsStateElement(C) || Name(C) == "parallel" || Name(C) == "history" || Name(C) == "initial"))
+            return true;
+    return false;
+}
+
+// The state a transition to compound N enters: its initial child, followed down.
+std::string EntryOf(const xmlNode* N) {
+    std::optional<std::string> Want = Attribute(N, "initial");
+    for (const xmlNode* C = N->children; C && !Want; C = C->next)
+        if (C->type == XML_ELEMENT_NODE && InScxml(C) && Name(C) == "initial")
+            for (const xmlNode* T = C->children; T; T = T->next)
+                if (T->type == XML_ELEMENT_NODE && InScxml(T) && Name(T) == "transition") Want = Attribute(T, "target");
+    for (const xmlNode* C = N->children; C; C = C->next)
+        if (IsStateElement(C)) {
+            std::optional<std::string> Id = Attribute(C, "id");
+            if (!Want || (Id && *Id == *Want)) return IsCompound(C) ? EntryOf(C) : Id.value_or("");
+        }
+    if (Want) Fail(N, "the initial state '" + Excerpt(*Want) + "' of '" + Attribute(N, "id").value_or("") +
+                          "' is not one of its states");
+    return {};
+}
+
+// Lifts the states of every compound state of Root to the top level, a note
+// each: a transition to the compound goes to its initial state; the
+// compound's own transitions go to each state lifted out of it, after that
+// state's own (a state's transitions come before its parent's). History
+// cannot be said by a flat diagram and is refused, as is a final state
+// inside a compound (it would end the compound, not the machine) unless the
+// compound leaves on its done.state event.
+void Flatten(xmlNode* Root, std::vector<std::string>& Notes) {
+    std::map<std::string, std::string> Entry;  // compound id -> the state a transition to it enters
+    for (bool Again = true; Again;) {
+        Again = false;
+        for (xmlNode* N = Root->children; N; N = N->next) {
+            if (!IsCompound(N)) continue;
+            Again = true;
+            const std::string Id = Attribute(N, "id").value_or("");
+            for (const xmlNode* C = N->children; C; C = C->next)
+                if (C->type == XML_ELEMENT_NODE && InScxml(C) && Name(C) == "history")
+                    Fail(C, "<history> in <state id=\"" + Id + "\"> cannot be flattened: a flat diagram has no history");
+            std::vector<xmlNode*> Own, Children;
+            for (xmlNode* C = N->children; C; C = C->next) {
+                if (C->type != XML_ELEMENT_NODE || !InScxml(C)) continue;
+                if (IsStateElement(C))
+                    Children.push_back(C);
+                else if (Name(C) == "transition")
+                    Own.push_back(C);
+                else if (Name(C) != "initial")
+                    Fail(C, "<" + Name(C) + "> in <state id=\"" + Id + "\"> does not map to a flat state diagram");
+            }
+            Entry[Id] = EntryOf(N);
+            if (Entry[Id].empty()) Fail(N, "the compound state '" + Id + "' holds no state to enter");
+            std::optional<std::string> DoneTarget;
+            size_t Given = 0;
+            for (xmlNode* T : Own)
+                if (Attribute(T, "event").value_or("") == "done.state." + Id)
+                    DoneTarget = Attribute(T, "target");
+                else if (Attribute(T, "event").value_or("").rfind("done.state.", 0) != 0)
+                    ++Given;
+            xmlNode* After = N;
+            for (xmlNode* C : Children) {
+                xmlUnlinkNode(C);
+                if (Name(C) == "final") {
+                    if (!DoneTarget)
+                        Fail(C, "<final> in <state id=\"" + Id +
+                                    "\"> ends the compound, which no transition on done.state." + Id + " leaves");
+                    xmlNodeSetName(C, X("state"));
+                    xmlNode* T = xmlNewChild(C, C->ns, X("transition"), nullptr);
+                    xmlSetProp(T, X("target"), X(DoneTarget->c_str()));
+                } else {
+                    for (xmlNode* T : Own) {
+                        if (Attribute(T, "event").value_or("").rfind("done.state.", 0) == 0) continue;
+                        xmlAddChild(C, xmlCopyNode(T, 1));
+                    }
+                }
+                After = xmlAddNextSibling(After, C);
+            }
+            Notes.push_back(std::to_string(xmlGetLineNo(N)) + ": the compound state '" + Id + "' is flattened: its " +
+                            std::to_string(Children.size()) + " states are lifted out, a transition to it enters '" +
+                            Entry[Id] + "'" +
+                            (Given == 0 ? std::string()
+                                        : ", and its " + std::to_string(Given) +
+                                              (Given == 1 ? " transition is" : " transitions are") +
+                                              " given to each of them"));
+            xmlUnlinkNode(N);
+            xmlFreeNode(N);
+            break;  // the list changed: start again
+        }
+    }
+    if (Entry.empty()) return;
+    // Transitions (and the initial state) that named a compound name its entry now.
+    auto Follow = [&](std::string Target) {
+        for (int Hops = 0; Entry.count(Target) && Hops < 10000; ++Hops) Target = Entry[Target];
+        return Target;
+    };
+    if (auto I = Attribute(Root, "initial"); I && Entry.count(*I)) xmlSetProp(Root, X("initial"), X(Follow(*I).c_str()));
+    for (xmlNode* N = Root->children; N; N = N->next)
+        if (N->type == XML_ELEMENT_NODE && InScxml(N))
+            for (xmlNode* T = N->children; T; T = T->next)
+                if (T->type == XML_ELEMENT_NODE && InScxml(T) && Name(T) == "transition")
+                    if (auto Target = Attribute(T, "target"); Target && Entry.count(*Target))
+                        xmlSetProp(T, X("target"), X(Follow(*Target).c_str()));
+}
+
 } // namespace
 
-std::string ImportScxml(const std::string& Data) {
+std::string ImportScxml(const std::string& Data, const TLayout& Layout, bool Flat, std::vector<std::string>* Notes) {
     // libxml2 prints some faults (encoding conversions) itself; ours is the one message.
     xmlSetGenericErrorFunc(nullptr, Quiet);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -431,9 +546,12 @@ std::string ImportScxml(const std::string& Data) {
         throw TImportError{E ? E->line : 0, "not well-formed XML: " +
                                                 (E && E->message ? OneLineOf(E->message) : std::string("?"))};
     }
-    const xmlNode* Root = xmlDocGetRootElement(Doc.get());
+    xmlNode* Root = xmlDocGetRootElement(Doc.get());
     if (!Root || Name(Root) != "scxml" || !InScxml(Root))
         Fail(Root, "the document is not SCXML (an <scxml> element in the W3C state-chart namespace)");
+    std::vector<std::string> Said;
+    if (Flat) Flatten(Root, Said);
+    if (Notes) Notes->insert(Notes->end(), Said.begin(), Said.end());
 
     TFormObject Machine;
     Machine.ClassName = "TStateMachine";
@@ -471,8 +589,10 @@ std::string ImportScxml(const std::string& Data) {
             if (T->type != XML_ELEMENT_NODE || !InScxml(T)) continue;
             std::string TE = Name(T);
             if (TE != "transition")
-                Fail(T,
-                     "<" + TE + "> in <" + E + " id=\"" + S.Id + "\"> does not map to a flat state diagram");
+                Fail(T, "<" + TE + "> in <" + E + " id=\"" + S.Id + "\"> does not map to a flat state diagram" +
+                            (TE == "state" || TE == "final" || TE == "initial"
+                                 ? std::string(" (--flatten lifts the states of a compound state out)")
+                                 : std::string()));
             if (S.Final) Fail(T, "a transition out of the final state '" + S.Id + "'");
             if (Attribute(T, "cond")) Fail(T, "a transition with a condition does not map to a diagram");
             std::optional<std::string> Target = Attribute(T, "target");
@@ -491,6 +611,37 @@ std::string ImportScxml(const std::string& Data) {
             if (!Ids.count(S.Transitions[K].second))
                 Fail(S.TransitionNodes[K],
                      "the target '" + Excerpt(S.Transitions[K].second) + "' is not a state");
+
+    // A file without our geometry is laid out by Layout (Graphviz's dot for
+    // the program): start first, stop states last, the transitions as the links.
+    std::vector<TPoint> LaidOut;
+    bool Geometry = false;
+    for (const TIn& S : States) Geometry |= Attribute(S.Node, "bounds", OurNamespace).has_value();
+    if (!Geometry && !States.empty() && Layout) {
+        std::vector<diagram_layout::TBox> Boxes;
+        std::vector<diagram_layout::TLink> Links;
+        std::map<std::string, size_t> IndexOf;
+        for (const TIn& S : States) {
+            std::optional<std::string> Kind = Attribute(S.Node, "kind", OurNamespace);
+            bool Start = Kind ? *Kind == "start"
+                              : !S.Final && S.Id == Initial && S.Transitions.size() <= 1;
+            IndexOf[S.Id] = Boxes.size();
+            Boxes.push_back({80, 32, S.Final ? diagram_layout::lyLast : Start ? diagram_layout::lyFirst
+                                                                                : diagram_layout::lyAny});
+        }
+        for (size_t I = 0; I < States.size(); ++I)
+            for (const auto& [Event, Target] : States[I].Transitions) Links.push_back({I, IndexOf[Target]});
+        LaidOut = Layout(Boxes, Links, {16, 16});
+        if (!Attribute(Root, "bounds", OurNamespace)) {
+            int32_t Right = 0, Bottom = 0;
+            for (size_t I = 0; I < LaidOut.size(); ++I) {
+                Right = std::max(Right, LaidOut[I].X + Boxes[I].Width);
+                Bottom = std::max(Bottom, LaidOut[I].Y + Boxes[I].Height);
+            }
+            MachineBounds[2] = std::max<int64_t>(MachineBounds[2], Right + 16);
+            MachineBounds[3] = std::max<int64_t>(MachineBounds[3], Bottom + 16);
+        }
+    }
 
     AddBounds(Machine, MachineBounds);
     if (auto St = Attribute(Root, "state", OurNamespace); St && Ids.count(*St))
@@ -536,7 +687,9 @@ std::string ImportScxml(const std::string& Data) {
         O.Name = S.Id;
         if (auto B = Attribute(N, "bounds", OurNamespace)) {
             AddBounds(O, Numbers(N, "bounds", *B, 4));
-        } else { // no geometry: a plain grid, four to a row
+        } else if (!LaidOut.empty()) {
+            AddBounds(O, {LaidOut[Index].X, LaidOut[Index].Y, 80, 32});
+        } else { // geometry for some states only: the others on a plain grid, four to a row
             AddBounds(O, {16 + (Index % 4) * 112, 16 + (Index / 4) * 64, 80, 32});
         }
         ++Index;

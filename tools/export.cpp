@@ -1,6 +1,6 @@
 // statmach-export: a form's state diagrams for other tools.
 //   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
-//   statmach-export --from-scxml IN.scxml -o FORM.dfm
+//   statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]
 // SCXML (W3C state charts, with our geometry in a namespace of our own),
 // Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
 // with several gives OUT-NAME.ext for each, unless --machine names one.
@@ -23,6 +23,7 @@
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
 
 using namespace platform;
@@ -36,8 +37,10 @@ const char* const Usage =
     "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
     "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
     "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
-    "       statmach-export --from-scxml IN.scxml -o FORM.dfm\n"
-    "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form\n";
+    "       statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]\n"
+    "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form;\n"
+    "  states without our geometry are laid out by Graphviz's dot\n"
+    "  --flatten        lifts the states of compound states (without history) to the top level\n";
 
 int Refuse(const std::string& What) {
     std::cerr << "statmach-export: " << What << "\n" << Usage;
@@ -66,7 +69,7 @@ std::string PathFor(const std::string& Out, const std::string& Machine) {
     return Out.substr(0, Out.size() - Ext.size() - 1) + "-" + Machine + "." + Ext;
 }
 
-int ImportMain(const std::string& In, const std::string& Out) {
+int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
     std::string Data;
     try {
         Data = ReadWholeFile(In);
@@ -76,7 +79,9 @@ int ImportMain(const std::string& In, const std::string& Out) {
     }
     std::string Text;
     try {
-        Text = ImportScxml(Data);
+        std::vector<std::string> Notes;
+        Text = ImportScxml(Data, diagram_layout::LayeredLayout, Flat, &Notes);
+        for (const std::string& N : Notes) std::cerr << "statmach-export: " << Excerpt(In, 200) << ":" << N << " (note)\n";
     } catch (const TImportError& E) {
         std::cerr << "statmach-export: " << Excerpt(In, 200) << ":" << E.Line << ": " << E.Message << "\n";
         return 1;
@@ -105,7 +110,7 @@ int ImportMain(const std::string& In, const std::string& Out) {
 
 int main(int argc, char** argv) {
     std::string Form, Out, MachineName, FormatName;
-    bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false;
+    bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false, Flat = false;
     bool Options = true;
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
@@ -128,6 +133,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (Options && A == "--from-scxml") {
             FromScxml = true;
+        } else if (Options && A == "--flatten") {
+            Flat = true;
         } else if (Options && A == "-o") {
             if (!Value("-o", Out)) return Refuse("-o needs a file");
             HaveOut = true;
@@ -150,8 +157,9 @@ int main(int argc, char** argv) {
     if (FromScxml) {
         if (!HaveOut || Out.empty()) return Refuse("no output: give -o FORM.dfm");
         if (HaveMachine || !FormatName.empty()) return Refuse("--machine and --format are for export only");
-        return ImportMain(Form, Out);
+        return ImportMain(Form, Out, Flat);
     }
+    if (Flat) return Refuse("--flatten is for --from-scxml only");
     if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
     std::optional<TFormat> Format = FormatNamed(FormatName);
     if (!Format) Format = FormatNamed(ExtensionOf(Out));

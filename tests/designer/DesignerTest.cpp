@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "common/Programs.h"
@@ -481,5 +482,45 @@ TEST_F(DesignerProgram, SurrogatePairsSurviveOpenAndSave) {
         TRun R = Play(Actions, In);
         EXPECT_EQ(R.Status, 0) << R.Err;
         EXPECT_EQ(ReadFile(Out), Text) << Actions;
+    }
+}
+
+// Edit > Arrange (play: arrange) lays the demo's machine out with Graphviz's
+// dot: every state on the grid, none over another, the start state above
+// the rest, the machine grown to show them; undo gives the form back whole.
+TEST_F(DesignerProgram, ArrangeLaysTheMachineOutOnTheGridInOneUndoStep) {
+    const std::string Arranged = Path("arranged.dfm"), Undone = Path("undone.dfm");
+    TRun R = Play("arrange,save:" + Arranged + ",undo,save:" + Undone, Demo);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Undone), ReadFile(Demo));
+    const std::string Text = ReadFile(Arranged);
+    ASSERT_NE(Text, ReadFile(Demo));
+    std::regex Bounds(R"re(object (\w+): TState(Node|Start|Stop|Boolean|Transition|Link)\n\s*Left = (-?\d+)\n\s*Top = (-?\d+)\n\s*Width = (\d+)\n\s*Height = (\d+))re");
+    struct TBox { std::string Name; int L, T, R, B; };
+    std::vector<TBox> Boxes;
+    for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Bounds); It != std::sregex_iterator(); ++It) {
+        int L = std::stoi((*It)[3]), T = std::stoi((*It)[4]);
+        Boxes.push_back({(*It)[1], L, T, L + std::stoi((*It)[5]), T + std::stoi((*It)[6])});
+    }
+    ASSERT_EQ(Boxes.size(), 10u) << Text;
+    std::smatch M;
+    ASSERT_TRUE(std::regex_search(Text, M, std::regex(R"re(TStateMachine\n\s*Left = -?\d+\n\s*Top = -?\d+\n\s*Width = (\d+)\n\s*Height = (\d+))re")));
+    const int MachineWidth = std::stoi(M[1]), MachineHeight = std::stoi(M[2]);
+    int StartTop = 0;
+    for (const TBox& B : Boxes)
+        if (B.Name == "StateStart1") StartTop = B.T;
+    for (size_t I = 0; I < Boxes.size(); ++I) {
+        SCOPED_TRACE(Boxes[I].Name);
+        EXPECT_EQ(Boxes[I].L % 8, 0);
+        EXPECT_EQ(Boxes[I].T % 8, 0);
+        EXPECT_LE(Boxes[I].R, MachineWidth);
+        EXPECT_LE(Boxes[I].B, MachineHeight);
+        if (Boxes[I].Name != "StateStart1") {
+            EXPECT_GT(Boxes[I].T, StartTop);
+        }
+        for (size_t K = 0; K < I; ++K)
+            EXPECT_TRUE(Boxes[I].L >= Boxes[K].R || Boxes[K].L >= Boxes[I].R || Boxes[I].T >= Boxes[K].B ||
+                        Boxes[K].T >= Boxes[I].B)
+                << "over " << Boxes[K].Name;
     }
 }

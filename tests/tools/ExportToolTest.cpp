@@ -424,6 +424,26 @@ TEST_F(ExportTool, ScxmlWrittenElsewhereBecomesADiagram) {
     // And it is a diagram the exports take.
     R = Export(Quote(Path("door.dfm")) + " -o - --format mmd");
     EXPECT_EQ(R.Status, 0) << R.Err;
+    // Laid out by Graphviz's dot: on the grid, apart, the final state below the others.
+    std::regex Bounds(R"re(object (\w+): TState(?!Machine)\w+\n\s*Left = (-?\d+)\n\s*Top = (-?\d+)\n\s*Width = (\d+)\n\s*Height = (\d+))re");
+    struct TBox { std::string Name; int L, T, R, B; };
+    std::vector<TBox> Boxes;
+    for (auto It = std::sregex_iterator(Form.begin(), Form.end(), Bounds); It != std::sregex_iterator(); ++It) {
+        int L = std::stoi((*It)[2]), T = std::stoi((*It)[3]);
+        Boxes.push_back({(*It)[1], L, T, L + std::stoi((*It)[4]), T + std::stoi((*It)[5])});
+    }
+    ASSERT_EQ(Boxes.size(), 4u) << Form;
+    for (size_t I = 0; I < Boxes.size(); ++I) {
+        EXPECT_EQ(Boxes[I].L % 8, 0) << Boxes[I].Name;
+        EXPECT_EQ(Boxes[I].T % 8, 0) << Boxes[I].Name;
+        for (size_t K = 0; K < I; ++K)
+            EXPECT_TRUE(Boxes[I].L >= Boxes[K].R || Boxes[K].L >= Boxes[I].R || Boxes[I].T >= Boxes[K].B ||
+                        Boxes[K].T >= Boxes[I].B)
+                << Boxes[K].Name << " and " << Boxes[I].Name << " overlap";
+        if (Boxes[I].Name != "done") {
+            EXPECT_LT(Boxes[I].T, Boxes.back().T) << Boxes[I].Name;
+        }
+    }
 }
 
 TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
@@ -542,6 +562,97 @@ TEST_F(ExportTool, BytesTheDeclaredEncodingCannotHoldAreOneMessage) {
     EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
     EXPECT_NE(R.Err.find("enc.scxml:2: not well-formed XML"), std::string::npos) << R.Err;
     EXPECT_FALSE(Exists(Path("out.dfm")));
+}
+
+} // namespace
+
+namespace {
+
+const std::string Coffee = std::string(STATMACH_TEST_DATA_DIR) + "/scxml/coffee.scxml";
+
+// A file written by hand, with a compound state: refused as it stands,
+// flattened with --flatten (a note), and the form made of it runs in the
+// designer's Run mode to its final state.
+TEST_F(ExportTool, AHandWrittenFileFlattensAndRunsToItsFinalState) {
+    testing_support::TRun R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")));
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("coffee.scxml:9: <state> in <state id=\"brewing\">"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("--flatten"), std::string::npos) << R.Err;
+    EXPECT_FALSE(Exists(Path("c.dfm")));
+    R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")) + " --flatten");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_NE(R.Err.find("coffee.scxml:8: the compound state 'brewing' is flattened: its 4 states are lifted out, "
+                         "a transition to it enters 'grind' (note)"),
+              std::string::npos)
+        << R.Err;
+    testing_support::TRun Sim = RunProgram(
+        STATMACH_DESIGNER_PATH, "--headless --trace --play 'run,start,wait:100,answer:yes,wait:100,answer:no,wait:100,"
+                                "answer:no,wait:100' " + Quote(Path("c.dfm")));
+    ASSERT_EQ(Sim.Status, 0) << Sim.Err;
+    std::vector<std::string> Entered;
+    for (const std::string& L : Sim.Lines)
+        if (L.rfind("enter\t", 0) == 0) Entered.push_back(L.substr(6, L.find('\t', 6) - 6));
+    EXPECT_EQ(Entered, (std::vector<std::string>{"idle", "grind", "heat", "pour", "served", "idle", "done"}));
+    EXPECT_NE(Read(Path("c.dfm")).find("object done: TStateStop"), std::string::npos);
+}
+
+TEST_F(ExportTool, WhatFlatteningCannotSayIsRefusedNamingItsLine) {
+    const std::string Head = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" version=\"1.0\">\n";
+    struct TRow {
+        std::string Title, Body;
+        int Line;
+        std::string Says;
+    } Rows[] = {
+        {"history", "<state id=\"a\">\n<state id=\"b\"/>\n<history id=\"h\"/>\n</state>\n</scxml>", 4, "<history>"},
+        {"a parallel state inside", "<state id=\"a\">\n<parallel id=\"p\"/>\n</state>\n</scxml>", 3, "<parallel>"},
+        {"an invocation", "<state id=\"a\">\n<state id=\"b\"/>\n<invoke/>\n</state>\n</scxml>", 4, "<invoke>"},
+        {"a script", "<state id=\"a\">\n<state id=\"b\">\n<onentry><script/></onentry>\n</state>\n</state>\n</scxml>",
+         4, "<onentry>"},
+        {"a final state nothing leaves", "<state id=\"a\">\n<state id=\"b\"/>\n<final id=\"f\"/>\n</state>\n</scxml>", 4,
+         "done.state.a"},
+        {"an initial state that is not a child",
+         "<state id=\"a\" initial=\"z\">\n<state id=\"b\"/>\n</state>\n</scxml>", 2, "'z'"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        Write(Path("in.scxml"), Head + Row.Body);
+        testing_support::TRun R =
+            Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")) + " --flatten");
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": "), std::string::npos) << R.Err;
+        EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
+        EXPECT_FALSE(Exists(Path("out.dfm")));
+    }
+    // Nested compound states flatten all the way; their transitions reach the innermost.
+    Write(Path("nested.scxml"), Head + "<state id=\"a\">\n<state id=\"b\">\n<state id=\"c\"/>\n</state>\n"
+                                      "<transition target=\"f\"/>\n</state>\n<final id=\"f\"/>\n</scxml>");
+    testing_support::TRun R =
+        Export("--from-scxml " + Quote(Path("nested.scxml")) + " -o " + Quote(Path("n.dfm")) + " --flatten");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Form = Read(Path("n.dfm"));
+    EXPECT_NE(Form.find("object c: TStateStart"), std::string::npos) << Form;
+    EXPECT_NE(Form.find("DefaultTransition = f"), std::string::npos) << Form;
+    EXPECT_EQ(Export(Quote(DemoDfm) + " -o " + Quote(Path("x.scxml")) + " --flatten").Status, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The README shows the demo's diagram as the export writes it now.
+TEST_F(ExportTool, TheReadmesMermaidBlockIsWhatTheExportWrites) {
+    const std::string Readme = Read(STATMACH_README);
+    const std::string Open = "```mermaid\n";
+    size_t From = Readme.find(Open);
+    ASSERT_NE(From, std::string::npos) << "no Mermaid block in the README";
+    From += Open.size();
+    size_t To = Readme.find("```", From);
+    ASSERT_NE(To, std::string::npos);
+    testing_support::TRun R = Export(Quote(DemoDfm) + " -o - --format mmd");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::string Written;
+    for (const std::string& L : R.Lines) Written += L + "\n";
+    EXPECT_EQ(Readme.substr(From, To - From), Written);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "Arrange.h"
 #include "QuickFix.h"
 #include "Simulation.h"
 #include "Wiring.h"
@@ -219,6 +220,18 @@ TOutcome Rename(TPlayer& P, const TAction& A) {
     TOutcome Out = poDone;
     try {
         P.Session.Rename(C, A.Args[0].substr(Colon + 1));
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
+TOutcome ArrangeStates(TPlayer& P, const TAction& A) {
+    TOutcome Out = poDone;
+    try {
+        Arrange(P.Session.Designer());
     } catch (const Exception& E) {
         P.Session.Error(E.Message());
         Out = P.Refused(A, E.Message());
@@ -499,6 +512,7 @@ const TVerb Verbs[] = {
     {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
     {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
     {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
+    {"arrange", taNone, "", "lays out the selected states, the selected machines or every machine (Graphviz's dot)", ArrangeStates},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
     {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
     {"fix", taValue, "NAME[:TARGET]",

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "Arrange.h"
 #include "Attach.h"
 #include "Commands.h"
 #include "FormHost.h"
@@ -266,6 +267,8 @@ void TWindow::AddCommands() {
                        [=] { return Editing() && S->Designer().Selection().size() >= (K == akAcross || K == akDown ? 3u : 2u); },
                        [this, K] { Guarded(FSession, [&] { AlignSelection(FSession.Designer(), static_cast<TAlignKind>(K)); }); },
                        nullptr, K == akLeft});
+    FCommands.Add({"Edit/Arrange", {}, ksAnywhere, [=] { return Editing() && CanArrange(S->Designer()); },
+                   [this] { Guarded(FSession, [&] { Arrange(FSession.Designer()); }); }, nullptr, true});
     FCommands.Add({"View/Zoom in", Key('=', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), +1), nullptr); }});
     FCommands.Add({"View/Zoom out", Key('-', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(ZoomStep(FHost.Zoom(), -1), nullptr); }});
     FCommands.Add({"View/Actual size", Key('0', Ctrl), ksAnywhere, nullptr, [this] { ZoomTo(100, nullptr); }});
