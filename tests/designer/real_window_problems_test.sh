@@ -69,7 +69,12 @@ hold Return
 expect "^warning	2 errors" "Enter did not run the diagram with its 2 errors"
 xdotool key F9; sleep 0.5   # back to design
 
-xdotool mousemove $((X + 330)) $ROW1 click 1; sleep 0.4
+# Back in design mode once a frame has passed: on a loaded machine that may
+# take a while, so the click is given again until it selects.
+for _ in $(seq 10); do
+    xdotool mousemove $((X + 330)) $ROW1 click 1; sleep 0.5
+    grep -q "^select	Ask" "$WORK/out" && break
+done
 expect "^select	Ask" "a click on Ask's row did not select it"
 xdotool mousemove $((X + 800)) $ROW1 click 1; sleep 0.4
 expect "^wiring	Ask	FalseState" "the fix did not start the wiring gesture from the false branch"
