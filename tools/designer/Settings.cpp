@@ -48,7 +48,7 @@ bool ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
 
 std::string TSettings::Folder() {
     const char* Config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path.
+    // The base directory rules ignore a relative path.
     if (Config && Config[0] == '/') return std::string(Config) + "/statmach-designer";
     const char* Home = std::getenv("HOME");
     if (Home && Home[0] == '/') return std::string(Home) + "/.config/statmach-designer";
