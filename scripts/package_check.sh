@@ -174,7 +174,7 @@ check_hello_pkgconfig "$WORK/static-moved"
 SHARED="$ROOT/build/shared"
 cmake -S "$ROOT" -B "$SHARED" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
       -DSTATMACH_BENCH=OFF >/dev/null
-cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach-check statmach-export statmach-formc \
+cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach_live statmach-check statmach-export statmach-formc \
       >"$WORK/shared-build.log" 2>&1 || fail "the shared libraries did not build" "$WORK/shared-build.log"
 cmake --install "$SHARED" --prefix "$WORK/shared" >/dev/null
 [ -f "$WORK/shared/lib/libstatmach_platform_core.so" ] || fail "the shared libraries are not installed under our names"
