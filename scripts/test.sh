@@ -17,6 +17,7 @@ configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON 
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-suppressions.txt:print_suppressions=0"
 
 echo "== tests: normal build =="
 ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$(nproc)"

@@ -486,13 +486,15 @@ void Flatten(xmlNode* Root, std::vector<std::string>& Notes) {
                     DoneTarget = Attribute(T, "target");
                 else if (Attribute(T, "event").value_or("").rfind("done.state.", 0) != 0)
                     ++Given;
+            // Refused before anything is unlinked, so nothing is left outside the document.
+            for (xmlNode* C : Children)
+                if (Name(C) == "final" && !DoneTarget)
+                    Fail(C, "<final> in <state id=\"" + Id + "\"> ends the compound, which no transition on done.state." +
+                                Id + " leaves");
             xmlNode* After = N;
             for (xmlNode* C : Children) {
                 xmlUnlinkNode(C);
                 if (Name(C) == "final") {
-                    if (!DoneTarget)
-                        Fail(C, "<final> in <state id=\"" + Id +
-                                    "\"> ends the compound, which no transition on done.state." + Id + " leaves");
                     xmlNodeSetName(C, X("state"));
                     xmlNode* T = xmlNewChild(C, C->ns, X("transition"), nullptr);
                     xmlSetProp(T, X("target"), X(DoneTarget->c_str()));
