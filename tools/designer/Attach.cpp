@@ -194,6 +194,12 @@ void TLiveClient::Handle(const TMessage& M) {
         if (M.HasBlock) *FRecord << '\t' << M.Block.size() << '\n' << M.Block;
         *FRecord << '\n';
         FRecord->flush();
+        if (!*FRecord) {
+            // A full disk: said, and the attach ends with 1, never as if the trace were whole.
+            FNote("the recording could not be written on; it stops here");
+            FRefused = true;
+            FRecord.reset();
+        }
     }
     const auto& F = M.Fields;
     auto At = [&](size_t I) { return I < F.size() ? F[I] : std::string(); };
