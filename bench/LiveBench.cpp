@@ -147,15 +147,18 @@ void LiveShownMillionSteps(benchmark::State& State) {
     // Warm: the queue, the caches and the endpoint's buffers at their working size.
     for (int I = 0; I < 1000; ++I) Application->ProcessOneMessage();
     const double Start = ResidentKiB();
-    double Least = Start, Most = Start;
+    double Least = Start, Most = Start, FirstBlock = Start;
     for (auto _ : State) {
         for (int Block = 0; Block < 10; ++Block) {
             for (int I = 0; I < 100000; ++I) Application->ProcessOneMessage();
             const double Now = ResidentKiB();
+            if (Block == 0) FirstBlock = Now;
             Least = std::min(Least, Now);
             Most = std::max(Most, Now);
         }
     }
+    // Growth after the first hundred thousand steps is what a long run keeps adding.
+    State.counters["rss_after_100000_KiB"] = FirstBlock;
     State.counters["rss_start_KiB"] = Start;
     State.counters["rss_end_KiB"] = ResidentKiB();
     State.counters["rss_least_KiB"] = Least;
