@@ -1,8 +1,9 @@
 // The form designer's history: N components dropped one by one into a
 // machine, then every drop undone. Each step costs what the form's size
 // costs, so the whole run grows with N squared and no faster.
-// And the designer window's frames on the 1,000-control diagram zoomed out
-// to 25 %: one while the view is panned, one while a wire is dragged.
+// And the designer window's frames on the 1,000- and 10,000-control diagrams
+// zoomed out to 25 %: one while the view is panned, one while a wire is
+// dragged, one while a control is dragged.
 
 #include <benchmark/benchmark.h>
 
@@ -107,10 +108,10 @@ TSurface PictureOf(TForm* F) {
 
 // A frame while the view is dragged across the diagram at 25 %: the form
 // itself paints nothing, the area and the overview are drawn again from the
-// picture. Frames per second = 1 / this.
+// picture. Frames per second = 1 / this. Argument: the diagram's controls.
 void DesignerPanFrame(benchmark::State& State) {
     RegisterStatmachClasses();
-    TForm* F = bench::MakeLargeDiagram();
+    TForm* F = bench::MakeLargeDiagram(static_cast<int32_t>(State.range(0)));
     TFormArea Area(PictureOf(F));
     if (!Area.Ready()) State.SkipWithError(SDL_GetError());
     int32_t Step = 0;
@@ -121,19 +122,22 @@ void DesignerPanFrame(benchmark::State& State) {
     State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
     TObject::Free(F);
 }
-BENCHMARK(DesignerPanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesignerPanFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A frame of a wiring drag at 25 % on the same diagram, through the
-// window's path: the move goes to the form host as the window's input does,
-// the rubber line is repainted around where it was and is, what the form
-// presented goes to the texture, and the area is drawn.
-void DesignerWireFrameZoomedOut(benchmark::State& State) {
+// A frame of a gesture at 25 % on the same diagram, through the window's
+// path: the move goes to the form host as the window's input does, what it
+// changed is repainted, what the form presented goes to the texture, and the
+// area is drawn. Wire: a press on the selected control's port drags a rubber
+// line. Move: a press inside the selected control drags it.
+enum TGesture { gWire, gMove };
+
+void GestureFrameZoomedOut(benchmark::State& State, TGesture Gesture) {
     RegisterStatmachClasses();
     auto Made = std::make_unique<designer::TFormHost>();
     designer::TFormHost& Host = *Made;
     Application->SetWindowSystem(std::move(Made));
     {
-        TForm* F = bench::MakeLargeDiagram();
+        TForm* F = bench::MakeLargeDiagram(static_cast<int32_t>(State.range(0)));
         auto* Designer = new TFormDesigner(F);
         auto* Wiring = new designer::TWiring(*Designer);
         Host.Show(F->Handle());
@@ -142,22 +146,27 @@ void DesignerWireFrameZoomedOut(benchmark::State& State) {
         auto* Source = static_cast<statmach::TStateControl*>(F->FindComponent("S420"));
         Designer->Select(Source);
         Application->ProcessMessages();
-        const TPoint Port = designer::TWiring::PortOf(Source);
+        const TPoint Start = Gesture == gWire ? designer::TWiring::PortOf(Source)
+                                              : TPoint{Source->Left() + Source->Width() / 2, Source->Top() + Source->Height() / 2};
         auto Send = [&](uint32_t Msg, TPoint At, TShiftState Shift) {
             Host.Deliver({Msg, 0, At, Shift});
             Application->ProcessMessages();
         };
-        Send(WM_LBUTTONDOWN, Port, {ssLeft});
-        if (!Wiring->Wiring()) State.SkipWithError("the press on the port started no wiring");
+        Send(WM_LBUTTONDOWN, Start, {ssLeft});
+        if (Gesture == gWire && !Wiring->Wiring()) State.SkipWithError("the press on the port started no wiring");
+        if (Gesture == gMove) {
+            Send(WM_MOUSEMOVE, {Start.X + 20, Start.Y + 20}, {ssLeft});
+            if (!Designer->Dragging()) State.SkipWithError("the press inside the control started no drag");
+        }
         Host.UploadChanged(Area.Texture(), true);
         int32_t Step = 0;
         for (auto _ : State) {
             ++Step;
-            Send(WM_MOUSEMOVE, {Port.X + 12 * (Step % 30), Port.Y + 9 * (Step % 20)}, {ssLeft});
+            Send(WM_MOUSEMOVE, {Start.X + 12 * (Step % 30), Start.Y + 9 * (Step % 20)}, {ssLeft});
             Host.UploadChanged(Area.Texture(), false);
             Area.Frame(25, {400, 300});
         }
-        Send(WM_LBUTTONUP, Port, {});
+        Send(WM_LBUTTONUP, Start, {});
         State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
         delete Wiring;
         delete Designer;
@@ -165,6 +174,11 @@ void DesignerWireFrameZoomedOut(benchmark::State& State) {
     }
     Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
 }
-BENCHMARK(DesignerWireFrameZoomedOut)->Unit(benchmark::kMillisecond);
+
+void DesignerWireFrameZoomedOut(benchmark::State& State) { GestureFrameZoomedOut(State, gWire); }
+BENCHMARK(DesignerWireFrameZoomedOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void DesignerDragFrameZoomedOut(benchmark::State& State) { GestureFrameZoomedOut(State, gMove); }
+BENCHMARK(DesignerDragFrameZoomedOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,17 +11,20 @@ using namespace statmach;
 
 namespace bench {
 
-TForm* MakeLargeDiagram() {
+TForm* MakeLargeDiagram(int32_t Count) {
+    const bool Large = Count > 1000;
+    const int32_t Columns = Large ? 100 : 40, PitchX = Large ? 90 : 98, PitchY = Large ? 50 : 115;
+    const int32_t Width = Large ? 69 : 80, Height = Large ? 35 : 41;
     auto* F = new TForm(Application);
-    F->SetClientWidth(4000);
-    F->SetClientHeight(3000);
+    F->SetClientWidth(Large ? Columns * PitchX + 40 : 4000);
+    F->SetClientHeight(Large ? (Count / Columns + 1) * PitchY + 40 : 3000);
     auto* M = new TStateMachine(F);
     M->SetParent(F);
     M->SetAlign(alClient);
     M->SetOptions({soInteractive});
     M->Show();
     std::vector<TStateControl*> Controls;
-    for (int32_t I = 0; I < 1000; ++I) {
+    for (int32_t I = 0; I < Count; ++I) {
         TStateControl* C;
         switch (I % 5) {
         case 0: C = new TStateNode(F); break;
@@ -32,7 +35,7 @@ TForm* MakeLargeDiagram() {
         }
         C->SetName("S" + std::to_string(I));
         C->SetParent(M);
-        C->SetBounds(20 + (I % 40) * 98, 20 + (I / 40) * 115, I % 5 == 3 ? 41 : 80, 41);
+        C->SetBounds(20 + (I % Columns) * PitchX, 20 + (I / Columns) * PitchY, I % 5 == 3 ? Height : Width, Height);
         C->SetHint("State " + std::to_string(I));
         Controls.push_back(C);
     }

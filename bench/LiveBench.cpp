@@ -1,5 +1,8 @@
 // A shown step of a ring of ten states with the live endpoint closed, open
 // with nobody attached, and open with a peer attached that reads everything.
+// And a million such steps with the peer attached: resident memory at the
+// start, after every hundred thousand steps, and at the end, which should
+// stay flat however long the run.
 
 #include <benchmark/benchmark.h>
 
@@ -7,8 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,5 +121,57 @@ void LiveShownStep(benchmark::State& State) {
     Application->ProcessMessages();
 }
 BENCHMARK(LiveShownStep)->ArgName("live")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Resident memory in KiB, as the kernel counts it.
+double ResidentKiB() {
+    std::ifstream In("/proc/self/statm");
+    long Pages = 0, Resident = 0;
+    In >> Pages >> Resident;
+    return static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+void LiveShownMillionSteps(benchmark::State& State) {
+    TStateMachine* Machine = nullptr;
+    TForm* Form = StartShownRing(Machine);
+    static std::string Folder = [] {
+        char Template[] = "/tmp/statmach-live-bench-XXXXXX";
+        return std::string(mkdtemp(Template) ? Template : "/tmp");
+    }();
+    live::TLiveOptions Options;
+    Options.Folder = Folder;
+    auto Peer = std::make_unique<TReader>(live::StartLiveEndpoint(Options));
+    while (!Peer->FReady) {
+        if (!Application->ProcessOneMessage()) Application->WaitMessage(10);
+    }
+    Machine->Execute();
+    // Warm: the queue, the caches and the endpoint's buffers at their working size.
+    for (int I = 0; I < 1000; ++I) Application->ProcessOneMessage();
+    const double Start = ResidentKiB();
+    double Least = Start, Most = Start, FirstBlock = Start;
+    for (auto _ : State) {
+        for (int Block = 0; Block < 10; ++Block) {
+            for (int I = 0; I < 100000; ++I) Application->ProcessOneMessage();
+            const double Now = ResidentKiB();
+            if (Block == 0) FirstBlock = Now;
+            Least = std::min(Least, Now);
+            Most = std::max(Most, Now);
+        }
+    }
+    // Growth after the first hundred thousand steps is what a long run keeps adding.
+    State.counters["rss_after_100000_KiB"] = FirstBlock;
+    State.counters["rss_start_KiB"] = Start;
+    State.counters["rss_end_KiB"] = ResidentKiB();
+    State.counters["rss_least_KiB"] = Least;
+    State.counters["rss_most_KiB"] = Most;
+    State.counters["bytes sent"] = static_cast<double>(Peer->FBytes.load());
+    State.SetItemsProcessed(State.iterations() * 1000000);
+    if (!Machine->Active()) State.SkipWithError("the run ended");
+    Machine->Stop();
+    live::StopLiveEndpoint();
+    Peer.reset();
+    TObject::Free(Form);
+    Application->ProcessMessages();
+}
+BENCHMARK(LiveShownMillionSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

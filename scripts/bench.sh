@@ -16,7 +16,7 @@ OUT="$ROOT/build/bench-results"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.csv
 # One run per benchmark: the CSV reporter wants the same counters in every row.
-for b in engine_bench render_bench form_load_bench checks_bench; do
+for b in engine_bench render_bench form_load_bench checks_bench designer_bench live_bench; do
     i=0
     while read -r name; do
         i=$((i + 1))
@@ -43,6 +43,11 @@ function ratio(what, ours, peer, goal) {
     if (!(ours in ns) || !(peer in ns)) { printf "| %s | %s | %s | (not built) | %s |\n", what, ours, peer, goal; return }
     printf "| %s | %s = %s | %s = %s | %.2fx | %s |\n", what, ours, show(ns[ours]), peer, show(ns[peer]), ns[ours] / ns[peer], goal
 }
+# A frame of the designer against the aim of 30 frames a second.
+function frame(what, ours) {
+    if (!(ours in ns)) { printf "| %s | %s | | (not built) | at least 30 frames a second |\n", what, ours; return }
+    printf "| %s | %s = %s | 30 frames a second = 33.33 ms | %.1f frames a second | at least 30 frames a second |\n", what, ours, show(ns[ours]), 1e9 / ns[ours]
+}
 END {
     print "| benchmark | median |"; print "|---|---|"
     for (i = 1; i <= count; i++) {
@@ -60,6 +65,9 @@ END {
     ratio("repaint of 1,000 controls", "RepaintLargeDiagram", "CairoLargeDiagram", "at most 0.8x")
     ratio("repaint of 1,000 controls against a plain fill", "RepaintLargeDiagram", "FillSurface/4000/3000", "at most 8x")
     ratio("plain fill 4000 x 3000", "FillSurface/4000/3000", "CairoFillSurface/4000/3000", "at most 1.5x")
+    frame("designer pan frame at 25 %, 10,000 controls", "DesignerPanFrame/10000")
+    frame("designer drag frame at 25 %, 10,000 controls", "DesignerDragFrameZoomedOut/10000")
+    frame("designer wiring frame at 25 %, 10,000 controls", "DesignerWireFrameZoomedOut/10000")
     if ("StateNodeBytes" in bytes)
         printf "| state node with its connector | %d bytes (sizeof %d) | Qt 5 QState about 494 bytes | %.2fx | at most 480 bytes |\n", bytes["StateNodeBytes"], nodesize["StateNodeBytes"], bytes["StateNodeBytes"] / 494
 }' "$OUT"/*.csv

@@ -548,12 +548,11 @@ void TSession::Poll() {
             std::string Key = S->Name() + "\t" + std::to_string(K);
             std::string Now = std::string(C->Path() <= statmach::spRightBottom ? PathNames[C->Path()] : "spAuto") + "\t" +
                               std::to_string(C->Offset());
-            auto It = std::find_if(FSaidPaths.begin(), FSaidPaths.end(), [&](const auto& E) { return E.first == Key; });
-            if (It == FSaidPaths.end()) {
-                FSaidPaths.emplace_back(Key, Now);
-            } else if (It->second != Now) {
+            // Looked up by name: a form of ten thousand connectors is polled after every change.
+            auto [It, New] = FSaidPaths.try_emplace(std::move(Key), Now);
+            if (!New && It->second != Now) {
                 It->second = Now;
-                Trace("path\t" + Key + "\t" + Now);
+                Trace("path\t" + It->first + "\t" + Now);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -169,7 +170,7 @@ private:
     bool FQuiet = false;
     // What the trace last said.
     std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
-    std::vector<std::pair<std::string, std::string>> FSaidPaths;  // connector -> "Path Offset"
+    std::unordered_map<std::string, std::string> FSaidPaths;  // connector -> "Path Offset"
     std::unique_ptr<TSimulation> FSimulation;
     std::unique_ptr<TLiveClient> FLive;
     uint64_t FLiveCoverageAsked = 0;
