@@ -134,7 +134,9 @@ TEST_F(AttachTest, ARecordedRunReplaysTheDemosStatesAndSeeksToEachMoment) {
     EXPECT_EQ(Enters(Played.Lines), Demo);
     // Each moment shows the state last entered before it, reached from the
     // start or dragged back from the end.
-    for (size_t Moment : {size_t{1}, size_t{7}, Played.Lines.size() / 2, Played.Lines.size()}) {
+    size_t First = 0;  // the moment of the first state entered (the demo was held before it)
+    while (First < Played.Lines.size() && Played.Lines[First].rfind("enter\t", 0) != 0) ++First;
+    for (size_t Moment : {First + 1, First + 7, Played.Lines.size() / 2, Played.Lines.size()}) {
         std::string Last;
         for (size_t I = 0; I < Moment; ++I)
             if (Played.Lines[I].rfind("enter\t", 0) == 0) Last = Played.Lines[I].substr(6, Played.Lines[I].find('\t', 6) - 6);

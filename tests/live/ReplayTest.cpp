@@ -17,7 +17,7 @@ using testing_support::FilesTest;
 // form's stream block (lines 4 to 6), then what the program sent.
 const std::string Form = "object Main: TForm\nend";
 const std::string Recording = "hello\tstatmach-live\t1\tdemo\t42\n"
-                              "machine\tMain\tMachine1\tIdle\tactive\n"
+                              "machine\tMain\tMain.Machine1\tIdle\tactive\n"
                               "ready\n"
                               "stream\tMain\t" + std::to_string(Form.size()) + "\n" + Form + "\n" +
                               "enter\t100\tMain.Machine1\tA\tAlpha\n"     // line 7

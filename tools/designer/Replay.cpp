@@ -63,7 +63,7 @@ void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, boo
         R.Program = F[3];
         R.Pid = F[4];
     } else if (M.Verb() == "machine") {
-        R.Start[F[1] + "." + F[2]] = F[3];
+        R.Start[F[2]] = F[3];  // named FORM.MACHINE already, as in the events
     } else if (M.Verb() == "stream") {
         if (!HaveForm) R.Form = M.Block;
         HaveForm = true;
