@@ -293,7 +293,9 @@ void TSession::OpenReplay(const std::string& Path) {
     if (FLive) FLive->Detach();
     FLive.reset();
     const TRecording& R = Replay->Recording();
-    OpenData(R.Form, R.Program + " (pid " + R.Pid + ", replay of " + Path + ")");
+    // The window's title takes what follows the last '/': the recording's own name.
+    const std::string Name = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
+    OpenData(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
     Run();
     FSimulation->SetLive(true);  // the recording moves the highlight, nothing runs
     FReplay = std::move(Replay);
