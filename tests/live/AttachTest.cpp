@@ -115,6 +115,45 @@ TEST_F(AttachTest, DesignerSeesTheSameStatesAsTheDemosTraceAndTheSameCoverage) {
     EXPECT_EQ(Slurp(Path("live.cov")), Slurp(Path("demo.cov")));
 }
 
+TEST_F(AttachTest, ARecordedRunReplaysTheDemosStatesAndSeeksToEachMoment) {
+    StartDemo("--live-wait --trace --play start,wait:40,close");
+    const std::string Recording = Path("demo.trace");
+    auto R = Designer("record:" + Recording + ",continue,wait:ended");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    auto Demo = LinesStarting(Slurp(Path("demo.out")), "enter\t");
+    EXPECT_GE(Demo.size(), 40u);
+    // The form the demo ran is in the recording, as the program sent it.
+    EXPECT_NE(Slurp(Recording).find("\nstream\t"), std::string::npos);
+
+    auto Replay = [&](const std::string& Script) {
+        return testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --replay " + Recording + " --play " + Script);
+    };
+    auto Played = Replay("play");
+    EXPECT_EQ(Played.Status, 0) << Played.Err;
+    EXPECT_EQ(Enters(Played.Lines), Demo);
+    // Each moment shows the state last entered before it, reached from the
+    // start or dragged back from the end.
+    size_t First = 0;  // the moment of the first state entered (the demo was held before it)
+    while (First < Played.Lines.size() && Played.Lines[First].rfind("enter\t", 0) != 0) ++First;
+    for (size_t Moment : {First + 1, First + 7, Played.Lines.size() / 2, Played.Lines.size()}) {
+        std::string Last;
+        for (size_t I = 0; I < Moment; ++I)
+            if (Played.Lines[I].rfind("enter\t", 0) == 0) Last = Played.Lines[I].substr(6, Played.Lines[I].find('\t', 6) - 6);
+        for (const std::string& Script : {"seek:" + std::to_string(Moment), "play,seek:" + std::to_string(Moment)}) {
+            auto S = Replay(Script);
+            EXPECT_EQ(S.Status, 0) << S.Err;
+            auto States = LinesStarting([&] {
+                std::string All;
+                for (const auto& L : S.Lines) All += L + "\n";
+                return All;
+            }(), "state\t");
+            ASSERT_EQ(States.size(), 1u) << Script;
+            EXPECT_EQ(States[0].substr(States[0].rfind('\t') + 1), Last) << Script;
+        }
+    }
+}
+
 TEST_F(AttachTest, ABreakpointHoldsTheDemoBeforeItsStateAndContinueEntersIt) {
     StartDemo("--live-wait --trace --play start,wait:20,close");
     auto R = Designer("break:StateNode2,continue,wait:pause,clear:StateNode2,continue,wait:ended");

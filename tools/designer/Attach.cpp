@@ -46,6 +46,7 @@ TLiveClient::TLiveClient(std::function<void(const std::string&)> Trace, std::fun
     : FTraceOut(std::move(Trace)), FNote(std::move(Note)) {}
 
 TLiveClient::~TLiveClient() {
+    StopRecording();
     if (FFd >= 0) close(FFd);
 }
 
@@ -162,8 +163,28 @@ std::string TLiveClient::Stream() {
 }
 
 void TLiveClient::Record(const std::string& Path) {
-    FRecord = std::make_unique<std::ofstream>(Path, std::ios::binary | std::ios::trunc);
-    if (!*FRecord) throw Exception("cannot write " + Excerpt(Path, 200));
+    if (Path.empty()) throw Exception("no file to record to");
+    StopRecording();
+    FRecordLost = false;
+    FRecorded = FHeader;
+    FRecordPath = Path;
+    // The form goes into the recording as the stream answer is handled.
+    Stream();
+}
+
+bool TLiveClient::StopRecording() {
+    if (FRecordPath.empty()) return true;
+    const std::string Path = FRecordPath;
+    FRecordPath.clear();
+    try {
+        platform::WriteFileReplacing(Path, FRecorded);
+    } catch (const Exception& E) {
+        FNote("the recording was not written: " + E.Message());
+        FRecordLost = true;
+    }
+    FRecorded.clear();
+    FRecorded.shrink_to_fit();
+    return !FRecordLost;
 }
 
 void TLiveClient::Detach() {
@@ -178,6 +199,7 @@ void TLiveClient::Detach() {
     FGone = true;
     close(FFd);
     FFd = -1;
+    StopRecording();
 }
 
 void TLiveClient::MarkGone() {
@@ -185,20 +207,27 @@ void TLiveClient::MarkGone() {
     FGone = true;
     FHeld = false;
     if (!FDetaching) FTraceOut("ended\tthe program has ended");
+    // While detaching, what the program sent last is still read.
+    if (!FDetaching) StopRecording();
 }
 
 // The trace of Run mode: enter, pause, ended (and exception, dropped).
 void TLiveClient::Handle(const TMessage& M) {
-    if (FRecord) {
-        for (size_t I = 0; I < M.Fields.size(); ++I) *FRecord << (I ? "\t" : "") << M.Fields[I];
-        if (M.HasBlock) *FRecord << '\t' << M.Block.size() << '\n' << M.Block;
-        *FRecord << '\n';
-        FRecord->flush();
-        if (!*FRecord) {
-            // A full disk: said, and the attach ends with 1, never as if the trace were whole.
-            FNote("the recording could not be written on; it stops here");
-            FRefused = true;
-            FRecord.reset();
+    if (!FReady || !FRecordPath.empty()) {
+        // As the program sent it (the reader took every field as it came).
+        std::string Line;
+        for (size_t I = 0; I < M.Fields.size(); ++I) Line += (I ? "\t" : "") + M.Fields[I];
+        if (M.HasBlock) Line += "\t" + std::to_string(M.Block.size()) + "\n" + M.Block;
+        Line += '\n';
+        if (!FReady) {
+            if (M.Verb() == "hello" || M.Verb() == "machine" || M.Verb() == "ready" || M.Verb() == "pause") FHeader += Line;
+            if (M.Verb() == "ready") FReady = true;
+        } else if (FRecorded.size() + Line.size() > platform::MaxInputFileSize) {
+            // A recording larger than a replay reads would be of no use.
+            if (!FRecordLost) FNote("the recording is full; what the program sends now is not in it");
+            FRecordLost = true;
+        } else {
+            FRecorded += Line;
         }
     }
     const auto& F = M.Fields;
@@ -282,7 +311,7 @@ const TVerb Verbs[] = {
     {"clear", "NAME", "takes the breakpoint off state NAME"},
     {"coverage", "FILE", "writes the program's coverage now (or its last, when it has ended) to FILE"},
     {"stream", "FILE", "writes the program's first form as it is now, as text, to FILE"},
-    {"record", "FILE", "writes every line the program sends from now on to FILE"},
+    {"record", "FILE", "records the run from now on to FILE, with the form, for --replay (written at the end)"},
     {"detach", "", "lets go of the program, which runs on"},
 };
 
@@ -405,7 +434,8 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
         Errors << "statmach-designer: " << E.Message() << '\n';
         return 1;
     }
-    return C.Refused() ? 1 : 0;
+    if (!C.StopRecording()) return 1;
+    return C.Refused() || C.RecordLost() ? 1 : 0;
 }
 
 } // namespace designer

@@ -5,7 +5,6 @@
 // and detach. The window's live view reads through the same client.
 
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -53,7 +52,18 @@ public:
     std::string Stream();
     // Tells the program it goes on alone, reads what it had sent, closes.
     void Detach();
+    // Records the run from now on for a later replay: the hello, each
+    // machine's state, the form as it is now (asked for and waited for) and
+    // every line after. Kept in memory and written to Path, whole and never
+    // half, when the recording stops: StopRecording, detaching, the program
+    // ending or the client going away. Raises when the form does not come.
     void Record(const std::string& Path);
+    // Writes what was recorded; false (and a note) when it could not be.
+    bool StopRecording();
+    bool Recording() const { return !FRecordPath.empty(); }
+    const std::string& RecordPath() const { return FRecordPath; }
+    // A recording that could not be written or was cut at its bound.
+    bool RecordLost() const { return FRecordLost; }
 
     bool Gone() const { return FGone; }
     const std::string& Fault() const { return FFault; }
@@ -77,7 +87,11 @@ private:
     int FFd = -1;
     statmach::live::TMessageReader FReader;
     std::deque<statmach::live::TMessage> FQueue;
-    std::unique_ptr<std::ofstream> FRecord;
+    std::string FHeader;       // what came up to "ready": a recording begins with it
+    bool FReady = false;
+    std::string FRecordPath;   // "" when not recording
+    std::string FRecorded;
+    bool FRecordLost = false;
     bool FGone = false;
     bool FDetaching = false;
     bool FHeld = false;

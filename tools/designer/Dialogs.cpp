@@ -92,6 +92,12 @@ void TDialogs::Draw() {
             });
         });
         return;
+    case dlgReplay:
+        AskPath("Replay trace", [&](const std::string& P) {
+            Guarded(FSession, [&] { FSession.OpenReplay(P); });
+            FHost.Invalidate();
+        });
+        return;
     case dlgOpen: AskPath("Open", [&](const std::string& P) { Guarded(FSession, [&] { FSession.Open(P); }); }); return;
     case dlgSaveAs: AskPath("Save As", [&](const std::string& P) { Guarded(FSession, [&] { FSession.Save(P); }); }); return;
     case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;

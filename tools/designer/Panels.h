@@ -80,8 +80,14 @@ public:
     void Draw();
 
 private:
+    void DrawReplay(TReplay& Replay);
     TSession& FSession;
     bool FFollowTrace = true;
+    // The replay's timeline playing: from which moment, since when, how fast.
+    bool FPlaying = false;
+    uint64_t FPlayFromMs = 0, FPlayFromUs = 0;
+    int FSpeed = 1;
+    std::string FRecordPath = "live.trace";  // where the live view's Record button writes
 };
 
 // The diagram checks' problems of the form as it stands: severity,
@@ -108,7 +114,7 @@ private:
     TSession& FSession;
 };
 
-enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun, dlgAskOpenFile };
+enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun, dlgAskOpenFile, dlgReplay };
 
 // The modal questions (a file's name, whether to save first) and message boxes.
 class TDialogs {

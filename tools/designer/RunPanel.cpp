@@ -2,9 +2,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Attach.h"
 #include "Panels.h"
+#include "Replay.h"
 #include "Simulation.h"
 
 namespace designer {
@@ -13,7 +15,7 @@ using namespace platform;
 
 // The live view's controls: the program's state, Pause / Step / Continue,
 // Detach, and its trace.
-static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, bool& Follow) {
+static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, bool& Follow, std::string& RecordPath) {
     Session.PollLive(SDL_GetTicks64());
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Live");
@@ -42,6 +44,22 @@ static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, boo
     if (ImGui::Checkbox("Coverage", &Shown)) Session.SetCoverageShown(Shown);
     ImGui::SameLine();
     ImGui::TextDisabled("(click a state: breakpoint)");
+    // The trace recorded for File > Replay trace...; the file is written
+    // whole when the recording stops (or the program ends, or on detaching).
+    if (Live.Recording()) {
+        ImGui::Text("Recording to %s", Live.RecordPath().c_str());
+        ImGui::SameLine();
+        if (ImGui::Button("Stop recording") && !Live.StopRecording()) Session.Error("the recording was not written");
+    } else {
+        char Buf[1024];
+        std::snprintf(Buf, sizeof Buf, "%s", RecordPath.c_str());
+        ImGui::SetNextItemWidth(200);
+        if (ImGui::InputText("##record", Buf, sizeof Buf)) RecordPath = Buf;
+        ImGui::SameLine();
+        ImGui::BeginDisabled(Gone || RecordPath.empty());
+        if (ImGui::Button("Record")) Guarded(Session, [&] { Live.Record(RecordPath); });
+        ImGui::EndDisabled();
+    }
     ImGui::Separator();
     ImGui::Text("%s", Gone ? "Ended" : Live.Held() ? "Paused" : "Running");
     if (statmach::TStateMachine* M = Sim.Machine(); M && M->State())
@@ -63,11 +81,96 @@ static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, boo
     ImGui::End();
 }
 
+// The replay's timeline: play at the recorded pace (or faster), pause, step,
+// drag to a moment; the recorded trace up to the moment below.
+void TRunPanel::DrawReplay(TReplay& Replay) {
+    FirstPlace(904, 20, 370, 756);
+    ImGui::Begin("Replay");
+    const TRecording& R = Replay.Recording();
+    ImGui::Text("%s, pid %s (recorded)", R.Program.c_str(), R.Pid.c_str());
+    const uint64_t Now = SDL_GetTicks64();
+    bool Moved = false;
+    if (FPlaying) {
+        // Every moment whose recorded time has come since Play was pressed.
+        const uint64_t Due = FPlayFromUs + (Now - FPlayFromMs) * 1000 * static_cast<uint64_t>(FSpeed);
+        while (!Replay.AtEnd() && R.Events[Replay.Moment()].Time <= Due) {
+            Replay.Step();
+            Moved = true;
+        }
+        if (Replay.AtEnd()) FPlaying = false;
+    }
+    auto StartPlaying = [&] {
+        FPlaying = true;
+        FPlayFromMs = Now;
+        FPlayFromUs = Replay.AtEnd() ? 0 : R.Events[Replay.Moment()].Time;
+    };
+    if (ImGui::Button(FPlaying ? "Pause" : "Play")) {
+        if (FPlaying) {
+            FPlaying = false;
+        } else {
+            if (Replay.AtEnd()) {
+                Replay.Seek(0);
+                Moved = true;
+            }
+            StartPlaying();
+        }
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Replay.AtEnd());
+    if (ImGui::Button("Step")) {
+        FPlaying = false;
+        Replay.Step();
+        Moved = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Back to design")) {
+        FPlaying = false;
+        FSession.Design();
+        ImGui::End();
+        return;
+    }
+    bool Shown = FSession.CoverageShown();
+    if (ImGui::Checkbox("Coverage", &Shown)) FSession.SetCoverageShown(Shown);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(120);
+    if (ImGui::SliderInt("Speed", &FSpeed, 1, 100, "x%d") && FPlaying) StartPlaying();
+    int Moment = static_cast<int>(Replay.Moment());
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::SliderInt("##moment", &Moment, 0, static_cast<int>(Replay.Moments()), "moment %d")) {
+        Replay.Seek(static_cast<size_t>(Moment));
+        Moved = true;
+        if (FPlaying) StartPlaying();
+    }
+    if (Moved) FSession.ShowReplayMoment();
+    ImGui::Text("Moment %zu of %zu, %.3f s", Replay.Moment(), Replay.Moments(), static_cast<double>(Replay.Elapsed()) / 1e6);
+    for (const auto& [Machine, State] : Replay.States()) ImGui::Text("%s: %s", Machine.c_str(), State.c_str());
+    if (!Replay.Held().empty()) ImGui::Text("Held before %s", Replay.Held().c_str());
+    ImGui::Separator();
+    ImGui::Checkbox("Follow", &FFollowTrace);
+    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
+    ImGuiListClipper Clip;
+    Clip.Begin(static_cast<int>(Replay.Moment()));
+    while (Clip.Step())
+        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
+            std::string Line = R.Events[static_cast<size_t>(I)].TraceLine();
+            std::replace(Line.begin(), Line.end(), '\t', ' ');
+            ImGui::TextUnformatted(Line.c_str());
+        }
+    if (FFollowTrace && Moved) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
 void TRunPanel::Draw() {
     TSimulation* Sim = FSession.Simulation();
     if (!Sim) return;
     if (TLiveClient* Live = FSession.Live()) {
-        DrawLive(FSession, *Sim, *Live, FFollowTrace);
+        DrawLive(FSession, *Sim, *Live, FFollowTrace, FRecordPath);
+        return;
+    }
+    if (TReplay* Replay = FSession.Replay()) {
+        DrawReplay(*Replay);
         return;
     }
     Sim->Tick(SDL_GetTicks64(), 200);

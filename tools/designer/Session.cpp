@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "Attach.h"
+#include "Replay.h"
 #include "Simulation.h"
 #include "Wiring.h"
 #include "platform/Application.h"
@@ -133,6 +134,7 @@ TSession::~TSession() {
     if (Application) Application->OnInput = nullptr;
     if (FLive) FLive->Detach();
     FLive.reset();
+    FReplay.reset();
     FSimulation.reset();
     FWiring.reset();
     FDesigner.reset();
@@ -221,6 +223,7 @@ void TSession::Design() {
     if (!FSimulation) return;
     if (FLive) FLive->Detach();
     FLive.reset();
+    FReplay.reset();
     // What the simulation covered stays over the diagram.
     FCoverage = FSimulation->Coverage();
     FCoverageShown = !FCoverage.States.empty();
@@ -283,6 +286,32 @@ void TSession::DetachLive() {
         FSimulation->Tell("ended\tdetached: the program runs on");
         FSimulation->SetStatus(rsEnded);
     }
+}
+
+void TSession::OpenReplay(const std::string& Path) {
+    auto Replay = std::make_unique<TReplay>(LoadRecording(Path));
+    if (FLive) FLive->Detach();
+    FLive.reset();
+    const TRecording& R = Replay->Recording();
+    // The window's title takes what follows the last '/': the recording's own name.
+    const std::string Name = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
+    OpenData(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
+    Run();
+    FSimulation->SetLive(true);  // the recording moves the highlight, nothing runs
+    FReplay = std::move(Replay);
+    FCoverageShown = true;
+    ShowReplayMoment();
+}
+
+void TSession::ShowReplayMoment() {
+    if (!FReplay || !FSimulation) return;
+    for (const auto& [Machine, State] : FReplay->States()) FSimulation->ShowEntered(State);
+    statmach::TCoverage& C = FSimulation->Coverage();
+    C.States.clear();
+    C.Connectors.clear();
+    for (const auto& [State, Times] : FReplay->Entered()) C.States[State] = Times;
+    FSimulation->SetStatus(FReplay->AtEnd() ? rsEnded : !FReplay->Held().empty() ? rsPaused : rsRunning);
+    FForm->Invalidate();
 }
 
 void TSession::ShowCoverage(const statmach::TCoverage& Coverage) {

@@ -26,6 +26,7 @@ namespace designer {
 
 class TSimulation;
 class TLiveClient;
+class TReplay;
 class TWiring;
 
 // The palette: every page and its classes, in registration order.
@@ -118,6 +119,16 @@ public:
     void PollLive(uint64_t NowMs);
     void DetachLive();
 
+    // ---- a recorded run, played again
+    // Opens the recording at Path: its form, read-only in Run mode as the
+    // live view shows it, at the recording's start. Raises (changing
+    // nothing) when it cannot be read.
+    void OpenReplay(const std::string& Path);
+    // The replay's timeline; nil when none. It goes with design mode.
+    TReplay* Replay() const { return FReplay.get(); }
+    // Shows the replay's moment: the states highlighted, the coverage up to it.
+    void ShowReplayMoment();
+
     // ---- coverage over the diagram
     // Shows Coverage over the form once it is checked against it; raises
     // (changing nothing) when it is of another form.
@@ -173,6 +184,7 @@ private:
     std::unordered_map<std::string, std::string> FSaidPaths;  // connector -> "Path Offset"
     std::unique_ptr<TSimulation> FSimulation;
     std::unique_ptr<TLiveClient> FLive;
+    std::unique_ptr<TReplay> FReplay;
     uint64_t FLiveCoverageAsked = 0;
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;

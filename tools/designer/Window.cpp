@@ -246,6 +246,8 @@ void TWindow::AddCommands() {
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
     FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
                    [this] { FAttachShown = true; }});
+    FCommands.Add({"File/Replay trace...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
+                   [this] { FDialogs.Ask(dlgReplay); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
     FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
     FCommands.Add({"Edit/Redo", Key('Y', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanRedo(); }, [S] { S->Designer().Redo(); }});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Attach.h"
+#include "Replay.h"
 #include "Check.h"
 #include "Play.h"
 #include "Session.h"
@@ -26,6 +27,8 @@ const char* const Usage =
     "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
     "       statmach-designer --attach PID|SOCKET                 (a window watching a running program)\n"
     "       statmach-designer --headless --attach PID|SOCKET --play ACTIONS\n"
+    "       statmach-designer --replay FILE                       (a recorded run played again)\n"
+    "       statmach-designer --headless --replay FILE --play ACTIONS\n"
     "       statmach-designer --palette\n"
     "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
     "--check: after every action, and after undoing and redoing everything at the\n"
@@ -36,7 +39,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     bool Headless = false, Trace = false, TraceInput = false, Palette = false, Binary = false, Check = false;
-    std::string Script, File, Attach, Screenshot = "statmach-designer.png";
+    std::string Script, File, Attach, Replay, Screenshot = "statmach-designer.png";
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
         if (A == "--headless") {
@@ -55,13 +58,15 @@ int main(int argc, char** argv) {
             Script = argv[++I];
         } else if (A == "--attach" && I + 1 < argc) {
             Attach = argv[++I];
+        } else if (A == "--replay" && I + 1 < argc) {
+            Replay = argv[++I];
         } else if (A == "--screenshot" && I + 1 < argc) {
             Screenshot = argv[++I];
         } else if (A == "--version") {
             std::cout << "statmach-designer " << STATMACH_VERSION << '\n';
             return 0;
         } else if (A == "--help" || A == "-h") {
-            std::cout << Usage << designer::PlayHelp() << designer::AttachHelp();
+            std::cout << Usage << designer::PlayHelp() << designer::AttachHelp() << designer::ReplayHelp();
             return 0;
         } else if (!A.empty() && A[0] == '-') {
             std::cerr << "statmach-designer: unknown argument '" << Excerpt(A) << "'\n" << Usage;
@@ -76,6 +81,16 @@ int main(int argc, char** argv) {
     if (!Attach.empty() && (!File.empty() || (!Headless && !Script.empty()))) {
         std::cerr << "statmach-designer: --attach opens no file, and plays only headless\n" << Usage;
         return 2;
+    }
+    if (!Replay.empty() && (!Attach.empty() || !File.empty() || (!Headless && !Script.empty()))) {
+        std::cerr << "statmach-designer: --replay opens no other file, and plays only headless\n" << Usage;
+        return 2;
+    }
+    if (!Replay.empty() && Headless) {
+        int Status = designer::PlayReplay(Replay, Script, std::cout, std::cerr);
+        TObject::Free(Application);
+        Application = nullptr;
+        return StatusAfterStandardOutput(Status, "statmach-designer");
     }
     if (!Attach.empty() && Headless) {
         int Status = designer::PlayAttached(Attach, Script, std::cout, std::cerr);
@@ -127,9 +142,12 @@ int main(int argc, char** argv) {
                            : designer::Play(Session, Actions, std::cerr);
         } else {
             std::string Why;
-            if (!Attach.empty()) {
+            if (!Attach.empty() || !Replay.empty()) {
                 try {
-                    Session.AttachLive(Attach);
+                    if (!Attach.empty())
+                        Session.AttachLive(Attach);
+                    else
+                        Session.OpenReplay(Replay);
                 } catch (const Exception& E) {
                     std::cerr << "statmach-designer: " << E.Message() << "\n";
                     return 1;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A run of the demo recorded by the designer attached headless, then played
+# again in the designer's real window (statmach-designer --replay FILE): the
+# recorded form opens in the replay view, at the recording's start. A
+# screenshot of the window is kept beside the build.
+set -euo pipefail
+DEMO="$1"
+DESIGNER="$2"
+SHOT="${3:-}"
+source "$(dirname "$0")/../common/virtual_display.sh"
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
+
+"$DEMO" --headless --fast --live-wait --trace --play start,wait:40,close >"$WORK/demo.out" 2>"$WORK/demo.err" &
+DEMO_PID=$!
+"$DESIGNER" --headless --attach "$DEMO_PID" --play "record:$WORK/run.trace,continue,wait:ended" >"$WORK/attached.out" 2>"$WORK/attached.err" ||
+    { echo "FAIL: the run was not recorded"; cat "$WORK/attached.err"; exit 1; }
+wait "$DEMO_PID"
+[ "$(grep -c "^enter	" "$WORK/demo.out")" -ge 40 ] || { echo "FAIL: the demo did not run"; cat "$WORK/demo.err"; exit 1; }
+
+start_virtual_display 1600x1000x24
+start_window "run\\.trace .statmach-demo, pid $DEMO_PID, replay. - statmach-designer" "" \
+    "$DESIGNER" --trace --replay "$WORK/run.trace" --screenshot "$WORK/replay.png"
+xdotool windowmove "$WIN" 0 0; sleep 1
+xdotool key --window "$WIN" F12
+for _ in $(seq 50); do grep -q "^screenshot" "$WORK/out" && break; sleep 0.1; done
+[ -s "$WORK/replay.png" ] || { echo "FAIL: no screenshot of the replay view"; cat "$WORK/err"; exit 1; }
+[ -n "$SHOT" ] && cp "$WORK/replay.png" "$SHOT.png" 2>/dev/null || true
+kill -0 "$APP_PID" || { echo "FAIL: the designer ended"; cat "$WORK/err"; exit 1; }
+echo "designer replays a recorded run of the demo in a real window"

@@ -1,0 +1,104 @@
+// A recorded live trace played again headless: the timeline's moments, and
+// recordings that are damaged refused with their line.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/Programs.h"
+
+namespace {
+
+using testing_support::FilesTest;
+
+// A small recording as the designer writes one: the hello, the machines, the
+// form's stream block (lines 4 to 6), then what the program sent.
+const std::string Form = "object Main: TForm\nend";
+const std::string Recording = "hello\tstatmach-live\t1\tdemo\t42\n"
+                              "machine\tMain\tMain.Machine1\tIdle\tactive\n"
+                              "ready\n"
+                              "stream\tMain\t" + std::to_string(Form.size()) + "\n" + Form + "\n" +
+                              "enter\t100\tMain.Machine1\tA\tAlpha\n"     // line 7
+                              "enter\t200\tMain.Machine1\tB\tBravo\n"     // line 8
+                              "pause\t250\tMain.Machine1\tC\n"            // line 9
+                              "enter\t300\tMain.Machine1\tC\tCharlie\n"   // line 10
+                              "ended\t400\tMain.Machine1\tstopped\tC\n";  // line 11
+
+class ReplayTest : public FilesTest {
+protected:
+    testing_support::TRun Replay(const std::string& Text, const std::string& Script) {
+        std::ofstream(Path("run.trace"), std::ios::binary) << Text;
+        return testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --replay " + Path("run.trace") + " --play " + Script);
+    }
+    static std::string Replaced(std::string Text, const std::string& Old, const std::string& New) {
+        size_t At = Text.find(Old);
+        EXPECT_NE(At, std::string::npos) << Old;
+        return Text.replace(At, Old.size(), New);
+    }
+};
+
+TEST_F(ReplayTest, PlayGivesTheTraceLinesOfRunMode) {
+    auto R = Replay(Recording, "play");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Lines, (std::vector<std::string>{"enter\tA\tAlpha", "enter\tB\tBravo", "pause\tC", "enter\tC\tCharlie",
+                                                 "ended\tstopped"}));
+}
+
+TEST_F(ReplayTest, SeekShowsTheStatesOfThatMomentFromEitherSide) {
+    struct {
+        std::string Script;
+        std::vector<std::string> Lines;
+    } Cases[] = {
+        {"seek:0", {"moment\t0\t5\t0", "state\tMain.Machine1\tIdle"}},
+        {"seek:2", {"moment\t2\t5\t100", "state\tMain.Machine1\tB"}},
+        {"seek:3", {"moment\t3\t5\t150", "state\tMain.Machine1\tB", "held\tC"}},
+        {"seek:5,seek:2", {"moment\t5\t5\t300", "state\tMain.Machine1\tC", "moment\t2\t5\t100", "state\tMain.Machine1\tB"}},
+        {"seek:1,step,state", {"moment\t1\t5\t0", "state\tMain.Machine1\tA", "enter\tB\tBravo", "moment\t2\t5\t100",
+                               "state\tMain.Machine1\tB"}},
+        {"seek:4,play,step", {"moment\t4\t5\t200", "state\tMain.Machine1\tC", "ended\tstopped", "ended\tthe recording has ended"}},
+    };
+    for (const auto& C : Cases) {
+        auto R = Replay(Recording, C.Script);
+        EXPECT_EQ(R.Status, 0) << C.Script << ": " << R.Err;
+        EXPECT_EQ(R.Lines, C.Lines) << C.Script;
+    }
+}
+
+TEST_F(ReplayTest, ADamagedRecordingIsRefusedWithItsLine) {
+    struct {
+        std::string Text, Says;
+    } Cases[] = {
+        {Replaced(Recording, "enter\t200", "enter\t50"), "line 8: the time goes back"},
+        {Replaced(Recording, "enter\t300\tMain.Machine1\tC\tCharlie", "enter\t300\tMain.Machine1"), "line 10: 'enter' needs 5 fields"},
+        {Replaced(Recording, "enter\t300", "enter\tsoon"), "line 10: the time of 'enter' is not a count"},
+        {Replaced(Recording, "pause\t250\tMain.Machine1\tC", "jump\t250"), "line 9: 'jump' is not a line of the live protocol"},
+        {Recording.substr(0, Recording.size() - 6), "line 11: the recording is cut off"},
+        {Recording.substr(0, Recording.find("end\n") + 1), "line 6: the recording is cut off: the input ends inside the block"},
+        {Replaced(Recording, "hello\tstatmach-live\t1", "hello\tstatmach-live\t2"), "line 1: "},
+        {Replaced(Recording, "hello", "hi"), "line 1: not a statmach live program"},
+        {Replaced(Recording, "ready\n", "ready\n\n"), "line 4: an empty line"},
+        {Replaced(Recording, "stream\tMain\t" + std::to_string(Form.size()), "stream\tMain\t5"), "line 5: a block of 'stream' longer than its count"},
+        {Replaced(Recording, "stream\tMain\t" + std::to_string(Form.size()) + "\n" + Form + "\n", ""), "holds no form"},
+        {"", "the recording is empty"},
+    };
+    for (const auto& C : Cases) {
+        auto R = Replay(C.Text, "play");
+        EXPECT_EQ(R.Status, 1) << C.Says;
+        EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+        EXPECT_NE(R.Err.find("run.trace"), std::string::npos) << R.Err;
+    }
+}
+
+TEST_F(ReplayTest, ABadScriptIsAWrongCommandLine) {
+    for (const char* Script : {"seek", "seek:x", "step:2", "rewind"}) {
+        auto R = Replay(Recording, Script);
+        EXPECT_EQ(R.Status, 2) << Script << ": " << R.Err;
+    }
+    auto R = Replay(Recording, "seek:6");
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_NE(R.Err.find("5 moments"), std::string::npos) << R.Err;
+}
+
+} // namespace
