@@ -27,4 +27,16 @@ for _ in $(seq 50); do grep -q "^screenshot" "$WORK/out" && break; sleep 0.1; do
 [ -s "$WORK/replay.png" ] || { echo "FAIL: no screenshot of the replay view"; cat "$WORK/err"; exit 1; }
 [ -n "$SHOT" ] && cp "$WORK/replay.png" "$SHOT.png" 2>/dev/null || true
 kill -0 "$APP_PID" || { echo "FAIL: the designer ended"; cat "$WORK/err"; exit 1; }
-echo "designer replays a recorded run of the demo in a real window"
+
+# A click on "Read page" (StateNode1) sets a breakpoint; Play (a click on the
+# panel's button, let go over it) stops where the state is entered.
+read -r _ OX OY < <(grep "^origin" "$WORK/out" | tail -n 1) || true
+OX=${OX:-250}; OY=${OY:-50}
+xdotool mousemove --window "$WIN" $((OX + 54)) $((OY + 77)) click 1
+for _ in $(seq 50); do grep -q "^break	StateNode1" "$WORK/out" && break; sleep 0.1; done
+grep -q "^break	StateNode1" "$WORK/out" || { echo "FAIL: no breakpoint set by a click"; tail -n 20 "$WORK/out"; exit 1; }
+xdotool mousemove --window "$WIN" 928 79; sleep 0.3
+xdotool click 1
+for _ in $(seq 50); do grep -q "^stopped	StateNode1" "$WORK/out" && break; sleep 0.1; done
+grep -q "^stopped	StateNode1" "$WORK/out" || { echo "FAIL: Play did not stop at the breakpoint"; tail -n 20 "$WORK/out"; exit 1; }
+echo "designer replays a recorded run of the demo in a real window, and its play stops at a breakpoint"

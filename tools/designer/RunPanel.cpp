@@ -93,9 +93,14 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
     if (FPlaying) {
         // Every moment whose recorded time has come since Play was pressed.
         const uint64_t Due = FPlayFromUs + (Now - FPlayFromMs) * 1000 * static_cast<uint64_t>(FSpeed);
-        while (!Replay.AtEnd() && R.Events[Replay.Moment()].Time <= Due) {
-            Replay.Step();
+        while (FPlaying && !Replay.AtEnd() && R.Events[Replay.Moment()].Time <= Due) {
+            const TReplayEvent* E = Replay.Step();
             Moved = true;
+            // A breakpoint holds the play where the state is entered, as Run mode holds the run.
+            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == "enter" && Sim->HasBreakpoint(E->State)) {
+                FPlaying = false;
+                FSession.Note("stopped\t" + E->State);
+            }
         }
         if (Replay.AtEnd()) FPlaying = false;
     }
@@ -146,6 +151,7 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
     ImGui::Text("Moment %zu of %zu, %.3f s", Replay.Moment(), Replay.Moments(), static_cast<double>(Replay.Elapsed()) / 1e6);
     for (const auto& [Machine, State] : Replay.States()) ImGui::Text("%s: %s", Machine.c_str(), State.c_str());
     if (!Replay.Held().empty()) ImGui::Text("Held before %s", Replay.Held().c_str());
+    ImGui::TextDisabled("(click a state: breakpoint, the play stops when it is entered)");
     ImGui::Separator();
     ImGui::Checkbox("Follow", &FFollowTrace);
     ImGui::BeginChild("Trace", ImVec2(0, 0), true);
