@@ -45,6 +45,18 @@ xdotool mousemove --window "$WIN" 600 600; sleep 0.5
 xdotool key --window "$WIN" F12; sleep 1
 [ -n "$SHOT" ] && cp "$WORK/live.png" "$SHOT.png" 2>/dev/null || true
 
+# Record (the panel's file name as it stands), then Continue: the demo goes on
+# past the breakpoint, and its end writes the recording.
+RECORDED="$(readlink "/proc/$APP_PID/cwd")/live.trace"
+rm -f "$RECORDED"
+xdotool mousemove --window "$WIN" 1144 129; sleep 0.3; xdotool click 1
+for _ in $(seq 50); do grep -q "^live	recording to live.trace" "$WORK/out" && break; sleep 0.1; done
+grep -q "^live	recording to live.trace" "$WORK/out" || { echo "FAIL: Record did not start a recording"; tail -n 20 "$WORK/out"; exit 1; }
+ENTERED=$(grep -c "^enter	" "$WORK/out")
+xdotool mousemove --window "$WIN" 1041 79; sleep 0.3; xdotool click 1
+for _ in $(seq 100); do [ "$(grep -c "^enter	" "$WORK/out")" -gt "$ENTERED" ] && break; sleep 0.1; done
+[ "$(grep -c "^enter	" "$WORK/out")" -gt "$ENTERED" ] || { echo "FAIL: Continue did not let the demo go on"; tail -n 20 "$WORK/out"; exit 1; }
+
 # The demo ends: the designer shows it, and goes on running itself.
 kill "$DEMO_PID"
 for _ in $(seq 100); do grep -q "^ended	the program has ended" "$WORK/out" && break; sleep 0.1; done
@@ -52,4 +64,7 @@ grep -q "^ended	the program has ended" "$WORK/out" || { echo "FAIL: the demo's e
 kill -0 "$APP_PID" || { echo "FAIL: the designer ended with the demo"; cat "$WORK/err"; exit 1; }
 sleep 0.3
 kill -0 "$APP_PID" || { echo "FAIL: the designer ended after the demo did"; cat "$WORK/err"; exit 1; }
-echo "designer attached to the demo's window: run followed, held at a breakpoint, end shown"
+grep -q "^enter	" "$RECORDED" && grep -q "^stream	FormDemo" "$RECORDED" ||
+    { echo "FAIL: the recording was not written with the form and the run"; ls -l "$RECORDED"; cat "$WORK/err"; exit 1; }
+rm -f "$RECORDED"
+echo "designer attached to the demo's window: run followed, held at a breakpoint, recorded, continued, end shown"

@@ -170,6 +170,7 @@ void TLiveClient::Record(const std::string& Path) {
     FRecordPath = Path;
     // The form goes into the recording as the stream answer is handled.
     Stream();
+    FNote("recording to " + Path);
 }
 
 bool TLiveClient::StopRecording() {
