@@ -116,7 +116,7 @@ TEST_F(AttachTest, DesignerSeesTheSameStatesAsTheDemosTraceAndTheSameCoverage) {
 }
 
 TEST_F(AttachTest, ARecordedRunReplaysTheDemosStatesAndSeeksToEachMoment) {
-    StartDemo("--live-wait --trace --play start,wait:40,close");
+    StartDemo("--live-wait --trace --coverage " + Path("demo.cov") + " --play start,wait:40,close");
     const std::string Recording = Path("demo.trace");
     auto R = Designer("record:" + Recording + ",continue,wait:ended");
     EXPECT_EQ(R.Status, 0) << R.Err;
@@ -132,6 +132,11 @@ TEST_F(AttachTest, ARecordedRunReplaysTheDemosStatesAndSeeksToEachMoment) {
     auto Played = Replay("play");
     EXPECT_EQ(Played.Status, 0) << Played.Err;
     EXPECT_EQ(Enters(Played.Lines), Demo);
+    // Played to its end, the recording took what the program counted: the
+    // same states and connectors as the demo's own coverage file.
+    auto Covered = Replay("play,coverage:" + Path("replay.cov"));
+    EXPECT_EQ(Covered.Status, 0) << Covered.Err;
+    EXPECT_EQ(Slurp(Path("replay.cov")), Slurp(Path("demo.cov")));
     // Each moment shows the state last entered before it, reached from the
     // start or dragged back from the end.
     size_t First = 0;  // the moment of the first state entered (the demo was held before it)

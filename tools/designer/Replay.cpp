@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "platform/Exception.h"
+#include "Session.h"
+#include "Simulation.h"
 #include "platform/Stream/File.h"
 #include "statmach/live/Protocol.h"
 
@@ -41,7 +44,8 @@ const TKnown Known[] = {
     throw Exception("line " + std::to_string(Line) + ": " + Why);
 }
 
-void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, bool& HaveForm) {
+void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, bool& HaveForm,
+          std::vector<std::pair<std::string, std::string>>& Requests) {
     const TKnown* K = nullptr;
     for (const TKnown& Each : Known)
         if (M.Verb() == Each.Verb) K = &Each;
@@ -55,6 +59,7 @@ void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, boo
         if (Time < LastTime) Fault(Line, "the time goes back (" + F[1] + " after " + std::to_string(LastTime) + ")");
         LastTime = Time;
     }
+    const size_t Before = R.Events.size();
     TReplayEvent E;
     E.Line = Line;
     E.Time = LastTime;
@@ -67,6 +72,8 @@ void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, boo
     } else if (M.Verb() == "stream") {
         if (!HaveForm) R.Form = M.Block;
         HaveForm = true;
+    } else if (M.Verb() == "request") {
+        Requests.emplace_back(F[3], F[4]);
     } else if (M.Verb() == "enter" || M.Verb() == "exception") {
         E.Machine = F[2];
         E.State = F[3];
@@ -87,6 +94,10 @@ void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, boo
         E.Text = F[1];
         R.Events.push_back(std::move(E));
     }
+    if (R.Events.size() > Before) {
+        R.Events.back().Requests = std::move(Requests);
+        Requests.clear();
+    }
 }
 
 } // namespace
@@ -104,6 +115,7 @@ TRecording ReadRecording(std::string_view Text) {
     TRecording R;
     uint64_t LastTime = 0;
     bool HaveForm = false;
+    std::vector<std::pair<std::string, std::string>> Requests;  // not yet followed by a moment
     size_t Line = 0;       // lines fed so far
     size_t Start = 1;      // the line where the next message begins
     size_t At = 0;
@@ -114,11 +126,12 @@ TRecording ReadRecording(std::string_view Text) {
         ++Line;
         if (!Reader.Feed(Text.data() + At, End - At)) Fault(Line, Reader.Error());
         At = End;
-        for (const TMessage& M : Reader.Messages()) Take(R, M, Start, LastTime, HaveForm);
+        for (const TMessage& M : Reader.Messages()) Take(R, M, Start, LastTime, HaveForm, Requests);
         if (!Reader.Messages().empty()) Start = Line + 1;
         Reader.Messages().clear();
     }
     if (!Reader.Finish()) Fault(Line, "the recording is cut off: " + Reader.Error());
+    R.LastRequests = std::move(Requests);
     if (Line == 0) throw Exception("the recording is empty");
     if (!HaveForm) throw Exception("the recording holds no form (no 'stream' block in its " + std::to_string(Line) + " lines)");
     return R;
@@ -138,6 +151,7 @@ TRecording LoadRecording(const std::string& Path) {
 TReplay::TReplay(TRecording Recording) : FRecording(std::move(Recording)) { Seek(0); }
 
 void TReplay::Apply(const TReplayEvent& E) {
+    for (const auto& Request : E.Requests) ++FRequested[Request];
     if (E.Kind == "enter") {
         FStates[E.Machine] = E.State;
         ++FEntered[E.State];
@@ -157,15 +171,19 @@ void TReplay::Seek(size_t N) {
         FMoment = 0;
         FStates = FRecording.Start;
         FEntered.clear();
+        FRequested.clear();
         FHeld.clear();
     }
-    while (FMoment < N) Apply(FRecording.Events[FMoment++]);
+    while (FMoment < N) Step();
 }
 
 const TReplayEvent* TReplay::Step() {
     if (AtEnd()) return nullptr;
     const TReplayEvent& E = FRecording.Events[FMoment++];
     Apply(E);
+    // What was requested after the last moment counts once the end is reached.
+    if (AtEnd())
+        for (const auto& Request : FRecording.LastRequests) ++FRequested[Request];
     return &E;
 }
 
@@ -189,6 +207,7 @@ const TVerb Verbs[] = {
     {"step", "", "plays one moment"},
     {"seek", "N", "goes to moment N (after its first N events; 0 is the start) and tells the states then"},
     {"state", "", "tells the moment and each machine's state then"},
+    {"coverage", "FILE", "writes the coverage up to this moment to FILE (the program's --coverage format)"},
 };
 
 void TellState(const TReplay& R, std::ostream& Out) {
@@ -212,19 +231,23 @@ int PlayReplay(const std::string& Path, const std::string& Script, std::ostream&
     struct TStep {
         std::string Verb;
         uint64_t Count = 0;
+        std::string File;
     };
     std::vector<TStep> Steps;
     std::stringstream In(Script);
     for (std::string Item; std::getline(In, Item, ',');) {
         size_t Colon = Item.find(':');
-        TStep S{Item.substr(0, Colon)};
+        TStep S;
+        S.Verb = Item.substr(0, Colon);
         const TVerb* Found = nullptr;
         for (const TVerb& V : Verbs)
             if (S.Verb == V.Name) Found = &V;
         std::string Error;
         if (!Found)
             Error = "unknown action '" + Excerpt(Item) + "' when replaying (see --help)";
-        else if (*Found->Argument && (Colon == std::string::npos || !ParseCount(Item.substr(Colon + 1), S.Count)))
+        else if (std::string(Found->Argument) == "FILE" && (Colon == std::string::npos || Colon + 1 == Item.size()))
+            Error = "the action '" + S.Verb + "' needs a file (got '" + Excerpt(Item) + "')";
+        else if (std::string(Found->Argument) == "N" && (Colon == std::string::npos || !ParseCount(Item.substr(Colon + 1), S.Count)))
             Error = "the action '" + S.Verb + "' needs a count (got '" + Excerpt(Item) + "')";
         else if (!*Found->Argument && Colon != std::string::npos)
             Error = "the action '" + S.Verb + "' takes no argument (got '" + Excerpt(Item) + "')";
@@ -232,10 +255,21 @@ int PlayReplay(const std::string& Path, const std::string& Script, std::ostream&
             Errors << "statmach-designer: " << Error << '\n';
             return 2;
         }
+        if (std::string(Found->Argument) == "FILE") S.File = Item.substr(Colon + 1);
         Steps.push_back(S);
     }
     try {
-        TReplay R(LoadRecording(Path));
+        // Coverage names connectors, which only the recorded form knows: the
+        // recording is then opened as the window opens it.
+        std::unique_ptr<TSession> Session;
+        std::unique_ptr<TReplay> Own;
+        if (std::any_of(Steps.begin(), Steps.end(), [](const TStep& S) { return S.Verb == "coverage"; })) {
+            Session = std::make_unique<TSession>();
+            Session->OpenReplay(Path);
+        } else {
+            Own = std::make_unique<TReplay>(LoadRecording(Path));
+        }
+        TReplay& R = Session ? *Session->Replay() : *Own;
         for (const TStep& S : Steps) {
             if (S.Verb == "play") {
                 while (const TReplayEvent* E = R.Step()) Out << E->TraceLine() << '\n';
@@ -249,6 +283,9 @@ int PlayReplay(const std::string& Path, const std::string& Script, std::ostream&
                 }
                 R.Seek(static_cast<size_t>(S.Count));
                 TellState(R, Out);
+            } else if (S.Verb == "coverage") {
+                Session->ShowReplayMoment();
+                platform::WriteFileReplacing(S.File, Session->Simulation()->Coverage().Write());
             } else {
                 TellState(R, Out);
             }

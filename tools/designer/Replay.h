@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace designer {
@@ -23,6 +24,9 @@ struct TReplayEvent {
     std::string Machine; // FORM.MACHINE (none for dropped)
     std::string State;   // entered, held before, or where the run ended
     std::string Text;    // the caption, the reason it ended, the exception's message, the count lost
+    // The transitions requested (from, to) since the moment before: they
+    // count as taken when this moment is played.
+    std::vector<std::pair<std::string, std::string>> Requests;
     // The trace line of Run mode it stands for.
     std::string TraceLine() const;
 };
@@ -33,6 +37,8 @@ struct TRecording {
     // Each machine's state when the recording began.
     std::map<std::string, std::string> Start;
     std::vector<TReplayEvent> Events;
+    // Transitions requested after the last event (counted at the end).
+    std::vector<std::pair<std::string, std::string>> LastRequests;
 };
 
 // Reads a recording. Anything that is not one, a damaged line or one cut off
@@ -58,6 +64,8 @@ public:
     const std::map<std::string, std::string>& States() const { return FStates; }
     // Times each state was entered up to this moment, by state name.
     const std::map<std::string, uint64_t>& Entered() const { return FEntered; }
+    // Times each transition (from, to) was requested up to this moment.
+    const std::map<std::pair<std::string, std::string>, uint64_t>& Requested() const { return FRequested; }
     // The state a held run waits to enter at this moment ("" when not held).
     const std::string& Held() const { return FHeld; }
     // The program's time at this moment, in microseconds from the first event.
@@ -69,6 +77,7 @@ private:
     size_t FMoment = 0;
     std::map<std::string, std::string> FStates;
     std::map<std::string, uint64_t> FEntered;
+    std::map<std::pair<std::string, std::string>, uint64_t> FRequested;
     std::string FHeld;
 };
 

@@ -310,6 +310,14 @@ void TSession::ShowReplayMoment() {
     C.States.clear();
     C.Connectors.clear();
     for (const auto& [State, Times] : FReplay->Entered()) C.States[State] = Times;
+    // Connectors as the program counts them: each drawn from one state to the other.
+    for (const auto& [Request, Times] : FReplay->Requested()) {
+        auto* From = dynamic_cast<statmach::TStateControl*>(FSimulation->Form()->FindComponent(Request.first));
+        auto* To = dynamic_cast<statmach::TStateControl*>(FSimulation->Form()->FindComponent(Request.second));
+        statmach::TCoverageObserver Once;
+        Once.TransitionRequested(nullptr, From, To);
+        for (const auto& [Key, One] : Once.Coverage().Connectors) C.Connectors[Key] += One * Times;
+    }
     FSimulation->SetStatus(FReplay->AtEnd() ? rsEnded : !FReplay->Held().empty() ? rsPaused : rsRunning);
     FForm->Invalidate();
 }

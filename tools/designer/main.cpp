@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!Replay.empty() && Headless) {
+        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
         int Status = designer::PlayReplay(Replay, Script, std::cout, std::cerr);
         TObject::Free(Application);
         Application = nullptr;
