@@ -68,6 +68,7 @@ void TApplication::Initialize() { FTerminated = false; }
 void TApplication::Reset() {
     FHead = 0;
     FCount = 0;
+    FDirect = 0;
     FCalls.clear();
     FFreeCalls.clear();
     {
@@ -134,6 +135,7 @@ bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LPa
     Q.LParam = LParam;
     Q.Shift = {};
     Q.Call = 0;
+    Q.Handler = nullptr;
     return true;
 }
 
@@ -212,6 +214,7 @@ void TApplication::QueueInput(HWND Wnd, const TInputMessage& Input) {
     Q.LParam = MakeLParam(Input.Pos.X, Input.Pos.Y);
     Q.Shift = Input.Shift;
     Q.Call = 0;
+    Q.Handler = nullptr;
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
@@ -220,6 +223,16 @@ void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
     for (size_t I = 0; I < FCount; ++I) {
         TQueued& Q = FQueue[(FHead + I) & FMask];
         if (Q.Wnd == Wnd && Q.Msg == Msg && Q.LParam == LParam && !Q.Input) Q.Wnd = 0;
+    }
+}
+
+void TApplication::WindowReleased(HWND Wnd) {
+    // What was posted by handle finds the window gone when it arrives; what
+    // was posted directly holds the window itself, so it is marked here.
+    if (FDirect == 0) return;
+    for (size_t I = 0; I < FCount; ++I) {
+        TQueued& Q = FQueue[(FHead + I) & FMask];
+        if (Q.Wnd == Wnd && Q.Handler) Q.Wnd = 0;
     }
 }
 
@@ -247,6 +260,24 @@ bool TApplication::ProcessOneMessage() {
         if (FCount == 0) return false;
     }
     // Taken out before delivery, so a handler may run the loop again.
+    if (TPostedHandler Handler = FQueue[FHead].Handler) {
+        const TQueued& D = FQueue[FHead];
+        const bool Dropped = D.Wnd == 0;
+        TWinControl* Receiver = D.Receiver;
+        const WPARAM WParam = D.WParam;
+        const LPARAM LParam = D.LParam;
+        FHead = (FHead + 1) & FMask;
+        --FCount;
+        --FDirect;
+        if (Dropped) return true;
+        try {
+            Handler(Receiver, WParam, LParam);
+        } catch (const Exception&) {
+            HandleException(this);
+        }
+        if (OnMessageHandled) OnMessageHandled(this);
+        return true;
+    }
     TQueued Q = FQueue[FHead];
     FHead = (FHead + 1) & FMask;
     --FCount;

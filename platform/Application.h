@@ -113,6 +113,29 @@ public:
     // loop next runs (true then means only "handed over"; a message for a
     // window that is gone by then is dropped, as any other).
     bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) override;
+    // Posts to Receiver (whose handle is Wnd) a message that the loop hands
+    // straight to Handler: no window looked up by handle, no dispatch by
+    // number, no call to a handler table. For a window's own hot messages.
+    // It keeps its place among everything else posted, counts as pending,
+    // and is dropped as any posted message is: by RemoveMessages(Wnd, Msg,
+    // LParam), and when Receiver's handle is released before it arrives. An
+    // Exception from Handler goes where a handler's would. On the loop's
+    // thread only (from another thread, post by handle with PostMessage).
+    using TPostedHandler = void (*)(TWinControl* Receiver, WPARAM WParam, LPARAM LParam);
+    void PostDirect(HWND Wnd, TWinControl* Receiver, uint32_t Msg, WPARAM WParam, LPARAM LParam,
+                    TPostedHandler Handler) {
+        TQueued& Q = FCount <= FMask ? FQueue[(FHead + FCount++) & FMask] : Enqueue();
+        Q.Wnd = Wnd;
+        Q.Msg = Msg;
+        Q.Input = false;
+        Q.WParam = WParam;
+        Q.LParam = LParam;
+        Q.Shift = {};
+        Q.Call = 0;
+        Q.Receiver = Receiver;
+        Q.Handler = Handler;
+        ++FDirect;
+    }
     // Runs Call on the loop's thread when the loop comes to it, in order with
     // posted messages. Safe from any thread; wakes a loop that waits. An
     // Exception from Call goes where a handler's would.
@@ -166,6 +189,7 @@ public:
     bool IsMainForm(const TCustomForm* Form) const override { return Form && Form == FMainForm; }
     void RunModal(const std::function<bool()>& Done) override;
     void CaptureChanged(bool Captured) override;
+    void WindowReleased(HWND Wnd) override;
     // Paints every form that has something dirty.
     void PaintDirtyForms();
 
@@ -182,6 +206,9 @@ private:
         LPARAM LParam;
         TShiftState Shift = {};  // input only: as the window system set it
         uint32_t Call = 0;       // a posted call: 1 + its index in FCalls
+        // Posted directly (PostDirect): the window itself and its handler.
+        TWinControl* Receiver = nullptr;
+        TPostedHandler Handler = nullptr;
     };
     // What other threads hand over: messages and calls, under FInboxLock.
     struct TInboxItem {
@@ -211,6 +238,7 @@ private:
     size_t FMask = 0;             // its capacity less one
     size_t FHead = 0;
     size_t FCount = 0;
+    size_t FDirect = 0;  // entries posted directly in the queue, dropped ones too
     std::vector<TCustomForm*> FForms;
     TCustomForm* FMainForm = nullptr;
     TSink FSink{*this};

@@ -222,13 +222,28 @@ void TStateMachine::PostStateChange(TStateControl* Target) {
     // machine's control under another owner) is watched, so its message can
     // be taken back if it goes before the message arrives.
     if (Target->FStateMachine != this && (!Owner() || Target->Owner() != Owner())) FreeNotification(Target);
-    platform::Application->PostMessage(Handle(), SM_STATETRANSITION, 0, reinterpret_cast<platform::LPARAM>(Target));
+    const platform::HWND Wnd = Handle();
+    const auto LParam = reinterpret_cast<platform::LPARAM>(Target);
+    // Unless a descendant answers the message itself, the queue hands it
+    // straight to the handler; it is taken back as any posted message is.
+    if (DispatchPlain())
+        platform::Application->PostDirect(Wnd, this, SM_STATETRANSITION, 0, LParam, &TransitionArrived);
+    else
+        platform::Application->PostMessage(Wnd, SM_STATETRANSITION, 0, LParam);
+}
+
+void TStateMachine::TransitionArrived(platform::TWinControl* Receiver, platform::WPARAM, platform::LPARAM Target) {
+    if (Target != 0) static_cast<TStateMachine*>(Receiver)->DoSetState(reinterpret_cast<TStateControl*>(Target));
+}
+
+bool TStateMachine::DispatchPlain() {
+    // A descendant may answer the message itself: its table decides then.
+    if (FDispatchBy == dtUnknown) FDispatchBy = typeid(*this) == typeid(TStateMachine) ? dtPlain : dtTable;
+    return FDispatchBy == dtPlain;
 }
 
 void TStateMachine::Dispatch(platform::TMessage& Message) {
-    // A descendant may answer the message itself: its table decides then.
-    if (FDispatchBy == dtUnknown) FDispatchBy = typeid(*this) == typeid(TStateMachine) ? dtPlain : dtTable;
-    if (Message.Msg == SM_STATETRANSITION && FDispatchBy == dtPlain)
+    if (Message.Msg == SM_STATETRANSITION && DispatchPlain())
         SMStateTransition(Message);
     else
         TCustomPanel::Dispatch(Message);

@@ -149,6 +149,11 @@ private:
     friend class TStateConnector;
 
     bool AtRunTime() const;
+    // Whether the transition message goes straight to its handler: true
+    // unless the machine is of a descendant class (its table decides then).
+    bool DispatchPlain();
+    // The handler of a transition posted directly: Target entered on Receiver.
+    static void TransitionArrived(platform::TWinControl* Receiver, platform::WPARAM, platform::LPARAM Target);
     void RequestTransition(TStateControl* Target, const TStateControl* Vouched);
     void RouteException(TStateControl* Node, Exception& Error);
     void EndRun(TRunEndReason Reason);

@@ -45,6 +45,7 @@ void ReleaseWindowHandle(HWND Wnd) {
     if (Index >= WindowSlots.size() || WindowSlots[Index].Generation != static_cast<uint32_t>(Wnd >> 32)) return;
     WindowSlots[Index].Control = nullptr;
     FreeSlots().push_back(Index);
+    if (TFormHost* H = Host()) H->WindowReleased(Wnd);
 }
 
 TControl* CaptureControl() { return Captured(); }

@@ -72,6 +72,9 @@ public:
     virtual void HandleException(TObject* Sender) = 0;
     // The capture was taken (true) or given back.
     virtual void CaptureChanged(bool Captured) = 0;
+    // The window with handle Wnd is gone (its handle released): whatever the
+    // host still holds for it directly, not by handle, is dropped here.
+    virtual void WindowReleased(HWND /*Wnd*/) {}
 };
 
 // The installed host, or nil (before the application exists, after it went).

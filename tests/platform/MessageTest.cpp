@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,4 +205,98 @@ TEST_F(MessageTest, SleepWaitsOnTheApplicationsClock) {
     Sleep(500);
     EXPECT_EQ(Raw->Now(), 600u);
     Application->SetClock(std::make_unique<TVirtualClock>());
+}
+
+// ---------------------------------------------------------------- posted directly
+
+namespace {
+
+// The handler a window's hot message is posted straight to: logs as the
+// table's handler would, and raises for WParam 1 (an Exception) and 2 (anything else).
+void DirectArrived(TWinControl* Receiver, WPARAM WParam, LPARAM LParam) {
+    if (WParam == 1) throw Exception("raised in a direct handler");
+    if (WParam == 2) throw std::runtime_error("not an Exception");
+    Log.push_back(Receiver->Name() + " direct " + std::to_string(LParam));
+}
+
+void PostDirectTo(TWinControl* Receiver, LPARAM LParam, WPARAM WParam = 0) {
+    Application->PostDirect(Receiver->Handle(), Receiver, WM_FIRST, WParam, LParam, &DirectArrived);
+}
+
+} // namespace
+
+TEST_F(MessageTest, DirectPostsKeepTheirPlaceAmongOtherPostsAndCalls) {
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    PostDirectTo(B, 2);
+    Application->PostCall([] { Log.push_back("call 3"); });
+    PostDirectTo(A, 4);
+    PostMessage(B->Handle(), WM_SECOND, 0, 5);
+    EXPECT_EQ(Application->PendingMessages(), 5u);
+    EXPECT_TRUE(Log.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 1", "B direct 2", "call 3", "A direct 4", "B derived second 5"}));
+    EXPECT_EQ(Application->PendingMessages(), 0u);
+}
+
+TEST_F(MessageTest, DirectPostsKeepTheirOrderWhileTheQueueGrows) {
+    // Started part-way round the ring, so growing it unwinds a wrapped queue.
+    for (int I = 0; I < 40; ++I) PostMessage(A->Handle(), WM_OTHER, 0, I);
+    Application->ProcessMessages();
+    Log.clear();
+    for (int I = 0; I < 1000; ++I) {
+        if (I % 3 == 0)
+            PostDirectTo(A, I);
+        else
+            PostMessage(A->Handle(), WM_FIRST, 0, I);
+    }
+    Application->ProcessMessages();
+    ASSERT_EQ(Log.size(), 1000u);
+    for (int I = 0; I < 1000; ++I) ASSERT_EQ(Log[I], (I % 3 == 0 ? "A direct " : "A first ") + std::to_string(I));
+}
+
+TEST_F(MessageTest, DirectPostToAWindowThatGoesIsDroppedEvenWhenItsSlotIsTaken) {
+    PostDirectTo(B, 1);
+    PostDirectTo(A, 2);
+    PostDirectTo(B, 3);
+    TObject::Free(B);
+    B = nullptr;
+    // A new window takes the slot at once: what was posted to the old one
+    // never reaches it.
+    auto* C = new TReceiver(nullptr);
+    C->SetName("C");
+    C->Handle();
+    EXPECT_EQ(Application->PendingMessages(), 1u);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2"}));
+    TObject::Free(C);
+}
+
+TEST_F(MessageTest, RemoveMessagesTakesDirectPostsToo) {
+    PostDirectTo(A, 1);
+    PostDirectTo(A, 2);
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    PostDirectTo(B, 1);
+    Application->RemoveMessages(A->Handle(), WM_FIRST, 1);
+    EXPECT_EQ(Application->PendingMessages(), 2u);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2", "B direct 1"}));
+}
+
+TEST_F(MessageTest, ExceptionsFromADirectHandlerGoWhereAHandlersWould) {
+    std::string Seen;
+    int Handled = 0;
+    Application->OnMessageHandled = [&](TObject*) { ++Handled; };
+    PostDirectTo(A, 1, 1);
+    PostDirectTo(A, 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(Headless().Messages(), (std::vector<std::string>{"raised in a direct handler."}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2"}));
+    EXPECT_EQ(Handled, 2) << "a handler that raised was handled all the same";
+
+    PostDirectTo(A, 3, 2);
+    PostDirectTo(A, 4);
+    EXPECT_THROW(Application->ProcessMessages(), std::runtime_error);
+    Application->OnMessageHandled = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2", "A direct 4"})) << "the loop goes on after it";
 }

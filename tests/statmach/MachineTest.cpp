@@ -422,6 +422,41 @@ TEST_F(ChainTest, DestroyingTheMachineWithATransitionPendingDropsIt) {
     EXPECT_EQ(Form->ComponentCount(), 0) << "the controls on the machine went with it";
 }
 
+TEST_F(ChainTest, TransitionsKeepTheirPlaceAmongOtherPostedMessages) {
+    // Posted from the enter handler, so before the step's transition; and the
+    // other way round from the next state's exit handler.
+    Start->OnEnterState = [&](TObject*) {
+        Log.push_back("enter Start");
+        Application->PostCall([&] { Log.push_back("call before"); });
+    };
+    A->OnExitState = [&](TObject*) { Log.push_back("exit A"); };
+    Machine->Execute();
+    ASSERT_EQ(Application->PendingMessages(), 2u);
+    Application->PostCall([&] { Log.push_back("call after"); });
+    Log.clear();
+    Settle();
+    EXPECT_EQ(Log, (Strings{"call before", "exit Start", "enter A", "change A->B", "call after", "exit A", "enter B"}));
+}
+
+TEST_F(ChainTest, TransitionPendingOnAMachineThatGoesIsDroppedWhileOthersRun) {
+    // Another machine's transitions go on in the same queue after the first
+    // machine is freed with a transition of its own waiting.
+    auto* Other = new TStateMachine(Form);
+    Other->SetParent(Form);
+    auto* X = Add<TStateNode>("X", Other);
+    auto* Y = Add<TStateNode>("Y", Other);
+    X->SetDefaultTransition(Y);
+    Other->SetState(X);
+    Machine->Execute();
+    Other->Execute();
+    ASSERT_EQ(Application->PendingMessages(), 2u);
+    TObject::Free(Machine);
+    Machine = nullptr;
+    EXPECT_EQ(Application->PendingMessages(), 1u);
+    Settle();
+    EXPECT_EQ(Other->State(), Y);
+}
+
 // ---------------------------------------------------------------- the run observer
 
 TEST_F(ChainTest, ObserverSeesEveryStepAndWhyTheRunEnded) {
