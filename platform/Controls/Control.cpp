@@ -677,12 +677,17 @@ void TWinControl::ChildMoved(TControl* Child, const TRect& OldBounds) {
         ExtentsChanged();
         return;
     }
-    auto It = std::find(FControls.begin(), FControls.end(), Child);
-    if (It == FControls.end()) {
+    // Children moved one after another (a layout) are found where the last one was, or just after it.
+    size_t Found = FExtents->LastMoved < FControls.size() && FControls[FExtents->LastMoved] == Child ? FExtents->LastMoved
+                   : FExtents->LastMoved + 1 < FControls.size() && FControls[FExtents->LastMoved + 1] == Child
+                       ? FExtents->LastMoved + 1
+                       : static_cast<size_t>(std::find(FControls.begin(), FControls.end(), Child) - FControls.begin());
+    if (Found == FControls.size()) {
         ExtentsChanged();
         return;
     }
-    const auto Index = static_cast<uint32_t>(It - FControls.begin());
+    FExtents->LastMoved = Found;
+    const auto Index = static_cast<uint32_t>(Found);
     std::vector<uint32_t> Moved;
     TRect Near = OldBounds;
     InflateRect(Near, 2, 2);

@@ -343,6 +343,7 @@ private:
         std::vector<TRect> Extents;                // by child index
         std::vector<std::vector<uint32_t>> Cells;  // child indices, rising
         std::vector<uint32_t> Windowed;            // the windowed children's indices, rising
+        size_t LastMoved = 0;                      // the index of the child that moved last
     };
     std::unique_ptr<TExtentGrid> FExtents;
     bool FExtentsValid = false;
