@@ -460,6 +460,16 @@ void TFormDesigner::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TP
         }
         FLast = Pos;
         const int32_t DX = Pos.X - FStart.X, DY = Pos.Y - FStart.Y;
+        // The controls repaint what they draw where they were and are; the
+        // marks over them are painted again here.
+        auto RepaintMarks = [this] {
+            for (auto& Entry : FOrigin) {
+                TRect R = FormBounds(Entry.first);
+                InflateRect(R, std::max(MarkReach, HandleSize), std::max(MarkReach, HandleSize));
+                FForm->InvalidateFormRect(R);
+            }
+        };
+        RepaintMarks();
         if (FDrag == dkMove) {
             for (auto& [C, R] : FOrigin)
                 C->SetBounds(Snap(R.Left + DX, Free), Snap(R.Top + DY, Free), R.Width(), R.Height());
@@ -472,7 +482,7 @@ void TFormDesigner::MouseMessage(TControl* Sender, uint32_t Msg, WPARAM Keys, TP
             if (FHandle == 4 || FHandle == 5 || FHandle == 6) N.Bottom = std::max(Snap(R.Bottom + DY, Free), R.Top + 1);
             C->SetBoundsRect(N);
         }
-        FForm->Invalidate();
+        RepaintMarks();
         return;
     }
     case WM_LBUTTONUP:

@@ -54,6 +54,10 @@ public:
     TCustomForm* Form() const { return FForm; }
     // Snap distance for moves and resizes; 1 turns snapping off.
     int32_t GridSize = 8;
+    // How far the marks over a selected control (its grab handles, and what
+    // a designer built on this one draws beside them) reach beyond its
+    // bounds: a drag paints that much around it again, not the whole form.
+    int32_t MarkReach = 5;
 
     // Told once per user action that changed the form, after the change.
     std::function<void()> OnModified;

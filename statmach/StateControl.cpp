@@ -42,10 +42,19 @@ void TStateControl::SetParent(platform::TWinControl* AParent) {
     if (Machine && !SameOwner) Machine->FreeNotification(this);
 }
 
+// A moved control's connectors take their automatic routes again. While the
+// machine keeps its record of the extents, the platform repaints where this
+// control and the connectors ending at it were and are; otherwise (or when a
+// route offset was dropped) all of the machine is painted again.
 void TStateControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    bool Rerouted = false;
+    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I)
+        if (FReferences[I].FConnector->Offset() != 0) {
+            FReferences[I].FConnector->SetOffset(0);
+            Rerouted = true;
+        }
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    for (size_t I = 0; I < std::size(FReferences) && FReferences[I].FConnector; ++I) FReferences[I].FConnector->SetOffset(0);
-    InvalidateMachine();
+    if (FStateMachine && (Rerouted || !FStateMachine->ExtentsKnown())) InvalidateMachine();
 }
 
 void TStateControl::Click() {

@@ -280,6 +280,16 @@ bool TStateMachine::PaintsEveryPixel() const {
     return (FOptions.Contains(soInteractive) || Designing()) && TCustomPanel::PaintsEveryPixel();
 }
 
+bool TStateMachine::ChildFollows(const platform::TControl* Child, const platform::TControl* Other) const {
+    auto* State = dynamic_cast<const TStateControl*>(Child);
+    if (!State) return false;
+    for (int32_t I = 0, N = State->ConnectorCount(); I < N; ++I) {
+        const TStateConnector* C = State->Connectors(I);
+        if (C->Source() == Other || C->Target() == Other) return true;
+    }
+    return false;
+}
+
 void TStateMachine::Paint() {
     if (!FOptions.Contains(soInteractive) && !Designing()) return;
     TCustomPanel::Paint();

@@ -125,6 +125,8 @@ protected:
     void Paint() override;
     // Only a machine that paints (interactive, or designed) hides what is under it.
     bool PaintsEveryPixel() const override;
+    // A state control's connectors follow the controls at their ends.
+    bool ChildFollows(const platform::TControl* Child, const platform::TControl* Other) const override;
     // The form designer's question before a mouse message: Result 1 when the
     // machine takes it (a press on a connector's line, anything during a drag).
     void CMDesignHitTest(platform::TWMMouse& Message);

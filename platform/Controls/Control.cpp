@@ -154,13 +154,14 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     AWidth = Limit(AWidth);
     AHeight = Limit(AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    const TRect Old = BoundsRect();
     Invalidate();  // the old area
     FLeft = ALeft;
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
     Invalidate();  // the new one
-    if (FParent) FParent->ExtentsChanged();
+    if (FParent) FParent->ChildMoved(this, Old);
     if (FParent && FAlign != alNone) FParent->Realign();
 }
 
@@ -562,9 +563,42 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
 }
 
 namespace {
-constexpr int32_t ExtentCell = 128;  // pixels a side of a cell of the extent grid
-int32_t CellOf(int32_t V, int32_t Origin) { return (V - Origin) / ExtentCell; }
+constexpr int32_t ExtentCell = 128;  // pixels a side of a cell of the extent grid, at the least
+// Cells at most: the grid of a window whose children lie far apart has
+// coarser cells rather than millions of empty ones.
+constexpr int64_t MaxExtentCells = 1 << 16;
+int32_t CellOf(int32_t V, int32_t Origin, int32_t Cell) { return (V - Origin) / Cell; }
+bool Contains(const TRect& Outer, const TRect& Inner) {
+    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
+}
 } // namespace
+
+void TWinControl::PlaceExtents() {
+    TExtentGrid& G = *FExtents;
+    G.Area = {};
+    bool Any = false;
+    for (const TRect& E : G.Extents) {
+        if (IsRectEmpty(E)) continue;
+        if (Any)
+            UnionRect(G.Area, G.Area, E);
+        else
+            G.Area = E;
+        Any = true;
+    }
+    G.Cell = ExtentCell;
+    auto Span = [&](int32_t Low, int32_t High) { return Any ? int64_t{CellOf(High - 1, Low, G.Cell)} + 1 : 0; };
+    while (Span(G.Area.Left, G.Area.Right) * Span(G.Area.Top, G.Area.Bottom) > MaxExtentCells) G.Cell *= 2;
+    G.Columns = static_cast<int32_t>(Span(G.Area.Left, G.Area.Right));
+    G.Rows = static_cast<int32_t>(Span(G.Area.Top, G.Area.Bottom));
+    G.Cells.assign(static_cast<size_t>(G.Columns) * G.Rows, {});
+    for (size_t I = 0; I < G.Extents.size(); ++I) {
+        const TRect& E = G.Extents[I];
+        if (IsRectEmpty(E)) continue;
+        for (int32_t Y = CellOf(E.Top, G.Area.Top, G.Cell); Y <= CellOf(E.Bottom - 1, G.Area.Top, G.Cell); ++Y)
+            for (int32_t X = CellOf(E.Left, G.Area.Left, G.Cell); X <= CellOf(E.Right - 1, G.Area.Left, G.Cell); ++X)
+                G.Cells[static_cast<size_t>(Y) * G.Columns + X].push_back(static_cast<uint32_t>(I));
+    }
+}
 
 void TWinControl::ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out) {
     if (!FExtents) FExtents = std::make_unique<TExtentGrid>();
@@ -572,44 +606,102 @@ void TWinControl::ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out)
     if (!FExtentsValid) {
         // Built again from every child's extent; nothing geometric changes between steps.
         G.Extents.assign(FControls.size(), TRect{});
-        G.Area = {};
         G.Windowed.clear();
-        bool Any = false;
         for (size_t I = 0; I < FControls.size(); ++I) {
             if (FControls[I]->IsWindowed()) {
                 G.Windowed.push_back(static_cast<uint32_t>(I));
                 continue;
             }
             TRect E = FControls[I]->PaintExtent();
-            if (IsRectEmpty(E)) continue;
-            G.Extents[I] = E;
-            if (Any)
-                UnionRect(G.Area, G.Area, E);
-            else
-                G.Area = E;
-            Any = true;
+            if (!IsRectEmpty(E)) G.Extents[I] = E;
         }
-        G.Columns = Any ? CellOf(G.Area.Right - 1, G.Area.Left) + 1 : 0;
-        G.Rows = Any ? CellOf(G.Area.Bottom - 1, G.Area.Top) + 1 : 0;
-        G.Cells.assign(static_cast<size_t>(G.Columns) * G.Rows, {});
-        for (size_t I = 0; I < G.Extents.size(); ++I) {
-            const TRect& E = G.Extents[I];
-            if (IsRectEmpty(E)) continue;
-            for (int32_t Y = CellOf(E.Top, G.Area.Top); Y <= CellOf(E.Bottom - 1, G.Area.Top); ++Y)
-                for (int32_t X = CellOf(E.Left, G.Area.Left); X <= CellOf(E.Right - 1, G.Area.Left); ++X)
-                    G.Cells[static_cast<size_t>(Y) * G.Columns + X].push_back(static_cast<uint32_t>(I));
-        }
+        PlaceExtents();
         FExtentsValid = true;
     }
     TRect Seen;
     if (!IntersectRect(Seen, Area, G.Area)) return;
-    for (int32_t Y = CellOf(Seen.Top, G.Area.Top); Y <= CellOf(Seen.Bottom - 1, G.Area.Top); ++Y)
-        for (int32_t X = CellOf(Seen.Left, G.Area.Left); X <= CellOf(Seen.Right - 1, G.Area.Left); ++X) {
+    for (int32_t Y = CellOf(Seen.Top, G.Area.Top, G.Cell); Y <= CellOf(Seen.Bottom - 1, G.Area.Top, G.Cell); ++Y)
+        for (int32_t X = CellOf(Seen.Left, G.Area.Left, G.Cell); X <= CellOf(Seen.Right - 1, G.Area.Left, G.Cell); ++X) {
             const auto& Cell = G.Cells[static_cast<size_t>(Y) * G.Columns + X];
             Out.insert(Out.end(), Cell.begin(), Cell.end());
         }
     std::sort(Out.begin(), Out.end());
     Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+}
+
+void TWinControl::MoveExtent(uint32_t I, const TRect& Extent) {
+    TExtentGrid& G = *FExtents;
+    TRect& Old = G.Extents[I];
+    const TRect New = IsRectEmpty(Extent) ? TRect{} : Extent;
+    if (Old == New) return;
+    if (!IsRectEmpty(New) && (G.Columns == 0 || !Contains(G.Area, New))) {
+        // Beyond the grid: laid out again from the record, no child asked.
+        Old = New;
+        PlaceExtents();
+        return;
+    }
+    auto Cells = [&](const TRect& E, auto&& Visit) {
+        if (IsRectEmpty(E)) return;
+        for (int32_t Y = CellOf(E.Top, G.Area.Top, G.Cell); Y <= CellOf(E.Bottom - 1, G.Area.Top, G.Cell); ++Y)
+            for (int32_t X = CellOf(E.Left, G.Area.Left, G.Cell); X <= CellOf(E.Right - 1, G.Area.Left, G.Cell); ++X)
+                Visit(G.Cells[static_cast<size_t>(Y) * G.Columns + X]);
+    };
+    Cells(Old, [I](std::vector<uint32_t>& Cell) {
+        auto It = std::lower_bound(Cell.begin(), Cell.end(), I);
+        if (It != Cell.end() && *It == I) Cell.erase(It);
+    });
+    Old = New;
+    Cells(New, [I](std::vector<uint32_t>& Cell) {
+        auto It = std::lower_bound(Cell.begin(), Cell.end(), I);
+        if (It == Cell.end() || *It != I) Cell.insert(It, I);
+    });
+}
+
+void TWinControl::InvalidateClientArea(const TRect& R) {
+    if (IsRectEmpty(R) || !IsVisibleOnScreen()) return;
+    TCustomForm* Form = TopLevelForm();
+    if (!Form) return;
+    const TPoint O = ClientOrigin();
+    TRect OnForm = R;
+    OffsetRect(OnForm, O.X, O.Y);
+    Form->InvalidateFormRect(OnForm);
+}
+
+// What a windowless child draws beyond its bounds (lines to other children)
+// moves with it, and so does what the children whose lines end at it draw:
+// each of them is painted again where the record says it drew and where it
+// draws now. They are found by their recorded extents, which reach the
+// bounds it left.
+void TWinControl::ChildMoved(TControl* Child, const TRect& OldBounds) {
+    if (Child->IsWindowed() || !ExtentsKnown() || FExtents->Extents.size() != FControls.size()) {
+        ExtentsChanged();
+        return;
+    }
+    // Children moved one after another (a layout) are found where the last one was, or just after it.
+    size_t Found = FExtents->LastMoved < FControls.size() && FControls[FExtents->LastMoved] == Child ? FExtents->LastMoved
+                   : FExtents->LastMoved + 1 < FControls.size() && FControls[FExtents->LastMoved + 1] == Child
+                       ? FExtents->LastMoved + 1
+                       : static_cast<size_t>(std::find(FControls.begin(), FControls.end(), Child) - FControls.begin());
+    if (Found == FControls.size()) {
+        ExtentsChanged();
+        return;
+    }
+    FExtents->LastMoved = Found;
+    const auto Index = static_cast<uint32_t>(Found);
+    std::vector<uint32_t> Moved;
+    TRect Near = OldBounds;
+    InflateRect(Near, 2, 2);
+    ChildrenMeeting(Near, Moved);
+    Moved.erase(std::remove_if(Moved.begin(), Moved.end(),
+                               [&](uint32_t I) { return I == Index || !ChildFollows(FControls[I], Child); }),
+                Moved.end());
+    Moved.push_back(Index);
+    for (uint32_t I : Moved) {
+        const TRect Extent = FControls[I]->PaintExtent();
+        InvalidateClientArea(FExtents->Extents[I]);
+        InvalidateClientArea(Extent);
+        MoveExtent(I, Extent);
+    }
 }
 
 // ---------------------------------------------------------------- TGraphicControl, TCustomControl

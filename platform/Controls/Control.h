@@ -286,6 +286,10 @@ public:
     // draws across the window), or a child came or went: the window finds the
     // children to paint from their extents again when it next paints.
     void ExtentsChanged() { FExtentsValid = false; }
+    // Whether the window keeps a record of its windowless children's extents
+    // (made when it first paints with many of them). While it does, a child
+    // that moves repaints only where it and what follows it were and are.
+    bool ExtentsKnown() const { return FExtentsValid && FExtents; }
 
     // The window's canvas, over its client area; it can be drawn on at any
     // time. Outside painting it draws straight onto the form's surface (and
@@ -302,6 +306,10 @@ protected:
     virtual bool PaintsEveryPixel() const { return ControlStyle().Contains(csOpaque); }
     // The window's client area as it shows on its form, cut by its parents.
     TRect VisibleClientRect() const;
+    // Whether what the windowless Child draws depends on where Other is (a
+    // line from one to the other). Such a child's extent reaches Other's
+    // bounds: a move of Other finds it there.
+    virtual bool ChildFollows(const TControl* /*Child*/, const TControl* /*Other*/) const { return false; }
 
 private:
     friend class TControl;
@@ -310,6 +318,17 @@ private:
     // The windowless children whose extents may meet Area (client
     // coordinates), in z-order, from a grid of their extents.
     void ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out);
+    // A child moved from OldBounds (its parent's client coordinates): with
+    // the record of extents, what it and the children following it drew is
+    // painted again where it was and where it is, and the record follows;
+    // without it, the record is made again at the next paint.
+    void ChildMoved(TControl* Child, const TRect& OldBounds);
+    // Lays the recorded extents into the grid's cells.
+    void PlaceExtents();
+    // Records child I's new extent in the grid.
+    void MoveExtent(uint32_t I, const TRect& Extent);
+    // Marks R (client coordinates) of this window for painting.
+    void InvalidateClientArea(const TRect& R);
 
     std::vector<TControl*> FControls;
     TCanvas FCanvas;
@@ -319,10 +338,12 @@ private:
     // their extents and a grid of cells listing who reaches each.
     struct TExtentGrid {
         TRect Area;
+        int32_t Cell = 0;  // pixels a side of a cell
         int32_t Columns = 0, Rows = 0;
         std::vector<TRect> Extents;                // by child index
         std::vector<std::vector<uint32_t>> Cells;  // child indices, rising
         std::vector<uint32_t> Windowed;            // the windowed children's indices, rising
+        size_t LastMoved = 0;                      // the index of the child that moved last
     };
     std::unique_ptr<TExtentGrid> FExtents;
     bool FExtentsValid = false;

@@ -37,6 +37,8 @@ TStateControl* StateAt(TCustomForm* Form, TPoint Pos) {
 
 TWiring::TWiring(TFormDesigner& Designer) : FDesigner(Designer), FForm(Designer.Form()) {
     if (FForm) FForm->SetDesigner(this);
+    // The port beside the selected state is one of the marks a drag paints again.
+    FDesigner.MarkReach = std::max(FDesigner.MarkReach, PortGap + PortRadius + 2);
 }
 
 TWiring::~TWiring() {
