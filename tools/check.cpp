@@ -42,15 +42,15 @@ int Refuse(const std::string& What) {
 }
 
 // Each component's "object" line in a text form, by name.
-std::unordered_map<std::string, uint32_t> ObjectLines(std::string_view Data) {
+std::unordered_map<std::string, uint32_t> ObjectLines(const TFormObject& Form) {
     std::unordered_map<std::string, uint32_t> Lines;
-    if (IsBinaryForm(Data)) return Lines;
-    std::function<void(const TFormObject&)> Walk = [&](const TFormObject& O) {
-        if (!O.Name.empty()) Lines.emplace(O.Name, O.Where);
-        for (const TFormObject& C : O.Children)
-            Walk(C);
-    };
-    Walk(ReadTextForm(Data));
+    std::vector<const TFormObject*> Pending{&Form};
+    while (!Pending.empty()) {
+        const TFormObject& O = *Pending.back();
+        Pending.pop_back();
+        if (!O.Name.empty()) Lines.emplace(O.Name, O.Where);  // the first of a name holds
+        for (auto C = O.Children.rbegin(); C != O.Children.rend(); ++C) Pending.push_back(&*C);
+    }
     return Lines;
 }
 
@@ -208,8 +208,12 @@ int main(int argc, char** argv) {
             continue;
         }
         try {
-            std::unordered_map<std::string, uint32_t> Lines = ObjectLines(Data);
-            WithDesignedForm(Application, Data, [&](TComponent* Form, const TStoredForm* Stored) {
+            // Parsed once: the records give the lines, and the form is read from them.
+            const bool Binary = IsBinaryForm(Data);
+            const TFormObject Parsed = Binary ? ReadBinaryForm(StripResourceHeader(Data)) : ReadTextForm(Data);
+            std::unordered_map<std::string, uint32_t> Lines;
+            if (!Binary) Lines = ObjectLines(Parsed);
+            WithDesignedForm(Application, Parsed, !Binary, [&](TComponent* Form, const TStoredForm* Stored) {
                 for (statmach::TProblem& P : statmach::CheckForm(Form, Stored)) {
                     TFound F{File, std::nullopt, P.Severity, {}, std::move(P.Message), std::move(P.Code), {}};
                     for (TComponent* C : P.Components)

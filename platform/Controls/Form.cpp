@@ -52,6 +52,7 @@ void TCustomForm::SetVisible(bool Value) {
             if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.Placement = wpSystem;
             if (FPosition == poScreenCenter || FPosition == poDesktopCenter) Params.Placement = wpCentered;
             FWindow = Host().FormWindowSystem().CreateNativeWindow(Params);
+            FWindowSizePending = false;
         }
         TWinControl::SetVisible(true);
         FWindow->SetVisible(true);
@@ -66,8 +67,30 @@ void TCustomForm::SetVisible(bool Value) {
 }
 
 void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    const int32_t OldWidth = Width(), OldHeight = Height();
     TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // A form file gives the width and the height one after the other: resized
+    // at each, a large form's surface would be made and filled twice while
+    // the form is still being read, and painted by whatever paints during it.
+    if (ComponentState().Contains(csLoading)) {
+        FWindowSizePending = FWindowSizePending || Width() != OldWidth || Height() != OldHeight;
+        return;
+    }
+    FWindowSizePending = false;
     if (FWindow) FWindow->SetClientSize(Width(), Height());
+}
+
+void TCustomForm::Loaded() {
+    TWinControl::Loaded();
+    FitWindow();
+}
+
+void TCustomForm::FitWindow() {
+    if (!FWindowSizePending) return;
+    FWindowSizePending = false;
+    if (!FWindow) return;
+    FWindow->SetClientSize(Width(), Height());
+    InvalidateFormRect(ClientRect());  // a surface of the new size holds nothing painted yet
 }
 
 // A designed form runs none of its handlers.
@@ -230,6 +253,8 @@ void TCustomForm::PaintTo(TCanvasTarget& Target) {
 }
 
 void TCustomForm::PaintNow() {
+    // A reading that failed ends without Loaded: the window takes the form's size here.
+    if (FWindowSizePending && !ComponentState().Contains(csLoading)) FitWindow();
     if (IsRectEmpty(FDirty) || !FWindow) return;
     TRect Area = FDirty;
     FDirty = {};

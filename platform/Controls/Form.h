@@ -102,6 +102,8 @@ public:
 
 protected:
     ~TCustomForm() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
+    // The native window takes the size the form was read with.
+    void Loaded() override;
     // The form's background in its colour.
     void Paint() override;
     virtual void DoShow();
@@ -112,7 +114,13 @@ protected:
     void CMRelease(TMessage& M);
 
 private:
+    // Gives the native window the form's size when it was put off.
+    void FitWindow();
+
     std::unique_ptr<TNativeWindow> FWindow;
+    // The form was resized while it was read: the native window (and the
+    // surface behind it, as large as the form) follows once, when the reading ends.
+    bool FWindowSizePending = false;
     TDesigner* FDesigner = nullptr;
     TRect FDirty;
     int32_t FPaintCount = 0;

@@ -80,11 +80,17 @@ TStoredForm DesignReadContext() { return TStoredForm(&MakePlaceholder); }
 
 void WithDesignedForm(TComponent* Owner, std::string_view Data,
                       const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use) {
+    const bool Binary = IsBinaryForm(Data);
+    WithDesignedForm(Owner, Binary ? ReadBinaryForm(StripResourceHeader(Data)) : ReadTextForm(Data), !Binary, Use);
+}
+
+void WithDesignedForm(TComponent* Owner, const TFormObject& Parsed, bool PlacesAreLines,
+                      const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use) {
     auto* Root = new TForm(Owner);
     try {
         Root->SetDesigning(true);
         TStoredForm Stored = DesignReadContext();
-        ReadComponentFromData(Root, Data, &Stored);
+        TReader(Parsed, PlacesAreLines, &Stored).ReadRootComponent(Root);
         Use(Root, &Stored);
     } catch (...) {
         TObject::Free(Root);

@@ -28,5 +28,9 @@ TStoredForm DesignReadContext();
 // is freed after. A fault raises (an EReadError says where).
 void WithDesignedForm(TComponent* Owner, std::string_view Data,
                       const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use);
+// The same for a form file already parsed (PlacesAreLines: it was a text
+// form), for a caller that reads the records too.
+void WithDesignedForm(TComponent* Owner, const TFormObject& Parsed, bool PlacesAreLines,
+                      const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use);
 
 } // namespace platform

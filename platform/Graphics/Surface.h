@@ -5,6 +5,9 @@
 // posting is safe from other threads (platform/Application.h).
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,18 +47,17 @@ public:
     TSurface() = default;
     TSurface(int32_t AWidth, int32_t AHeight, TColor Fill = clWhite) { Resize(AWidth, AHeight, Fill); }
     // Pixels are copied and moved; each surface keeps its own target.
-    TSurface(const TSurface& Other) : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(Other.FPixels) {}
+    TSurface(const TSurface& Other) { CopyFrom(Other); }
     TSurface(TSurface&& Other) noexcept
-        : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(std::move(Other.FPixels)) {}
+        : FWidth(std::exchange(Other.FWidth, 0)), FHeight(std::exchange(Other.FHeight, 0)),
+          FPixels(std::move(Other.FPixels)) {}
     TSurface& operator=(const TSurface& Other) {
-        FWidth = Other.FWidth;
-        FHeight = Other.FHeight;
-        FPixels = Other.FPixels;
+        if (this != &Other) CopyFrom(Other);
         return *this;
     }
     TSurface& operator=(TSurface&& Other) noexcept {
-        FWidth = Other.FWidth;
-        FHeight = Other.FHeight;
+        FWidth = std::exchange(Other.FWidth, 0);
+        FHeight = std::exchange(Other.FHeight, 0);
         FPixels = std::move(Other.FPixels);
         return *this;
     }
@@ -66,8 +68,8 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // Pixels are 0x00RRGGBB, row after row, Width() to a row.
-    uint32_t* Pixels() { return FPixels.data(); }
-    const uint32_t* Pixels() const { return FPixels.data(); }
+    uint32_t* Pixels() { return FPixels.get(); }
+    const uint32_t* Pixels() const { return FPixels.get(); }
     uint32_t Pixel(int32_t X, int32_t Y) const { return FPixels[static_cast<size_t>(Y) * FWidth + X]; }
     void SetPixel(int32_t X, int32_t Y, uint32_t Value) { FPixels[static_cast<size_t>(Y) * FWidth + X] = Value; }
 
@@ -82,9 +84,21 @@ public:
     static TColor FromPixel(uint32_t Pixel);
 
 private:
+    size_t Count() const { return static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight); }
+    void CopyFrom(const TSurface& Other);
+
     int32_t FWidth = 0;
     int32_t FHeight = 0;
-    std::vector<uint32_t> FPixels;
+    struct TFreePixels {
+        void operator()(uint32_t* P) const noexcept { std::free(P); }
+    };
+    using TPixels = std::unique_ptr<uint32_t[], TFreePixels>;
+    static TPixels AllocatePixels(size_t Count);
+
+    // Not a vector: a vector zeroes what it grows by, and every pixel of a
+    // resized surface is filled right after, so a large form would be
+    // written twice before its first paint.
+    TPixels FPixels;
     TRasterTarget FTarget{this};
 };
 

@@ -644,6 +644,7 @@ TFormObject TWriter::WriteComponentOf(TComponent* Root, TComponent* Component) {
 std::vector<TFormProperty> TWriter::CurrentProperties(TComponent* Root, TComponent* Instance) {
     if (!FRoot) FRoot = Root;
     std::vector<TFormProperty> Out;
+    Out.reserve(8);  // a control writes a handful; grown one by one, each is moved several times
     Instance->SetComponentStateFlag(csWriting, true);
     try {
         WriteProperties(Instance, "", Out);

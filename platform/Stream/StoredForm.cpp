@@ -17,6 +17,32 @@ bool SameValue(const TFormValue& A, const TFormValue& B) {
     return X == Y;
 }
 
+// Two values with the same fields: stored the same (the converse need not
+// hold), without writing either.
+bool SameFields(const TFormValue& A, const TFormValue& B);
+
+bool SameProperties(const std::vector<TFormProperty>& A, const std::vector<TFormProperty>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (A[I].Name != B[I].Name || !SameFields(A[I].Value, B[I].Value)) return false;
+    return true;
+}
+
+bool SameFields(const TFormValue& A, const TFormValue& B) {
+    if (A.Type != B.Type || A.Int != B.Int || A.Bytes != B.Bytes || A.Items.size() != B.Items.size() ||
+        A.Collection.size() != B.Collection.size())
+        return false;
+    for (size_t I = 0; I < A.Items.size(); ++I)
+        if (!SameFields(A.Items[I], B.Items[I])) return false;
+    for (size_t I = 0; I < A.Collection.size(); ++I) {
+        const TFormValue::TItem &X = A.Collection[I], &Y = B.Collection[I];
+        if (X.HasOrder != Y.HasOrder || X.Order != Y.Order || X.OrderType != Y.OrderType ||
+            !SameProperties(X.Properties, Y.Properties))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TStoredComponent* TStoredForm::Find(const TComponent* C) const {
@@ -38,7 +64,7 @@ TStoredComponent& TStoredForm::Ensure(const TComponent* C) {
 
 void TStoredForm::Forget(const TComponent* C) { FRecords.erase(C); }
 
-void TStoredForm::TakeBaseline(const TComponent* C, const std::vector<TFormProperty>& Current) {
+void TStoredForm::TakeBaseline(const TComponent* C, std::vector<TFormProperty> Current) {
     TStoredComponent* Stored = Find(C);
     if (!Stored) return;
     std::vector<bool> InFile(Current.size(), false);
@@ -48,14 +74,18 @@ void TStoredForm::TakeBaseline(const TComponent* C, const std::vector<TFormPrope
                 InFile[I] = true;
                 if (!E.Known) break;
                 E.Baseline = true;
-                E.BaselineValue = Current[I].Value;
+                E.BaselineIsRead = SameFields(Current[I].Value, E.Read);
+                if (!E.BaselineIsRead) E.BaselineValue = Current[I].Value;  // a name the file gave twice matches twice
                 break;
             }
     }
     // What the writer writes that the file did not say (the class's own
     // defaults differ from the writer of the file) is written once it changes.
+    const size_t Extra = static_cast<size_t>(std::count(InFile.begin(), InFile.end(), false));
+    Stored->Entries.reserve(Stored->Entries.size() + Extra);
     for (size_t I = 0; I < Current.size(); ++I)
-        if (!InFile[I]) Stored->Entries.push_back({Current[I].Name, {}, true, true, Current[I].Value, true});
+        if (!InFile[I])
+            Stored->Entries.push_back({std::move(Current[I].Name), {}, true, true, std::move(Current[I].Value), true});
 }
 
 std::vector<TFormProperty> TStoredForm::Merge(const TComponent* C, std::vector<TFormProperty> Current) const {
@@ -77,7 +107,7 @@ std::vector<TFormProperty> TStoredForm::Merge(const TComponent* C, std::vector<T
         }
         if (I < Current.size()) {
             Used[I] = true;
-            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, E.BaselineValue);
+            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, E.BaselineOf());
             if (Unchanged && E.Implicit) continue;
             P.Value = Unchanged ? E.Read : std::move(Current[I].Value);
             Out.push_back(std::move(P));
@@ -99,6 +129,7 @@ void TStoredForm::PropertySet(const TComponent* C, const TFormProperty& Property
             E.Read = Property.Value;
             E.Known = true;
             E.Baseline = false;
+            E.BaselineIsRead = false;
             E.Implicit = false;
         }
 }

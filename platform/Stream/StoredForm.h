@@ -30,8 +30,12 @@ struct TStoredComponent {
         TFormValue Read;             // as the file gave it
         bool Known = false;          // the component took it (and the writer may write it)
         bool Baseline = false;       // the writer wrote it right after reading...
-        TFormValue BaselineValue;    // ...as this
+        TFormValue BaselineValue;    // ...as this (unless BaselineIsRead)
         bool Implicit = false;       // not in the file: written only once it changes
+        // The writer wrote what the file gave (most properties of most
+        // files): Read is the baseline, and no copy of it is kept.
+        bool BaselineIsRead = false;
+        const TFormValue& BaselineOf() const { return BaselineIsRead ? Read : BaselineValue; }
     };
     std::vector<TEntry> Entries;
     std::string ClassName;  // as the file spelled it
@@ -84,7 +88,7 @@ public:
     // Right after reading: Current is what the writer writes for C now. What
     // it writes for a property the file gave becomes that property's
     // baseline; what it writes beyond the file is written once it changes.
-    void TakeBaseline(const TComponent* C, const std::vector<TFormProperty>& Current);
+    void TakeBaseline(const TComponent* C, std::vector<TFormProperty> Current);
     // The properties to write for C: its stored ones in their order (as the
     // file gave them while unchanged), then what is new. Current is what the
     // writer would write without a record.

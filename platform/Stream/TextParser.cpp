@@ -114,6 +114,9 @@ private:
                 O.Children.push_back(Object(Depth + 1));
                 continue;
             }
+            // A control gives a handful (bounds, caption, a few more): room for
+            // them at once instead of growing one by one.
+            if (O.Properties.empty()) O.Properties.reserve(8);
             O.Properties.push_back(Property(W, MarkLine, Depth));
         }
         return O;
