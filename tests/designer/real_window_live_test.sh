@@ -27,7 +27,10 @@ xdotool windowmove "$DWIN" 1400 100
 
 attached() { grep -q "^live	attached to statmach-demo" "$WORK/out"; }
 start_window "live) - statmach-designer" attached "$DESIGNER" --trace --attach "$DEMO_PID" --screenshot "$WORK/live.png"
-xdotool windowmove "$WIN" 0 0; sleep 0.5
+# Not moved: without a window manager SDL would not learn the new place, and
+# Dear ImGui's pointer (the system's pointer less the window's place) would miss
+# the panel's buttons.
+sleep 0.5
 
 # The demo's Start button, in its own window: the run shows in the designer.
 xdotool mousemove --window "$DWIN" 279 24 click 1

@@ -21,7 +21,10 @@ wait "$DEMO_PID"
 start_virtual_display 1600x1000x24
 start_window "run\\.trace .statmach-demo, pid $DEMO_PID, replay. - statmach-designer" "" \
     "$DESIGNER" --trace --replay "$WORK/run.trace" --screenshot "$WORK/replay.png"
-xdotool windowmove "$WIN" 0 0; sleep 1
+# Not moved: without a window manager SDL would not learn the new place, and
+# Dear ImGui's pointer (the system's pointer less the window's place) would miss
+# the panel's buttons.
+sleep 1
 xdotool key --window "$WIN" F12
 for _ in $(seq 50); do grep -q "^screenshot" "$WORK/out" && break; sleep 0.1; done
 [ -s "$WORK/replay.png" ] || { echo "FAIL: no screenshot of the replay view"; cat "$WORK/err"; exit 1; }

@@ -561,7 +561,6 @@ int TWindow::Run() {
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
-            if (E.type == SDL_WINDOWEVENT && E.window.event == SDL_WINDOWEVENT_LEAVE && FHeld == 0) FPointer = ImVec2(-1, -1);
             if ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.button >= 1 && E.button.button <= 3) {
                 const unsigned Bit = 1u << (E.button.button - 1);
                 FHeld = E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow) ? FHeld | Bit : FHeld & ~Bit;
@@ -624,12 +623,11 @@ int TWindow::Run() {
             }
         }
         ImGui_ImplSDL2_NewFrame();
-        // The SDL backend asks the system for the pointer and buttons: while a
-        // button is held (captured, global) some X servers give them as they
-        // were at the press, and a window without the input focus gets no
-        // pointer at all, so a button let go was never clicked. The window's
-        // own events say where the pointer is and what is held.
-        if (FPointer.x >= 0) {
+        // While a button is held the SDL backend asks the system for the pointer
+        // and buttons (captured, global), which on some X servers stay as they
+        // were at the press: the window's own events say where the pointer is
+        // and what is held, so drags out of the palette and of the view follow.
+        if (FHeld != 0 && FPointer.x >= 0) {
             ImGuiIO& Io = ImGui::GetIO();
             Io.MousePos = FPointer;
             for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
