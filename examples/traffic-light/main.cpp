@@ -2,7 +2,9 @@
 // green, amber and back to red, with one decision on the way. Handlers are
 // lambdas and bound methods; a run observer prints every state entered. Then a
 // second diagram is read from a form file and run to its stop.
-//   traffic-light [--headless]
+//   traffic-light [--headless] [--coverage FILE] [--live]
+// --live opens the live endpoint and holds the first state until a designer
+// has attached (statmach-designer --attach PID) and said continue.
 
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/backend/Headless.h"
 #include "platform/backend/Sdl.h"
 #include "statmach/Statmach.h"
+#include "statmach/live/Live.h"
 
 using namespace platform;
 using namespace statmach;
@@ -52,10 +55,11 @@ T* Place(TForm* Form, TStateMachine* M, const char* Name, const char* Caption, i
 }
 
 int main(int argc, char** argv) {
-    bool Headless = false;
+    bool Headless = false, Live = false;
     std::string CoverageFile;  // --coverage FILE: what the first diagram's run took
     for (int I = 1; I < argc; ++I) {
         if (std::strcmp(argv[I], "--headless") == 0) Headless = true;
+        if (std::strcmp(argv[I], "--live") == 0) Live = true;
         if (std::strcmp(argv[I], "--coverage") == 0 && I + 1 < argc) CoverageFile = argv[++I];
     }
     std::string Why;
@@ -100,6 +104,19 @@ int main(int argc, char** argv) {
     // Which states and connectors the run took, for the designer or statmach-render --coverage.
     TCoverageObserver Coverage(M);
 
+    // A designer may watch the run: asked for here, or by STATMACH_LIVE=1.
+    try {
+        statmach::live::TLiveOptions Watched;
+        Watched.WaitForPeer = true;
+        if (Live)
+            std::cerr << "traffic-light: live at " << statmach::live::StartLiveEndpoint(Watched) << '\n';
+        else
+            statmach::live::StartLiveEndpointFromEnvironment();
+    } catch (const Exception& E) {
+        std::cerr << "traffic-light: " << E.Message() << '\n';
+        return 1;
+    }
+
     Form->Show();
     M->SetState(Red);
     M->Execute();
@@ -113,6 +130,7 @@ int main(int argc, char** argv) {
         ReadComponentFromData(Crossing, Data);
     } catch (const Exception& E) {
         std::cerr << "traffic-light: " << CROSSING_FORM << ": " << E.Message() << '\n';
+        statmach::live::StopLiveEndpoint();
         return 1;
     }
     auto* Machine = static_cast<TStateMachine*>(Crossing->FindComponent("Machine"));
@@ -130,6 +148,7 @@ int main(int argc, char** argv) {
         std::cerr << Summarize(Form, Coverage.Coverage()).Text() << '\n';
     }
 
+    statmach::live::StopLiveEndpoint();
     M->RemoveObserver(&Printer);
     Machine->RemoveObserver(&Printer);
     TObject::Free(Crossing);
