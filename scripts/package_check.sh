@@ -19,6 +19,7 @@ CONSUMER=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_RE
 # The example is built as README shows it, with CMake's default generator (Make).
 EXAMPLE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 fail() { echo "FAIL: $1"; [ $# -lt 2 ] || cat "$2"; exit 1; }
+WATCHED=""  # said when the designer of the build tree watched the example live
 
 # README's hello program and its CMakeLists.txt, exactly as README shows them:
 # the block after the line `<!-- package_check: FILE -->`.
@@ -60,6 +61,22 @@ Done"
     if [ "$(cat "$WORK/road")" != "$expected" ]; then
         echo "FAIL: the example's road is not the traffic light's"; diff <(echo "$expected") "$WORK/road" || true
         exit 1
+    fi
+    # --live holds the first state until a designer attached says continue:
+    # the designer of the build tree sees the states the program prints.
+    local designer="$ROOT/build/release/tools/designer/statmach-designer" run="$WORK/run-$(basename "$prefix")"
+    if [ -x "$designer" ]; then
+        mkdir -m 700 "$run"
+        XDG_RUNTIME_DIR="$run" "$build/traffic-light" --headless --live >"$WORK/live-road" 2>"$WORK/live-err" &
+        local pid=$!
+        for _ in $(seq 100); do grep -q "live at" "$WORK/live-err" && break; sleep 0.1; done
+        XDG_RUNTIME_DIR="$run" "$designer" --headless --attach "$pid" --play continue,wait:ended >"$WORK/watched" 2>"$WORK/watch-err" ||
+            fail "the designer could not watch the example" "$WORK/watch-err"
+        wait "$pid" || fail "the example watched live did not end well" "$WORK/live-err"
+        [ "$(cat "$WORK/live-road")" = "$expected" ] || fail "the example watched live took another road" "$WORK/live-road"
+        [ "$(grep '^enter' "$WORK/watched" | cut -f3)" = "$(head -n 11 "$WORK/live-road")" ] ||
+            fail "the designer did not see the traffic light's states" "$WORK/watched"
+        WATCHED=", watched live by the designer"
     fi
     grep -q '^form TrafficLight$' "$WORK/light.cov" && grep -q '^state Walk 1$' "$WORK/light.cov" || fail "the example's coverage" "$WORK/light.cov"
     grep -q '^States 6 of 6 entered' "$WORK/summary" || fail "the example's coverage summary" "$WORK/summary"
@@ -181,4 +198,4 @@ cmake --install "$SHARED" --prefix "$WORK/shared" >/dev/null
 check_example "$WORK/shared"
 check_hello_pkgconfig "$WORK/shared"
 
-echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build"
+echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form${WATCHED}) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build"
