@@ -8,7 +8,7 @@
 #   2 graphics   Graphics/
 #   3 controls   WindowSystem; Controls/ (they meet the designer through
 #                Controls/DesignHook.h and the loop through Controls/FormHost.h)
-#   4 application Application, Dialogs, Register, Designer, DesignerEdits and
+#   4 application Application, MessageQueue, Dialogs, Register, Designer, DesignerEdits and
 #                FormHistory (the designer engine, its edits and its undo history)
 #   5 statmach   the components (statmach/): no backend
 #   6 backends   backend/Headless, backend/Sdl: neither includes the other
@@ -18,7 +18,7 @@ set(Layers
   "1,core,^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
   "2,graphics,^platform/Graphics/"
   "3,controls,^platform/WindowSystem\\.(h|cpp)$,^platform/Controls/"
-  "4,application,^platform/(Application|Dialogs|Register|Designer|DesignerEdits|FormHistory)\\.(h|cpp)$"
+  "4,application,^platform/(Application|MessageQueue|Dialogs|Register|Designer|DesignerEdits|FormHistory)\\.(h|cpp)$"
   "5,statmach,^statmach/"
   "6,headless,^platform/backend/Headless"
   "6,sdl,^platform/backend/Sdl")

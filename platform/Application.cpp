@@ -24,8 +24,6 @@ public:
     }
 };
 
-constexpr size_t InitialQueueCapacity = 64;
-
 } // namespace
 
 PLATFORM_IMPLEMENT_CLASS(TApplication)
@@ -51,8 +49,6 @@ void ClipCursor(const TRect* Area) {
 }
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FClock(std::make_unique<TRealClock>()) {
-    FQueue.resize(InitialQueueCapacity);
-    FMask = InitialQueueCapacity - 1;
     // The program's name stands as the title until the program sets one.
     FTitle = program_invocation_short_name;
     if (!FormHost()) SetFormHost(this);
@@ -66,16 +62,7 @@ void TApplication::BeforeDestruction() {
 void TApplication::Initialize() { FTerminated = false; }
 
 void TApplication::Reset() {
-    FHead = 0;
-    FCount = 0;
-    FDirect = 0;
-    FCalls.clear();
-    FFreeCalls.clear();
-    {
-        std::lock_guard Lock(FInboxLock);
-        FInbox.clear();
-        FInboxPending.store(false);
-    }
+    FQueue.Clear();
     FMainForm = nullptr;
     ResetCaptureControl();
     FTerminated = false;
@@ -103,98 +90,40 @@ void TApplication::SetClock(std::unique_ptr<TClock> Clock) { FClock = std::move(
 
 // ---------------------------------------------------------------- the queue
 
-TApplication::TQueued& TApplication::Enqueue() {
-    if (FCount > FMask) {
-        std::vector<TQueued> Grown(FQueue.size() * 2);
-        for (size_t I = 0; I < FCount; ++I) Grown[I] = FQueue[(FHead + I) & FMask];
-        FQueue.swap(Grown);
-        FMask = FQueue.size() - 1;
-        FHead = 0;
-    }
-    return FQueue[(FHead + FCount++) & FMask];
-}
-
 bool TApplication::PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
     if (!OnLoopThread()) {
         // The handle table belongs to the loop's thread: the window is looked
         // for when the message joins the queue there.
-        {
-            std::lock_guard Lock(FInboxLock);
-            FInbox.push_back({TQueued{Wnd, Msg, false, WParam, LParam}, nullptr});
-            FInboxPending.store(true, std::memory_order_release);
-        }
+        FQueue.PostElsewhere(Wnd, Msg, WParam, LParam);
         Wake();
         return true;
     }
     if (!FindControl(Wnd)) return false;
-    TQueued& Q = Enqueue();
-    Q.Wnd = Wnd;
-    Q.Msg = Msg;
-    Q.Input = false;
-    Q.WParam = WParam;
-    Q.LParam = LParam;
-    Q.Shift = {};
-    Q.Call = 0;
-    Q.Handler = nullptr;
+    FQueue.Post(Wnd, Msg, WParam, LParam);
     return true;
 }
 
-void TApplication::PostCall(std::function<void()> Call) {
+void TApplication::PostCall(std::function<void()> Call, TCallTurn Turn) {
     if (!Call) return;
     if (!OnLoopThread()) {
-        {
-            std::lock_guard Lock(FInboxLock);
-            FInbox.push_back({TQueued{0, 0, false, 0, 0}, std::move(Call)});
-            FInboxPending.store(true, std::memory_order_release);
-        }
+        FQueue.PostCallElsewhere(std::move(Call), Turn);
         Wake();
         return;
     }
-    uint32_t Index;
-    if (!FFreeCalls.empty()) {
-        Index = FFreeCalls.back();
-        FFreeCalls.pop_back();
-        FCalls[Index] = std::move(Call);
-    } else {
-        Index = static_cast<uint32_t>(FCalls.size());
-        FCalls.push_back(std::move(Call));
-    }
-    Enqueue() = TQueued{0, 0, false, 0, 0, {}, Index + 1};
+    FQueue.PostCall(std::move(Call), Turn);
 }
 
 void TApplication::Wake() {
-    {
-        // Taken so a waiter between its test and its wait cannot miss this.
-        std::lock_guard Lock(FInboxLock);
-    }
-    FInboxSignal.notify_all();
+    FQueue.Notify();
     if (TWindowSystem* System = FWakeTarget.load()) System->Wake();
 }
 
-void TApplication::TakeInbox() {
-    std::vector<TInboxItem> Taken;
-    {
-        std::lock_guard Lock(FInboxLock);
-        Taken.swap(FInbox);
-        FInboxPending.store(false, std::memory_order_relaxed);
-    }
-    for (TInboxItem& Item : Taken) {
-        if (Item.Call)
-            PostCall(std::move(Item.Call));
-        else if (FindControl(Item.Message.Wnd))
-            Enqueue() = Item.Message;
-    }
-}
-
 bool TApplication::WaitMessage(int32_t TimeoutMs) {
-    if (FInboxPending.load(std::memory_order_acquire)) return true;
+    if (FQueue.InboxPending()) return true;
     if (FWindowSystem && FWindowSystem->WaitEvents(TimeoutMs)) return true;
-    if (FHolds.load() <= 0) return FInboxPending.load(std::memory_order_acquire);
+    if (!FQueue.LoopHeld()) return FQueue.InboxPending();
     // Input cannot come, but another thread may still post.
-    std::unique_lock Lock(FInboxLock);
-    FInboxSignal.wait_for(Lock, std::chrono::milliseconds(TimeoutMs), [this] {
-        return FInboxPending.load(std::memory_order_relaxed) || FHolds.load() <= 0;
-    });
+    FQueue.WaitForPost(TimeoutMs);
     return true;
 }
 
@@ -206,96 +135,41 @@ LRESULT TApplication::SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM 
 void TApplication::QueueInput(HWND Wnd, const TInputMessage& Input) {
     TWinControl* Control = FindControl(Wnd);
     if (!Control || !Control->AsForm()) return;  // input belongs to a top-level window that is still here
-    TQueued& Q = Enqueue();
-    Q.Wnd = Wnd;
-    Q.Msg = Input.Msg;
-    Q.Input = true;
-    Q.WParam = Input.Key;
-    Q.LParam = MakeLParam(Input.Pos.X, Input.Pos.Y);
-    Q.Shift = Input.Shift;
-    Q.Call = 0;
-    Q.Handler = nullptr;
+    FQueue.PostInput(Wnd, Input);
 }
 
 void TApplication::RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam) {
-    if (FInboxPending.load(std::memory_order_acquire)) TakeInbox();
-    // Marked, not moved: the queue keeps its order and the loop skips them.
-    for (size_t I = 0; I < FCount; ++I) {
-        TQueued& Q = FQueue[(FHead + I) & FMask];
-        if (Q.Wnd == Wnd && Q.Msg == Msg && Q.LParam == LParam && !Q.Input) Q.Wnd = 0;
-    }
+    if (FQueue.InboxPending()) FQueue.TakeInbox(&FindWindowControl);
+    FQueue.Remove(Wnd, Msg, LParam);
 }
 
-void TApplication::WindowReleased(HWND Wnd) {
-    // What was posted by handle finds the window gone when it arrives; what
-    // was posted directly holds the window itself, so it is marked here.
-    if (FDirect == 0) return;
-    for (size_t I = 0; I < FCount; ++I) {
-        TQueued& Q = FQueue[(FHead + I) & FMask];
-        if (Q.Wnd == Wnd && Q.Handler) Q.Wnd = 0;
-    }
-}
+// What was posted by handle finds the window gone when it arrives; what was
+// posted directly holds the window itself, so it is taken back here.
+void TApplication::WindowReleased(HWND Wnd) { FQueue.WindowReleased(Wnd); }
 
-size_t TApplication::PendingMessages() const {
-    size_t N = 0;
-    if (FInboxPending.load(std::memory_order_acquire)) {
-        std::lock_guard Lock(const_cast<std::mutex&>(FInboxLock));
-        N += FInbox.size();
-    }
-    for (size_t I = 0; I < FCount; ++I) {
-        const TQueued& Q = FQueue[(FHead + I) & FMask];
-        if (Q.Wnd != 0 || Q.Call != 0) ++N;
-    }
-    return N;
-}
+size_t TApplication::PendingMessages() const { return FQueue.Pending(); }
 
 bool TApplication::ProcessOneMessage() {
     // The queue first: a message posted while the loop is awake costs no call
     // into the window system. Input is fetched when the queue is empty, and
     // now and then while it never is, so a long run stays responsive.
-    if (FInboxPending.load(std::memory_order_acquire)) TakeInbox();
-    if (FCount == 0 || ++FSincePump >= 64) {
+    if (FQueue.InboxPending()) FQueue.TakeInbox(&FindWindowControl);
+    if (FQueue.Count() == 0 || ++FSincePump >= 64) {
         FSincePump = 0;
         if (FWindowSystem) FWindowSystem->PumpEvents();
-        if (FCount == 0) return false;
+        if (FQueue.Count() == 0) return false;
     }
     // Taken out before delivery, so a handler may run the loop again.
-    if (TPostedHandler Handler = FQueue[FHead].Handler) {
-        const TQueued& D = FQueue[FHead];
-        const bool Dropped = D.Wnd == 0;
-        TWinControl* Receiver = D.Receiver;
-        const WPARAM WParam = D.WParam;
-        const LPARAM LParam = D.LParam;
-        FHead = (FHead + 1) & FMask;
-        --FCount;
-        --FDirect;
-        if (Dropped) return true;
-        try {
-            Handler(Receiver, WParam, LParam);
-        } catch (const Exception&) {
-            HandleException(this);
-        }
-        if (OnMessageHandled) OnMessageHandled(this);
-        return true;
-    }
-    TQueued Q = FQueue[FHead];
-    FHead = (FHead + 1) & FMask;
-    --FCount;
-    if (Q.Call) {
-        std::function<void()> Call = std::move(FCalls[Q.Call - 1]);
-        FCalls[Q.Call - 1] = nullptr;
-        FFreeCalls.push_back(Q.Call - 1);
-        try {
-            Call();
-        } catch (const Exception&) {
-            HandleException(this);
-        }
-        if (OnMessageHandled) OnMessageHandled(this);
-        return true;
-    }
-    if (Q.Wnd == 0) return true;
+    TQueuedMessage Q;
+    if (!FQueue.Take(Q)) return false;
+    if (Q.Wnd == 0 && Q.Call == 0) return true;  // taken back
     try {
-        Deliver(Q);
+        if (Q.Handler)
+            Q.Handler(Q.Receiver, Q.WParam, Q.LParam);
+        else if (Q.Call)
+            FQueue.TakeCall(Q.Call)();
+        else
+            Deliver(Q);
     } catch (const Exception&) {
         HandleException(this);
     }
@@ -303,7 +177,7 @@ bool TApplication::ProcessOneMessage() {
     return true;
 }
 
-void TApplication::Deliver(const TQueued& Q) {
+void TApplication::Deliver(const TQueuedMessage& Q) {
     TWinControl* Control = FindControl(Q.Wnd);
     if (!Control) return;  // the window is gone: the message goes with it
     if (Q.Input) {
@@ -336,8 +210,8 @@ void TApplication::Run() {
         PaintDirtyForms();
         bool Done = true;
         if (OnIdle) OnIdle(this, Done);
-        if (FTerminated || FCount > 0 || !Done) continue;
-        if (!WaitMessage(100) && FCount == 0) {
+        if (FTerminated || FQueue.Count() > 0 || !Done) continue;
+        if (!WaitMessage(100) && FQueue.Count() == 0) {
             // Nothing is queued and nothing can ever arrive: the loop would
             // wait forever, so it ends here.
             break;

@@ -7,10 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/FormHost.h"
+#include "platform/MessageQueue.h"
 #include "platform/Messages.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
@@ -121,33 +120,34 @@ public:
     // LParam), and when Receiver's handle is released before it arrives. An
     // Exception from Handler goes where a handler's would. On the loop's
     // thread only (from another thread, post by handle with PostMessage).
-    using TPostedHandler = void (*)(TWinControl* Receiver, WPARAM WParam, LPARAM LParam);
+    using TPostedHandler = platform::TPostedHandler;
     void PostDirect(HWND Wnd, TWinControl* Receiver, uint32_t Msg, WPARAM WParam, LPARAM LParam,
                     TPostedHandler Handler) {
-        TQueued& Q = FCount <= FMask ? FQueue[(FHead + FCount++) & FMask] : Enqueue();
-        Q.Wnd = Wnd;
-        Q.Msg = Msg;
-        Q.Input = false;
-        Q.WParam = WParam;
-        Q.LParam = LParam;
-        Q.Shift = {};
-        Q.Call = 0;
-        Q.Receiver = Receiver;
-        Q.Handler = Handler;
-        ++FDirect;
+        FQueue.Post(Wnd, Msg, WParam, LParam, Receiver, Handler);
     }
     // Runs Call on the loop's thread when the loop comes to it, in order with
     // posted messages. Safe from any thread; wakes a loop that waits. An
-    // Exception from Call goes where a handler's would.
-    void PostCall(std::function<void()> Call);
+    // Exception from Call goes where a handler's would. A call made to run
+    // during holds also runs while a run is held (see BeginRunHold).
+    void PostCall(std::function<void()> Call, TCallTurn Turn = TCallTurn::InTurn);
     // Whether the calling thread is the one that runs the loop (the one that
     // made the application).
     bool OnLoopThread() const { return std::this_thread::get_id() == FLoopThread; }
     // While held, a loop with nothing to do waits for posts from other
     // threads instead of ending (a live peer attached may still send). Safe
     // from any thread; each Hold is given back by one Release.
-    void HoldLoop() { FHolds.fetch_add(1); Wake(); }
-    void ReleaseLoop() { FHolds.fetch_sub(1); Wake(); }
+    void HoldLoop() { FQueue.HoldLoop(); Wake(); }
+    void ReleaseLoop() { FQueue.ReleaseLoop(); Wake(); }
+    // A run held inside one of its steps (at a breakpoint), running the loop
+    // until it is let go: meanwhile the loop delivers input and the calls
+    // posted to run during holds, and paints; every other message and call
+    // (a transition, a request posted from another thread, a form's
+    // release) keeps its place and is delivered after the last hold ends,
+    // in the order posted, so nothing runs inside the step it would follow.
+    // Holds nest; each BeginRunHold is ended by one EndRunHold.
+    void BeginRunHold() { FQueue.BeginRunHold(); }
+    void EndRunHold() { FQueue.EndRunHold(); }
+    bool RunHeld() const { return FQueue.RunHeld(); }
     // Waits until input or a post from another thread may have arrived, or
     // TimeoutMs has passed; false when nothing can ever arrive (no input, no
     // hold). For loops of a program's own, as Run waits.
@@ -198,29 +198,7 @@ public:
     void Reset();
 
 private:
-    struct TQueued {
-        HWND Wnd;
-        uint32_t Msg;
-        bool Input;
-        WPARAM WParam;
-        LPARAM LParam;
-        TShiftState Shift = {};  // input only: as the window system set it
-        uint32_t Call = 0;       // a posted call: 1 + its index in FCalls
-        // Posted directly (PostDirect): the window itself and its handler.
-        TWinControl* Receiver = nullptr;
-        TPostedHandler Handler = nullptr;
-    };
-    // What other threads hand over: messages and calls, under FInboxLock.
-    struct TInboxItem {
-        TQueued Message;
-        std::function<void()> Call;
-    };
-    void Deliver(const TQueued& Q);
-    // The next free place at the tail, counted in; the caller fills it in
-    // place (no entry built elsewhere and copied in), every field.
-    TQueued& Enqueue();
-    // Moves what other threads posted into the queue (on the loop's thread).
-    void TakeInbox();
+    void Deliver(const TQueuedMessage& Q);
 
     // What the window system delivers to.
     class TSink : public TInputSink {
@@ -234,11 +212,7 @@ private:
         TApplication& FApp;
     };
 
-    std::vector<TQueued> FQueue;  // ring buffer, capacity a power of two
-    size_t FMask = 0;             // its capacity less one
-    size_t FHead = 0;
-    size_t FCount = 0;
-    size_t FDirect = 0;  // entries posted directly in the queue, dropped ones too
+    TMessageQueue FQueue;
     std::vector<TCustomForm*> FForms;
     TCustomForm* FMainForm = nullptr;
     TSink FSink{*this};
@@ -250,15 +224,7 @@ private:
     uint32_t FSincePump = 0;
 
     std::thread::id FLoopThread = std::this_thread::get_id();
-    std::mutex FInboxLock;
-    std::condition_variable FInboxSignal;
-    std::vector<TInboxItem> FInbox;
-    std::atomic<bool> FInboxPending{false};  // read without the lock on every step
-    std::atomic<int> FHolds{0};
     std::atomic<TWindowSystem*> FWakeTarget{nullptr};
-    // Calls waiting in the queue, by the index their message carries.
-    std::vector<std::function<void()>> FCalls;
-    std::vector<uint32_t> FFreeCalls;
 };
 
 extern TApplication* Application;

@@ -120,4 +120,21 @@ std::string TraceField(std::string_view S) {
     return Out;
 }
 
+const char* WideUnicodeEncoding(std::string_view Data) {
+    auto Starts = [&](std::string_view Mark) { return Data.substr(0, Mark.size()) == Mark; };
+    using namespace std::string_view_literals;
+    // UTF-32's marks first: the little-endian one begins as UTF-16's does.
+    if (Starts("\xFF\xFE\0\0"sv)) return "UTF-32, little-endian";
+    if (Starts("\0\0\xFE\xFF"sv)) return "UTF-32, big-endian";
+    if (Starts("\xFF\xFE"sv)) return "UTF-16, little-endian";
+    if (Starts("\xFE\xFF"sv)) return "UTF-16, big-endian";
+    if (Data.size() < 4) return nullptr;
+    const bool Zero[4] = {Data[0] == 0, Data[1] == 0, Data[2] == 0, Data[3] == 0};
+    if (!Zero[0] && Zero[1] && Zero[2] && Zero[3]) return "UTF-32, little-endian";
+    if (Zero[0] && Zero[1] && Zero[2] && !Zero[3]) return "UTF-32, big-endian";
+    if (!Zero[0] && Zero[1] && !Zero[2] && Zero[3]) return "UTF-16, little-endian";
+    if (Zero[0] && !Zero[1] && Zero[2] && !Zero[3]) return "UTF-16, big-endian";
+    return nullptr;
+}
+
 } // namespace platform

@@ -65,6 +65,12 @@ std::string CodePointsToUtf8(const TCodePoints& S);
 std::string Latin1ToUtf8(std::string_view Bytes);
 std::string Utf16ToUtf8(std::string_view Bytes);
 
+// The Unicode encoding other than UTF-8 that a file's bytes are evidently in
+// ("UTF-16, little-endian"), told by a byte-order mark or, without one, by
+// the zero bytes that ASCII characters carry there in the first four bytes;
+// nil for anything else (UTF-8 with or without its mark, binary data).
+const char* WideUnicodeEncoding(std::string_view Data);
+
 // Names compare without regard to the case of ASCII letters; other bytes
 // compare as they are.
 constexpr char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }

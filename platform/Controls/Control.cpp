@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Controls/DesignHook.h"
+#include "platform/Controls/ExtentGrid.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/FormHost.h"
 #include "platform/Exception.h"
@@ -10,6 +11,12 @@
 #include "platform/Scope.h"
 
 namespace platform {
+
+struct TWinControl::TChildIndex {
+    TExtentGrid Grid;
+    std::vector<uint32_t> Windowed;  // the windowed children's indices, rising
+    size_t LastMoved = 0;            // the index of the child that moved last
+};
 
 // ---------------------------------------------------------------- TControl
 
@@ -545,7 +552,7 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
         const size_t I = Indexed ? Candidates[K] : K;
         TControl* C = FControls[I];
         if (C->IsWindowed() || !C->Shown()) continue;
-        TRect Extent = Indexed ? FExtents->Extents[I] : C->PaintExtent(), Touched;
+        TRect Extent = Indexed ? FExtents->Grid.Extent(static_cast<uint32_t>(I)) : C->PaintExtent(), Touched;
         OffsetRect(Extent, O.X, O.Y);
         if (!IntersectRect(Touched, Extent, ClientClip)) continue;  // nothing it draws would show
         auto* G = static_cast<TGraphicControl*>(C);
@@ -562,99 +569,22 @@ void TWinControl::PaintTree(TCanvasTarget& Target, const TRect& Dirty) {
     PaintWindows();
 }
 
-namespace {
-constexpr int32_t ExtentCell = 128;  // pixels a side of a cell of the extent grid, at the least
-// Cells at most: the grid of a window whose children lie far apart has
-// coarser cells rather than millions of empty ones.
-constexpr int64_t MaxExtentCells = 1 << 16;
-int32_t CellOf(int32_t V, int32_t Origin, int32_t Cell) { return (V - Origin) / Cell; }
-bool Contains(const TRect& Outer, const TRect& Inner) {
-    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
-}
-} // namespace
-
-void TWinControl::PlaceExtents() {
-    TExtentGrid& G = *FExtents;
-    G.Area = {};
-    bool Any = false;
-    for (const TRect& E : G.Extents) {
-        if (IsRectEmpty(E)) continue;
-        if (Any)
-            UnionRect(G.Area, G.Area, E);
-        else
-            G.Area = E;
-        Any = true;
-    }
-    G.Cell = ExtentCell;
-    auto Span = [&](int32_t Low, int32_t High) { return Any ? int64_t{CellOf(High - 1, Low, G.Cell)} + 1 : 0; };
-    while (Span(G.Area.Left, G.Area.Right) * Span(G.Area.Top, G.Area.Bottom) > MaxExtentCells) G.Cell *= 2;
-    G.Columns = static_cast<int32_t>(Span(G.Area.Left, G.Area.Right));
-    G.Rows = static_cast<int32_t>(Span(G.Area.Top, G.Area.Bottom));
-    G.Cells.assign(static_cast<size_t>(G.Columns) * G.Rows, {});
-    for (size_t I = 0; I < G.Extents.size(); ++I) {
-        const TRect& E = G.Extents[I];
-        if (IsRectEmpty(E)) continue;
-        for (int32_t Y = CellOf(E.Top, G.Area.Top, G.Cell); Y <= CellOf(E.Bottom - 1, G.Area.Top, G.Cell); ++Y)
-            for (int32_t X = CellOf(E.Left, G.Area.Left, G.Cell); X <= CellOf(E.Right - 1, G.Area.Left, G.Cell); ++X)
-                G.Cells[static_cast<size_t>(Y) * G.Columns + X].push_back(static_cast<uint32_t>(I));
-    }
-}
-
 void TWinControl::ChildrenMeeting(const TRect& Area, std::vector<uint32_t>& Out) {
-    if (!FExtents) FExtents = std::make_unique<TExtentGrid>();
-    TExtentGrid& G = *FExtents;
+    if (!FExtents) FExtents = std::make_unique<TChildIndex>();
     if (!FExtentsValid) {
         // Built again from every child's extent; nothing geometric changes between steps.
-        G.Extents.assign(FControls.size(), TRect{});
-        G.Windowed.clear();
+        std::vector<TRect> Extents(FControls.size());
+        FExtents->Windowed.clear();
         for (size_t I = 0; I < FControls.size(); ++I) {
-            if (FControls[I]->IsWindowed()) {
-                G.Windowed.push_back(static_cast<uint32_t>(I));
-                continue;
-            }
-            TRect E = FControls[I]->PaintExtent();
-            if (!IsRectEmpty(E)) G.Extents[I] = E;
+            if (FControls[I]->IsWindowed())
+                FExtents->Windowed.push_back(static_cast<uint32_t>(I));
+            else
+                Extents[I] = FControls[I]->PaintExtent();
         }
-        PlaceExtents();
+        FExtents->Grid.Assign(std::move(Extents));
         FExtentsValid = true;
     }
-    TRect Seen;
-    if (!IntersectRect(Seen, Area, G.Area)) return;
-    for (int32_t Y = CellOf(Seen.Top, G.Area.Top, G.Cell); Y <= CellOf(Seen.Bottom - 1, G.Area.Top, G.Cell); ++Y)
-        for (int32_t X = CellOf(Seen.Left, G.Area.Left, G.Cell); X <= CellOf(Seen.Right - 1, G.Area.Left, G.Cell); ++X) {
-            const auto& Cell = G.Cells[static_cast<size_t>(Y) * G.Columns + X];
-            Out.insert(Out.end(), Cell.begin(), Cell.end());
-        }
-    std::sort(Out.begin(), Out.end());
-    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
-}
-
-void TWinControl::MoveExtent(uint32_t I, const TRect& Extent) {
-    TExtentGrid& G = *FExtents;
-    TRect& Old = G.Extents[I];
-    const TRect New = IsRectEmpty(Extent) ? TRect{} : Extent;
-    if (Old == New) return;
-    if (!IsRectEmpty(New) && (G.Columns == 0 || !Contains(G.Area, New))) {
-        // Beyond the grid: laid out again from the record, no child asked.
-        Old = New;
-        PlaceExtents();
-        return;
-    }
-    auto Cells = [&](const TRect& E, auto&& Visit) {
-        if (IsRectEmpty(E)) return;
-        for (int32_t Y = CellOf(E.Top, G.Area.Top, G.Cell); Y <= CellOf(E.Bottom - 1, G.Area.Top, G.Cell); ++Y)
-            for (int32_t X = CellOf(E.Left, G.Area.Left, G.Cell); X <= CellOf(E.Right - 1, G.Area.Left, G.Cell); ++X)
-                Visit(G.Cells[static_cast<size_t>(Y) * G.Columns + X]);
-    };
-    Cells(Old, [I](std::vector<uint32_t>& Cell) {
-        auto It = std::lower_bound(Cell.begin(), Cell.end(), I);
-        if (It != Cell.end() && *It == I) Cell.erase(It);
-    });
-    Old = New;
-    Cells(New, [I](std::vector<uint32_t>& Cell) {
-        auto It = std::lower_bound(Cell.begin(), Cell.end(), I);
-        if (It == Cell.end() || *It != I) Cell.insert(It, I);
-    });
+    FExtents->Grid.Meeting(Area, Out);
 }
 
 void TWinControl::InvalidateClientArea(const TRect& R) {
@@ -673,7 +603,7 @@ void TWinControl::InvalidateClientArea(const TRect& R) {
 // draws now. They are found by their recorded extents, which reach the
 // bounds it left.
 void TWinControl::ChildMoved(TControl* Child, const TRect& OldBounds) {
-    if (Child->IsWindowed() || !ExtentsKnown() || FExtents->Extents.size() != FControls.size()) {
+    if (Child->IsWindowed() || !ExtentsKnown() || FExtents->Grid.Count() != FControls.size()) {
         ExtentsChanged();
         return;
     }
@@ -698,9 +628,9 @@ void TWinControl::ChildMoved(TControl* Child, const TRect& OldBounds) {
     Moved.push_back(Index);
     for (uint32_t I : Moved) {
         const TRect Extent = FControls[I]->PaintExtent();
-        InvalidateClientArea(FExtents->Extents[I]);
+        InvalidateClientArea(FExtents->Grid.Extent(I));
         InvalidateClientArea(Extent);
-        MoveExtent(I, Extent);
+        FExtents->Grid.Move(I, Extent);
     }
 }
 

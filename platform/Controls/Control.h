@@ -323,10 +323,6 @@ private:
     // painted again where it was and where it is, and the record follows;
     // without it, the record is made again at the next paint.
     void ChildMoved(TControl* Child, const TRect& OldBounds);
-    // Lays the recorded extents into the grid's cells.
-    void PlaceExtents();
-    // Records child I's new extent in the grid.
-    void MoveExtent(uint32_t I, const TRect& Extent);
     // Marks R (client coordinates) of this window for painting.
     void InvalidateClientArea(const TRect& R);
 
@@ -335,17 +331,9 @@ private:
     bool FPainting = false;
     TCanvasTarget* FPaintTarget = nullptr;
     // Where the windowless children paint, for windows with many of them:
-    // their extents and a grid of cells listing who reaches each.
-    struct TExtentGrid {
-        TRect Area;
-        int32_t Cell = 0;  // pixels a side of a cell
-        int32_t Columns = 0, Rows = 0;
-        std::vector<TRect> Extents;                // by child index
-        std::vector<std::vector<uint32_t>> Cells;  // child indices, rising
-        std::vector<uint32_t> Windowed;            // the windowed children's indices, rising
-        size_t LastMoved = 0;                      // the index of the child that moved last
-    };
-    std::unique_ptr<TExtentGrid> FExtents;
+    // a grid of their extents, and which children are windows.
+    struct TChildIndex;
+    std::unique_ptr<TChildIndex> FExtents;
     bool FExtentsValid = false;
     TRect FPaintClip;
     HWND FHandle = 0;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/Encoding.h"
 #include "platform/Stream/FormData.h"
 
 namespace platform {
@@ -299,8 +300,22 @@ bool IsBinaryForm(std::string_view Data) {
 
 // The 16-bit resource header: FF, type (FF id16 or... here 0A 00), a name
 // (zero-terminated, or FF id16), memory flags (2 bytes), data size (4 bytes).
+void RefuseWideUnicode(std::string_view Data) {
+    const char* Encoding = WideUnicodeEncoding(Data);
+    if (!Encoding) return;
+    const std::string Name = Encoding;
+    // iconv's name of it: UTF-16LE and the like.
+    const std::string Iconv = Name.substr(0, 6) + (Name.find("little") != std::string::npos ? "LE" : "BE");
+    throw EReadError("the file is text in " + Name +
+                         "; forms are read as UTF-8 text or binary: convert it to UTF-8 first (iconv -f " + Iconv +
+                         " -t UTF-8)",
+                     1, true);
+}
+
 std::string_view StripResourceHeader(std::string_view Data) {
     if (Data.substr(0, 4) == "TPF0") return Data;
+    // UTF-16's byte-order mark begins as a resource header does.
+    RefuseWideUnicode(Data);
     auto Bad = [](const char* What, size_t At) -> std::string_view {
         throw EReadError(std::string("invalid resource header: ") + What, static_cast<uint32_t>(At), false);
     };

@@ -100,13 +100,33 @@ std::string BaseOf(const std::string& Path) {
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
+// Whether the kernel would follow the link Link (whose lstat is L): not in a
+// sticky folder that everyone may write to (/tmp, a shared drop folder)
+// when the link is neither the writer's own nor the folder's owner's, as
+// the kernel's protected-links rule has it. Another user may plant a link
+// there under the name about to be written; following it by hand would
+// write wherever that user chose with this writer's rights. Raises naming
+// the path when it must not be followed.
+void CheckLinkMayBeFollowed(const std::string& Path, const std::string& Link, const struct stat& L) {
+    const std::string Folder = DirectoryOf(Link);
+    struct stat F;
+    if (::stat(Folder.c_str(), &F) != 0) throw Exception("cannot write " + Excerpt(Path) + ": " + Reason(errno));
+    const bool Shared = (F.st_mode & S_ISVTX) && (F.st_mode & S_IWOTH);
+    if (!Shared || L.st_uid == ::geteuid() || L.st_uid == F.st_uid) return;
+    throw Exception("cannot write " + Excerpt(Path) + ": " + (Link == Path ? "it" : Excerpt(Link)) +
+                    " is a link of another user's (uid " + std::to_string(L.st_uid) + ") in the shared folder " +
+                    Excerpt(Folder) + "; such a link is not followed, nothing was written");
+}
+
 // The file a chain of symbolic links at Path ends at (which need not exist
-// yet: saving through a dangling link creates the file it names).
+// yet: saving through a dangling link creates the file it names). Each link
+// is followed only where the kernel would follow it.
 std::string FollowLinks(const std::string& Path) {
     std::string At = Path;
     for (int Hops = 0; Hops < 40; ++Hops) {
         struct stat S;
         if (::lstat(At.c_str(), &S) != 0 || !S_ISLNK(S.st_mode)) return At;
+        CheckLinkMayBeFollowed(Path, At, S);
         std::string Target(static_cast<size_t>(S.st_size > 0 ? S.st_size : PATH_MAX) + 1, '\0');
         ssize_t N = ::readlink(At.c_str(), Target.data(), Target.size());
         if (N < 0) throw Exception("cannot write " + Excerpt(Path) + ": " + Reason(errno));
@@ -226,15 +246,33 @@ void WriteFileReplacing(const std::string& Path, std::string_view Data) {
         TFileSizeSignalHeld Held;
         Error = WriteAllTo(Fd.Get(), Data);
     }
-    if (!Error && ::fchmod(Fd.Get(), Mode) != 0) Error = errno;
-    if (!Error && Exists && (Old.st_uid != ::geteuid() || Old.st_gid != ::getegid())) {
-        // Keep the owner when allowed to (root saving a user's file); a
-        // plain user cannot give a file away, and that is no failure.
-        if (::fchown(Fd.Get(), Old.st_uid, Old.st_gid) != 0)
-            (void)::fchown(Fd.Get(), static_cast<uid_t>(-1), Old.st_gid);
+    // The old file's owner, then its mode, each only as far as this writer
+    // may give them: root saving a user's file gives it back to the user; a
+    // plain user cannot give a file away, and that is no failure, but then
+    // the new file (now the writer's, or of the writer's group) does not
+    // take a set-user or set-group bit meant for someone else.
+    mode_t Kept = Mode;
+    struct stat New;
+    if (!Error && Exists && ::fstat(Fd.Get(), &New) != 0) Error = errno;
+    if (!Error && Exists) {
+        bool OwnerKept = New.st_uid == Old.st_uid, GroupKept = New.st_gid == Old.st_gid;
+        if (!OwnerKept || !GroupKept) {
+            if (::fchown(Fd.Get(), Old.st_uid, Old.st_gid) == 0)
+                OwnerKept = GroupKept = true;
+            else if (::fchown(Fd.Get(), static_cast<uid_t>(-1), Old.st_gid) == 0)
+                GroupKept = true;
+        }
+        if (!OwnerKept) Kept &= ~mode_t{S_ISUID};
+        if (!GroupKept) Kept &= ~mode_t{S_ISGID};
     }
+    if (!Error && ::fchmod(Fd.Get(), Kept) != 0) Error = errno;
     if (!Error && ::fsync(Fd.Get()) != 0) Error = errno;
     if (int CloseError = Fd.Close(); !Error) Error = CloseError;
+    // Always a rename, also over a file with other hard links: this name gets
+    // the new file and the other names keep the old one whole. Writing in
+    // place would keep the link, but a failure half-way would damage the
+    // file under every name, and a link another user made to a file of this
+    // writer's would be written through; so the link is given up instead.
     if (!Error && ::rename(Temp.c_str(), Target.c_str()) != 0) Error = errno;
     if (Error) {
         ::unlink(Temp.c_str());

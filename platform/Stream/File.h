@@ -29,12 +29,16 @@ std::string ReadStandardInput(size_t Limit = MaxInputFileSize);
 // exclusively beside it (an unpredictable name, never through a link), is
 // flushed and synced, and is renamed over the target only when all of it was
 // written, so any failure leaves the old file as it was and removes the new
-// one. A symbolic link at Path is followed: the file it points at is replaced
-// and the link stays. The old file's permissions (and, where allowed, owner)
-// are kept; a new file gets the usual ones (0666 less the umask). A target
-// that is not a regular file (directory, FIFO, device, socket) is refused.
-// A file with other hard links is replaced under this name only: the other
-// names keep the old contents, which nothing half-written can then damage.
+// one. A symbolic link at Path is followed where the kernel would follow it:
+// the file it points at is replaced and the link stays. A link of another
+// user's in a sticky folder that everyone may write to (unless that user
+// owns the folder) is refused, as the kernel's protected-links rule has it.
+// The old file's owner and permissions are kept as far as the writer may
+// give them (a set-user or set-group bit only with that owner or group); a
+// new file gets the usual ones (0666 less the umask). A target that is not
+// a regular file (directory, FIFO, device, socket) is refused. A file with
+// other hard links is replaced under this name only: the other names keep
+// the old contents, which nothing half-written can then damage.
 // Raises an Exception naming the path and the reason.
 void WriteFileReplacing(const std::string& Path, std::string_view Data);
 

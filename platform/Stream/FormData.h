@@ -114,6 +114,9 @@ constexpr int32_t MaxDesignNesting = MaxFormNesting - 10;
 std::string_view StripResourceHeader(std::string_view Data);
 // True when the data looks like a binary stream (with or without header).
 bool IsBinaryForm(std::string_view Data);
+// Raises EReadError (line 1) saying so when the data is text in UTF-16 or
+// UTF-32, which no form is read in (both readers ask first).
+void RefuseWideUnicode(std::string_view Data);
 
 TFormObject ReadBinaryForm(std::string_view Stream);  // must start with TPF0
 std::string WriteBinaryForm(const TFormObject& Root); // starts with TPF0

@@ -23,6 +23,7 @@ public:
     explicit TTextParser(std::string_view Text) : FText(Text) {
         // A byte-order mark in front of UTF-8 text is not part of the form.
         if (FText.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
+        RefuseWideUnicode(FText);
     }
 
     TFormObject ReadRoot() {

@@ -25,6 +25,7 @@
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
+#include "platform/Scope.h"
 #include "platform/Stream/Filer.h"
 #include "statmach/Coverage.h"
 #include "statmach/StateControl.h"
@@ -321,6 +322,9 @@ void TEndpoint::Hold(TStateMachine* M, TStateControl* S) {
     FHeld = true;
     FHeldLine = Header("pause", M) + "\t" + Field(S->Name());
     Reply(FHeldLine);
+    // Only the peer's commands and input run meanwhile; transitions wait.
+    Application->BeginRunHold();
+    platform::TScopeExit Held([] { Application->EndRunHold(); });
     while (FHeld && !Application->Terminated()) {
         if (Application->ProcessOneMessage()) continue;
         Application->PaintDirtyForms();
@@ -431,9 +435,11 @@ void TEndpoint::Run(uint64_t Peer, const TCommand& C) {
 // ---------------------------------------------------------------- the I/O thread
 
 void TEndpoint::Post(std::function<void()> Call) {
-    Application->PostCall([Serial = FSerial, Call = std::move(Call)] {
-        if (Endpoint && Endpoint->FSerial == Serial) Call();
-    });
+    Application->PostCall(
+        [Serial = FSerial, Call = std::move(Call)] {
+            if (Endpoint && Endpoint->FSerial == Serial) Call();
+        },
+        platform::TCallTurn::DuringHolds);
 }
 
 void TEndpoint::Wake() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Encoding.h"
+#include "platform/Stream/FormData.h"
 
 using namespace platform;
 
@@ -61,4 +62,50 @@ TEST(Encoding, NamesCompareWithoutRegardToTheCaseOfAsciiLetters) {
     EXPECT_FALSE(SameText("\xc3\xa4", "\xc3\x84")) << "only ASCII letters fold";
     EXPECT_EQ(LowerKey("TStateMachine"), "tstatemachine");
     EXPECT_EQ(LowerKey("Zust\xc3\x84nde"), "zust\xc3\x84nde");
+}
+
+// A form saved as UTF-16 or UTF-32 (with its byte-order mark or without) is
+// refused by both readers with a message that says so, not read as a broken
+// binary stream or as text with stray zero bytes; UTF-8 with its mark reads.
+TEST(Encoding, FormsInUtf16OrUtf32AreRefusedSayingSo) {
+    const std::string Form = "object Form1: TForm\nend\n";
+    auto Wide = [&](int Width, bool Little, bool Mark) {
+        std::u32string Text = (Mark ? U"\uFEFF" : U"") + std::u32string(Form.begin(), Form.end());
+        std::string Bytes;
+        for (char32_t C : Text)
+            for (int K = 0; K < Width; ++K) {
+                const int Shift = 8 * (Little ? K : Width - 1 - K);
+                Bytes += static_cast<char>((C >> Shift) & 0xFF);
+            }
+        return Bytes;
+    };
+    struct TCase {
+        const char* What;
+        std::string Data;
+        const char* Says;  // nil: it reads
+    } Cases[] = {
+        {"UTF-16 LE with mark", Wide(2, true, true), "UTF-16, little-endian"},
+        {"UTF-16 BE with mark", Wide(2, false, true), "UTF-16, big-endian"},
+        {"UTF-16 LE without mark", Wide(2, true, false), "UTF-16, little-endian"},
+        {"UTF-16 BE without mark", Wide(2, false, false), "UTF-16, big-endian"},
+        {"UTF-32 LE with mark", Wide(4, true, true), "UTF-32, little-endian"},
+        {"UTF-32 BE with mark", Wide(4, false, true), "UTF-32, big-endian"},
+        {"UTF-32 LE without mark", Wide(4, true, false), "UTF-32, little-endian"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + Form, nullptr},
+        {"UTF-8", Form, nullptr},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        EXPECT_EQ(WideUnicodeEncoding(C.Data) ? std::string(WideUnicodeEncoding(C.Data)) : "", C.Says ? C.Says : "");
+        try {
+            const TFormObject Read = IsBinaryForm(C.Data) ? ReadBinaryForm(StripResourceHeader(C.Data)) : ReadTextForm(C.Data);
+            EXPECT_EQ(C.Says, nullptr) << "read";
+            EXPECT_EQ(Read.Name, "Form1");
+        } catch (const EReadError& E) {
+            ASSERT_NE(C.Says, nullptr) << E.Message();
+            EXPECT_NE(E.Message().find(C.Says), std::string::npos) << E.Message();
+            EXPECT_NE(E.Message().find("convert it to UTF-8"), std::string::npos) << E.Message();
+            EXPECT_EQ(E.PlaceText(), "line 1");
+        }
+    }
 }

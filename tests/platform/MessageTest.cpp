@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/Controls/Control.h"
+#include "platform/Controls/Form.h"
 #include "platform/Exception.h"
 
 using namespace platform;
@@ -299,4 +300,75 @@ TEST_F(MessageTest, ExceptionsFromADirectHandlerGoWhereAHandlersWould) {
     Application->OnMessageHandled = nullptr;
     Application->ProcessMessages();
     EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2", "A direct 4"})) << "the loop goes on after it";
+}
+
+// ---------------------------------------------------------------- a held run
+
+// While a run is held the loop delivers input and the calls posted to run
+// during holds; what else was posted keeps its place and follows the hold.
+TEST_F(MessageTest, WhileARunIsHeldOnlyInputAndHoldCallsAreDelivered) {
+    auto* Form = new TForm(Application);
+    Application->OnInput = [](TCustomForm*, const TInputMessage& M) { Log.push_back("input " + std::to_string(M.Key)); };
+    auto Call = [](const char* Text) { return [Text] { Log.push_back(Text); }; };
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);  // before the hold: waits for it too
+    Application->BeginRunHold();
+    PostDirectTo(B, 2);
+    Application->PostCall(Call("call 3"));
+    Application->QueueInput(Form->Handle(), {WM_KEYUP, 4, {}, {}});
+    Application->PostCall(Call("hold call 5"), TCallTurn::DuringHolds);
+    PostMessage(B->Handle(), WM_SECOND, 0, 6);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"input 4", "hold call 5"}));
+    EXPECT_EQ(Application->PendingMessages(), 4u);
+    Log.clear();
+    // A hold within the hold: the rest waits for the outer one.
+    Application->BeginRunHold();
+    Application->PostCall(Call("call 7"));
+    Application->EndRunHold();
+    Application->ProcessMessages();
+    EXPECT_TRUE(Log.empty());
+    Application->EndRunHold();
+    PostMessage(A->Handle(), WM_FIRST, 0, 8);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A first 1", "B direct 2", "call 3", "B derived second 6", "call 7",
+                                             "A first 8"}));
+    Application->OnInput = nullptr;
+    TObject::Free(Form);
+}
+
+// What is taken back, or whose window goes, while it waits for a hold to end
+// never arrives.
+TEST_F(MessageTest, WhatWaitsOutAHoldCanStillBeTakenBack) {
+    Application->BeginRunHold();
+    PostMessage(A->Handle(), WM_FIRST, 0, 1);
+    PostDirectTo(A, 2);
+    PostDirectTo(B, 3);
+    PostMessage(A->Handle(), WM_FIRST, 0, 4);
+    Application->ProcessMessages();  // all set aside
+    Application->RemoveMessages(A->Handle(), WM_FIRST, 1);
+    TObject::Free(B);
+    B = nullptr;
+    EXPECT_EQ(Application->PendingMessages(), 2u);
+    Application->EndRunHold();
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"A direct 2", "A first 4"}));
+}
+
+// Set aside while the ring wraps and grows: the order holds.
+TEST_F(MessageTest, AHeldRunKeepsTheOrderOfAThousandPosts) {
+    for (int I = 0; I < 50; ++I) PostMessage(A->Handle(), WM_OTHER, 0, I);
+    Application->ProcessMessages();
+    Log.clear();
+    Application->BeginRunHold();
+    for (int I = 0; I < 1000; ++I) {
+        if (I % 2 == 0)
+            PostDirectTo(A, I);
+        else
+            PostMessage(A->Handle(), WM_FIRST, 0, I);
+        if (I % 100 == 0) Application->ProcessMessages();
+    }
+    Application->EndRunHold();
+    Application->ProcessMessages();
+    ASSERT_EQ(Log.size(), 1000u);
+    for (int I = 0; I < 1000; ++I) ASSERT_EQ(Log[I], (I % 2 == 0 ? "A direct " : "A first ") + std::to_string(I));
 }

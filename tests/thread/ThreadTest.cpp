@@ -250,4 +250,133 @@ TEST_F(ThreadTest, TransitionsRequestedByWorkersWhileAPeerIsAttached) {
     }
 }
 
+
+// A peer holds the run at a breakpoint; while it is held a worker requests
+// transitions, and only then does the peer say continue. The held state is
+// entered (once, after the hold), then each request in the order made, each
+// target once. Nothing is entered while the run is held.
+TEST_F(ThreadTest, RequestsMadeWhileARunIsHeldWaitTheirTurn) {
+    constexpr int Requests = 600;
+    auto* Form = new TForm(Application);
+    Form->SetName("Held");
+    auto* Machine = new TStateMachine(Form);
+    Machine->SetName("Machine");
+    Machine->SetParent(Form);
+    Machine->SetOptions({});
+    std::vector<TStateNode*> Nodes;
+    for (int I = 0; I < 4; ++I) {
+        auto* N = new TStateNode(Form);
+        N->SetName("Node" + std::to_string(I));
+        N->SetParent(Machine);
+        Nodes.push_back(N);
+    }
+    Machine->Handle();
+
+    char Folder[] = "/tmp/sm-thread-XXXXXX";
+    ASSERT_NE(mkdtemp(Folder), nullptr);
+    live::TLiveOptions Options;
+    Options.Folder = Folder;
+    const std::string Path = live::StartLiveEndpoint(Options);
+    const int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un A{};
+    A.sun_family = AF_UNIX;
+    std::strncpy(A.sun_path, Path.c_str(), sizeof A.sun_path - 1);
+    ASSERT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+
+    // The peer: a breakpoint on Node1; once paused there it waits for the
+    // worker's requests, asks for coverage (its answer comes after the loop
+    // has seen every request), then lets go.
+    std::atomic<bool> Armed{false}, Paused{false}, Posted{false}, Released{false};
+    std::string Received;
+    std::thread Peer([&] {
+        char Buffer[65536];
+        ssize_t N;
+        bool AskedBreak = false, AskedCoverage = false;
+        auto Say = [&](const char* Text) { return write(Fd, Text, std::strlen(Text)) > 0; };
+        while ((N = read(Fd, Buffer, sizeof Buffer)) > 0) {
+            Received.append(Buffer, static_cast<size_t>(N));
+            if (!AskedBreak && Received.find("ready\n") != std::string::npos) AskedBreak = Say("break Node1\n");
+            if (!Armed && Received.find("ok\tbreak\n") != std::string::npos) Armed = true;
+            if (const size_t At = Received.find("pause\t"); !Paused && At != std::string::npos) {
+                const size_t End = Received.find('\n', At);
+                if (End != std::string::npos) {
+                    EXPECT_NE(Received.substr(At, End - At).find("\tHeld.Machine\tNode1"), std::string::npos);
+                    Paused = true;
+                }
+            }
+            if (Paused && !AskedCoverage) {
+                while (!Posted) std::this_thread::yield();
+                AskedCoverage = Say("coverage\n");
+            }
+            if (AskedCoverage && !Released && Received.find("coverage\tHeld\t") != std::string::npos)
+                Released = Say("continue\n");
+        }
+    });
+    std::thread Worker([&] {
+        while (!Paused) std::this_thread::yield();
+        for (int I = 0; I < Requests; ++I) Machine->ChangeState(Nodes[2 + I % 2]);
+        Posted = true;
+    });
+
+    struct TWatch : TRunObserver {
+        std::vector<std::string> Entered;
+        int Ended = 0;
+        bool Requested = false;
+        void StateEntered(TStateMachine*, TStateControl* S) override {
+            Entered.push_back(S->Name());
+            Requested = false;
+        }
+        void TransitionRequested(TStateMachine*, TStateControl*, TStateControl*) override { Requested = true; }
+        void RunEnded(TStateMachine*, TRunEndReason, TStateControl*) override { ++Ended; }
+    } Watch;
+    Machine->AddObserver(&Watch);
+    std::vector<std::string> EnterHandlers;
+    const size_t Expected = 2 + Requests;
+    // Bounds every wait below, so a fault shows as a failure, not a hang.
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto InTime = [&] { return std::chrono::steady_clock::now() < GiveUp; };
+    for (TStateNode* N : Nodes)
+        N->OnEnterState = [&, N](TObject*) {
+            EnterHandlers.push_back(N->Name());
+            if (N == Nodes[0]) {
+                Machine->ChangeState(Nodes[1]);
+                return;
+            }
+            // Each state waits for the next request, as a program waiting on its workers.
+            while (!Watch.Requested && Watch.Entered.size() < Expected && InTime())
+                if (!Application->ProcessOneMessage()) Application->WaitMessage(20);
+        };
+    Application->OnException = [](TObject*, Exception* E) { ADD_FAILURE() << E->Message(); };
+    Application->HoldLoop();
+    while (!Armed && InTime())
+        if (!Application->ProcessOneMessage()) Application->WaitMessage(10);
+    Machine->SetState(Nodes[0]);
+    Machine->Execute();
+    while (Watch.Entered.size() < Expected && Watch.Ended == 0 && InTime())
+        if (!Application->ProcessOneMessage()) Application->WaitMessage(20);
+    Application->ProcessMessages();
+    Application->ReleaseLoop();
+    Worker.join();
+    live::StopLiveEndpoint();
+    Peer.join();
+    close(Fd);
+    std::filesystem::remove_all(Folder);
+    Application->OnException = nullptr;
+    Machine->RemoveObserver(&Watch);
+
+    std::vector<std::string> Wanted = {"Node0", "Node1"};
+    for (int I = 0; I < Requests; ++I) Wanted.push_back(Nodes[2 + I % 2]->Name());
+    EXPECT_TRUE(Released.load()) << "the peer never let go";
+    EXPECT_EQ(Watch.Entered, Wanted);
+    EXPECT_EQ(EnterHandlers, Wanted);
+    EXPECT_GE(Watch.Ended, 1);
+    // Between the pause and the peer's continue the stream tells no state entered.
+    const size_t Pause = Received.find("pause\t");
+    const size_t Go = Received.find("ok\tcontinue\n");
+    ASSERT_NE(Pause, std::string::npos);
+    ASSERT_NE(Go, std::string::npos);
+    EXPECT_EQ(Received.substr(Pause, Go - Pause).find("\nenter\t"), std::string::npos) << "entered while held";
+    TObject::Free(Form);
+}
+
 } // namespace

@@ -208,6 +208,94 @@ TEST_F(FileSafetyTest, AHardLinkKeepsTheOldContentsUnderItsOtherName) {
     EXPECT_EQ(Slurp(Path("b.dfm")), "old\n");
 }
 
+// A link planted by another user (nobody, made as that user) is followed
+// only where the kernel would follow it: never in a sticky folder that
+// everyone may write to, unless it is the folder owner's. The file it
+// points at (the writer's own, private) is never touched then.
+TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user (setpriv --reuid=65534)";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+    ::chmod(Dir.c_str(), 0755);  // nobody may pass through to the shared folders
+    struct TCase {
+        const char* Name;
+        mode_t FolderMode;
+        uid_t FolderOwner;
+        bool ByNobody;  // the link is made by nobody, else by this writer
+        bool Followed;
+    } Cases[] = {
+        {"sticky shared folder, another user's link", 01777, 0, true, false},
+        {"sticky shared folder, the writer's own link", 01777, 0, false, true},
+        {"sticky shared folder of the link's owner", 01777, 65534, true, true},
+        {"shared folder without the sticky bit", 0777, 0, true, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Shared = Path("shared"), Private = Path("private.txt");
+        fs::remove_all(Shared);
+        ASSERT_EQ(::mkdir(Shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(Shared.c_str(), C.FolderOwner, C.FolderOwner), 0);
+        ASSERT_EQ(::chmod(Shared.c_str(), C.FolderMode), 0);
+        Put(Private, "root's own\n");
+        ::chmod(Private.c_str(), 0600);
+        const std::string Link = Shared + "/diagram.svg";
+        const std::string Make = (C.ByNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                                 std::string("ln -s ") + Private + " " + Link;
+        ASSERT_EQ(std::system(Make.c_str()), 0) << Make;
+        struct stat L;
+        ASSERT_EQ(::lstat(Link.c_str(), &L), 0);
+        ASSERT_EQ(L.st_uid, C.ByNobody ? 65534u : 0u);
+        bool Written = true;
+        try {
+            platform::WriteFileReplacing(Link, "<svg/>\n");
+        } catch (const Exception& E) {
+            Written = false;
+            EXPECT_NE(E.Message().find(Link), std::string::npos) << E.Message();
+            EXPECT_NE(E.Message().find("another user"), std::string::npos) << E.Message();
+        }
+        EXPECT_EQ(Written, C.Followed);
+        EXPECT_EQ(Slurp(Private), C.Followed ? "<svg/>\n" : "root's own\n");
+        EXPECT_TRUE(fs::is_symlink(Link)) << "the link stays as it was";
+        struct stat P;
+        ASSERT_EQ(::stat(Private.c_str(), &P), 0);
+        EXPECT_EQ(P.st_uid, 0u);
+        EXPECT_EQ(P.st_mode & 07777, 0600u);
+        EXPECT_EQ(Others(Shared, {"diagram.svg"}), std::vector<std::string>{});
+    }
+}
+
+// Root saving another user's file gives it back to that user with its mode,
+// the set-user bit too; a set-user bit of a file the writer cannot give back
+// (nobody saving a file of root's in a folder nobody may write) is dropped.
+TEST_F(FileSafetyTest, OwnerAndModeAreKeptOnlyAsFarAsTheWriterMay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user (setpriv --reuid=65534)";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+    ::chmod(Dir.c_str(), 0777);
+    const std::string Theirs = Path("theirs.dfm");
+    Put(Theirs, "old\n");
+    ASSERT_EQ(::chown(Theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(Theirs.c_str(), 04750), 0);
+    platform::WriteFileReplacing(Theirs, "new\n");
+    struct stat S;
+    ASSERT_EQ(::stat(Theirs.c_str(), &S), 0);
+    EXPECT_EQ(S.st_uid, 65534u);
+    EXPECT_EQ(S.st_gid, 65534u);
+    EXPECT_EQ(S.st_mode & 07777, 04750u);
+
+    // nobody replaces root's set-user file (the folder lets it): the new file
+    // is nobody's and no set-user program of nobody's is made from it.
+    const std::string Roots = Path("roots.dfm");
+    Put(Roots, "old\n");
+    ASSERT_EQ(::chmod(Roots.c_str(), 04777), 0);
+    const std::string Save = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(FORMCONV_PATH) +
+                             " " + Path("in.dfm") + " " + Roots + " 2>" + Path("err");
+    Put(Path("in.dfm"), TinyForm);
+    ::chmod(Path("in.dfm").c_str(), 0644);
+    if (std::system(Save.c_str()) != 0) GTEST_SKIP() << "nobody cannot run the converter here: " << Slurp(Path("err"));
+    ASSERT_EQ(::stat(Roots.c_str(), &S), 0);
+    EXPECT_EQ(S.st_uid, 65534u);
+    EXPECT_EQ(S.st_mode & 07777, 0777u) << "the set-user bit went with the owner";
+}
+
 // ---------------------------------------------------------------- reading
 
 TEST_F(FileSafetyTest, ReadingRefusesWhatIsNotAFileWithPathAndReason) {
