@@ -159,14 +159,29 @@ bool TApplication::ProcessOneMessage() {
         if (FWindowSystem) FWindowSystem->PumpEvents();
         if (FQueue.Count() == 0) return false;
     }
+    const TQueuedMessage* Front = FQueue.Next();
+    if (!Front) return false;
     // Taken out before delivery, so a handler may run the loop again.
-    TQueuedMessage Q;
-    if (!FQueue.Take(Q)) return false;
+    if (TPostedHandler Handler = Front->Handler) {
+        const bool Dropped = Front->Wnd == 0;
+        TWinControl* Receiver = Front->Receiver;
+        const WPARAM WParam = Front->WParam;
+        const LPARAM LParam = Front->LParam;
+        FQueue.Pop();
+        if (Dropped) return true;
+        try {
+            Handler(Receiver, WParam, LParam);
+        } catch (const Exception&) {
+            HandleException(this);
+        }
+        if (OnMessageHandled) OnMessageHandled(this);
+        return true;
+    }
+    const TQueuedMessage Q = *Front;
+    FQueue.Pop();
     if (Q.Wnd == 0 && Q.Call == 0) return true;  // taken back
     try {
-        if (Q.Handler)
-            Q.Handler(Q.Receiver, Q.WParam, Q.LParam);
-        else if (Q.Call)
+        if (Q.Call)
             FQueue.TakeCall(Q.Call)();
         else
             Deliver(Q);

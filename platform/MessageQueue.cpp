@@ -57,19 +57,16 @@ std::function<void()> TMessageQueue::TakeCall(uint32_t Call) {
     return Taken;
 }
 
-bool TMessageQueue::TakeHeld(TQueuedMessage& Out) {
+const TQueuedMessage* TMessageQueue::NextHeld() {
     while (FCount > 0) {
-        Out = FRing[FHead];
+        const TQueuedMessage& Q = FRing[FHead];
+        const bool Gone = Q.Wnd == 0 && Q.Call == 0;
+        if (FRunHolds == 0 || Q.Input || Q.Turn == TCallTurn::DuringHolds || Gone) return &Q;
+        FAside.push_back(Q);
         FHead = (FHead + 1) & FMask;
         --FCount;
-        const bool Gone = Out.Wnd == 0 && Out.Call == 0;
-        if (FRunHolds == 0 || Out.Input || Out.Turn == TCallTurn::DuringHolds || Gone) {
-            if (Out.Handler) --FDirect;
-            return true;
-        }
-        FAside.push_back(Out);
     }
-    return false;
+    return nullptr;
 }
 
 void TMessageQueue::EndRunHold() {

@@ -31,7 +31,7 @@ class TWinControl;
 using TPostedHandler = void (*)(TWinControl* Receiver, WPARAM WParam, LPARAM LParam);
 
 // When a posted call may run.
-enum class TCallTurn {
+enum class TCallTurn : uint8_t {
     InTurn,      // in its place among everything posted; waits out a held run
     DuringHolds  // in its place, and also while a run is held (a debugger's commands)
 };
@@ -83,15 +83,18 @@ public:
 
     // Entries in the queue now (taken-back ones too, set-aside ones not).
     size_t Count() const { return FCount; }
-    // The next entry to deliver, taken out of the queue into Out; false when
-    // none may be delivered now. During a hold what must wait is set aside.
-    bool Take(TQueuedMessage& Out) {
-        if (FCount == 0 || FRunHolds > 0) return TakeHeld(Out);
-        Out = FRing[FHead];
+    // The next entry to deliver, still in the queue (valid until the queue
+    // next changes); nil when none may be delivered now. During a hold what
+    // must wait is set aside first.
+    const TQueuedMessage* Next() {
+        if (FCount == 0 || FRunHolds > 0) return NextHeld();
+        return &FRing[FHead];
+    }
+    // Takes the entry Next gave out of the queue.
+    void Pop() {
+        if (FRing[FHead].Handler) --FDirect;
         FHead = (FHead + 1) & FMask;
         --FCount;
-        if (Out.Handler) --FDirect;
-        return true;
     }
     // The call an entry taken out carries; its place is free again.
     std::function<void()> TakeCall(uint32_t Call);
@@ -134,8 +137,8 @@ public:
 private:
     // The next free place at the tail after the ring has doubled.
     TQueuedMessage& Grow();
-    // Take, the slow way: an empty queue, or a hold under way.
-    bool TakeHeld(TQueuedMessage& Out);
+    // Next, the slow way: an empty queue, or a hold under way.
+    const TQueuedMessage* NextHeld();
     // Makes room for N more entries.
     void Reserve(size_t N);
 

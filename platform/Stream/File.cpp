@@ -113,9 +113,9 @@ void CheckLinkMayBeFollowed(const std::string& Path, const std::string& Link, co
     if (::stat(Folder.c_str(), &F) != 0) throw Exception("cannot write " + Excerpt(Path) + ": " + Reason(errno));
     const bool Shared = (F.st_mode & S_ISVTX) && (F.st_mode & S_IWOTH);
     if (!Shared || L.st_uid == ::geteuid() || L.st_uid == F.st_uid) return;
-    throw Exception("cannot write " + Excerpt(Path) + ": " + (Link == Path ? "it" : Excerpt(Link)) +
+    throw Exception("cannot write " + Excerpt(Path, 200) + ": " + (Link == Path ? "it" : Excerpt(Link, 200)) +
                     " is a link of another user's (uid " + std::to_string(L.st_uid) + ") in the shared folder " +
-                    Excerpt(Folder) + "; such a link is not followed, nothing was written");
+                    Excerpt(Folder, 200) + "; such a link is not followed, nothing was written");
 }
 
 // The file a chain of symbolic links at Path ends at (which need not exist
