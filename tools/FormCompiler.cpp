@@ -18,6 +18,7 @@
 
 #include "platform/Component.h"
 #include "platform/Controls/Form.h"
+#include "platform/Encoding.h"
 #include "platform/Identifier.h"
 #include "platform/Reflection.h"
 #include "platform/Register.h"
@@ -368,21 +369,23 @@ std::string ScaffoldSource(const TFormUnit& U) {
 
 // Writes Path only when its bytes would change, so that an unchanged form
 // starts no rebuild.
-void WriteIfChanged(const std::string& Path, const std::string& Text) {
+bool WriteIfChanged(const std::string& Path, const std::string& Text) {
     std::error_code Ignored;
     if (std::filesystem::is_regular_file(Path, Ignored)) {
         try {
-            if (ReadWholeFile(Path) == Text) return;
+            if (ReadWholeFile(Path) == Text) return false;
         } catch (const Exception&) {
             // unreadable: replaced below, or the write says why not
         }
     }
     WriteFileReplacing(Path, Text);
+    return true;
 }
 
 std::string HeaderName(const std::string& FormFile) {
     std::filesystem::path P(FormFile);
-    return P.stem().string() + "_form.h";
+    const bool Dfm = SameText(P.extension().string(), ".dfm");
+    return (Dfm ? P.stem() : P.filename()).string() + "_form.h";
 }
 
 
