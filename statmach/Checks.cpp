@@ -157,8 +157,9 @@ class TMachineCheck {
              std::string Message, std::string Property = {}) {
         Add({Severity, Code, std::move(Components), std::move(Message), std::move(Property)});
     }
-    void Add(TProblem Problem) {
-        FPlaces.push_back(IndexOf(Problem.Components.front()) + 1); // 0: the machine's own
+    void Add(TProblem Problem, bool Last = false) {
+        // 0: the machine's own; after the states' for what is told last
+        FPlaces.push_back(Last ? static_cast<int32_t>(FStates.size()) + 1 : IndexOf(Problem.Components.front()) + 1);
         FOut.push_back(std::move(Problem));
     }
 
@@ -558,9 +559,12 @@ class TMachineCheck {
     // soInteractive, and only code that calls Show() brings it back.
     void CheckShown() {
         if (FMachine->Options().Contains(soInteractive)) return;
-        Add(psNote, "hidden-machine", {FMachine},
-            "the machine has no soInteractive in Options: it is hidden at run time unless the program calls "
-            "Show()");
+        // Told after the diagram's own problems, which are what a designer works on.
+        Add({psNote, "hidden-machine", {FMachine},
+             "the machine has no soInteractive in Options: it is hidden at run time unless the program calls "
+             "Show()",
+             {}},
+            true);
     }
 
     // Connectors whose route runs under a state other than its two ends:
@@ -685,7 +689,7 @@ class TMachineCheck {
     // The machine's own problems first, then by the first control concerned;
     // in the order found for each (a counting sort: linear).
     void Order() {
-        std::vector<int32_t> Start(FStates.size() + 2, 0);
+        std::vector<int32_t> Start(FStates.size() + 3, 0);
         for (int32_t P : FPlaces)
             ++Start[P + 1];
         for (size_t I = 1; I < Start.size(); ++I)
@@ -707,7 +711,8 @@ class TMachineCheck {
     std::vector<int32_t> FRoots;
     std::vector<bool> FReached;
     std::vector<TProblem> FOut;
-    std::vector<int32_t> FPlaces; // of each problem in FOut: 0 for the machine, 1 + its index for a state
+    std::vector<int32_t> FPlaces; // of each problem in FOut: 0 for the machine, 1 + its index for a state,
+                                  // 1 + the number of states for the machine's last
 };
 
 } // namespace

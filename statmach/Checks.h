@@ -48,7 +48,7 @@ struct TProblemKind {
 const std::vector<TProblemKind>& ProblemKinds();
 
 // The problems of one machine's diagram, in the order of its controls (the
-// machine's own first). A machine without state controls has none. The cost
+// machine's own first, but the note that it is hidden at run time last). A machine without state controls has none. The cost
 // grows linearly with the number of controls.
 // Stored is the read context the form was read with, if it was read as a
 // designer reads it: what the file gave that the program could not take is
