@@ -1,3 +1,15 @@
+# Run as a script by statmach_add_forms after the compiler: keeps the stamp
+# taken before it read the form, unless the form was saved since, in which
+# case no stamp is left and the next build compiles the form again.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED STATMACH_STAMP_NEW)
+  if("${STATMACH_FORM}" IS_NEWER_THAN "${STATMACH_STAMP_NEW}")
+    file(REMOVE "${STATMACH_STAMP_NEW}" "${STATMACH_STAMP}")
+  else()
+    file(RENAME "${STATMACH_STAMP_NEW}" "${STATMACH_STAMP}")
+  endif()
+  return()
+endif()
+
 # Form files in the build, for the project's own tree and for users of the
 # installed package (StatmachConfig.cmake includes this file).
 #
@@ -79,17 +91,33 @@ function(statmach_add_forms TARGET)
   set(Dir ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_forms)
   file(MAKE_DIRECTORY ${Dir})
   set(Forms)
+  set(Stems)
   foreach(Form IN LISTS ARGN)
     get_filename_component(Path "${Form}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    get_filename_component(Stem "${Form}" NAME_WE)
+    # The header's name as the designer and statmach-formc give it: the file's
+    # name without ".dfm" (cross.walk.dfm: cross.walk_form.h; x.one: x.one_form.h).
+    get_filename_component(Stem "${Form}" NAME)
+    string(REGEX REPLACE "\\.[dD][fF][mM]$" "" Stem "${Stem}")
+    if(Stem IN_LIST Stems)
+      list(FIND Stems "${Stem}" At)
+      list(GET Forms ${At} Other)
+      message(FATAL_ERROR "statmach_add_forms(${TARGET}): ${Other} and ${Path} would both be compiled to "
+                          "${Stem}_form.h; give one of the forms another name")
+    endif()
+    list(APPEND Stems "${Stem}")
     set(Header ${Dir}/${Stem}_form.h)
     set(Source ${Dir}/${Stem}_form.cpp)
-    # The stamp is what the build compares with the form; the outputs keep
-    # their time when their bytes stay the same.
+    # The stamp is what the build compares with the form. It is taken before
+    # the compiler reads the form and kept only when the compiler succeeds and
+    # the form was not saved meanwhile (Ninja would otherwise take the new
+    # save as built); the outputs keep their time when their bytes stay the
+    # same, and carry the time of reading when they change.
     add_custom_command(
       OUTPUT ${Dir}/${Stem}_form.stamp ${Header} ${Source}
+      COMMAND ${CMAKE_COMMAND} -E touch ${Dir}/${Stem}_form.stamp.new
       COMMAND ${Formc} ${Path} -o ${Header} --embed ${Source}
-      COMMAND ${CMAKE_COMMAND} -E touch ${Dir}/${Stem}_form.stamp
+      COMMAND ${CMAKE_COMMAND} -DSTATMACH_FORM=${Path} -DSTATMACH_STAMP_NEW=${Dir}/${Stem}_form.stamp.new
+              -DSTATMACH_STAMP=${Dir}/${Stem}_form.stamp -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
       DEPENDS ${Path} ${Formc}
       COMMENT "Generating ${Stem}_form.h from ${Form}"
       VERBATIM)

@@ -9,14 +9,13 @@
 
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
+#include "platform/Identifier.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/StoredForm.h"
-#include "statmach/StateBoolean.h"
-#include "statmach/StateLink.h"
+#include "statmach/Connector.h"
+#include "statmach/StateControl.h"
 #include "statmach/StateMachine.h"
-#include "statmach/StateNodes.h"
-#include "statmach/StateTransition.h"
 
 namespace statmach {
 
@@ -46,98 +45,12 @@ const std::vector<TProblemKind> Kinds = {
     {"event-name", psWarning, "an event's method name that is not an identifier"},
     {"unresolved-reference", psError,
      "a reference in the form file the component did not take: the program cannot read the form"},
+    {"hidden-machine", psNote, "a machine without soInteractive, which its constructor hides at run time"},
+    {"under-state", psWarning, "a connector that passes under a state it does not end at"},
 };
 
-// One reference of a state control to another, as the run uses it.
-struct TReference {
-    const char* Property;
-    TStateControl* Target;
-    // The run goes from the control to Target (DefaultTransition, TrueState,
-    // ...); otherwise it comes from Target into the control (FromState).
-    bool Leads;
-};
-
-// At most two per control: every kind holds at most two references.
-struct TReferences {
-    TReference Items[2];
-    int Count = 0;
-    void Add(const char* Property, TStateControl* Target, bool Leads) {
-        Items[Count++] = {Property, Target, Leads};
-    }
-    const TReference* begin() const { return Items; }
-    const TReference* end() const { return Items + Count; }
-};
-
-// The kinds the checks know, each told apart once per control.
-enum TKind : uint8_t { kOther, kStart, kNode, kBoolean, kTransition, kLink, kStop };
-
-TKind KindOf(TStateControl* S) {
-    if (dynamic_cast<TStateNode*>(S)) return dynamic_cast<TStateStart*>(S) ? kStart : kNode;
-    if (dynamic_cast<TStateBoolean*>(S)) return kBoolean;
-    if (dynamic_cast<TStateTransition*>(S)) return kTransition;
-    if (dynamic_cast<TStateLink*>(S)) return kLink;
-    if (dynamic_cast<TStateStop*>(S)) return kStop;
-    return kOther;
-}
-
-TReferences ReferencesOf(TStateControl* S, TKind Kind) {
-    TReferences R;
-    switch (Kind) {
-    case kBoolean: {
-        auto* B = static_cast<TStateBoolean*>(S);
-        R.Add("TrueState", B->TrueState(), true);
-        R.Add("FalseState", B->FalseState(), true);
-        break;
-    }
-    case kStart:
-    case kNode:
-        R.Add("DefaultTransition", static_cast<TStateNode*>(S)->DefaultTransition(), true);
-        break;
-    case kTransition: {
-        auto* T = static_cast<TStateTransition*>(S);
-        R.Add("ToState", T->ToState(), true);
-        R.Add("FromState", T->FromState(), false);
-        break;
-    }
-    case kLink:
-        R.Add("Destination", static_cast<TStateLink*>(S)->Destination(), true);
-        break;
-    default:
-        break;
-    }
-    return R;
-}
-
-bool IsKeyword(std::string_view S) {
-    // clang-format off
-    static const std::unordered_set<std::string_view> Words = {
-        "alignas",   "alignof",      "and",          "and_eq",    "asm",       "auto",        "bitand",
-        "bitor",     "bool",         "break",        "case",      "catch",     "char",        "char8_t",
-        "char16_t",  "char32_t",     "class",        "compl",     "concept",   "const",       "consteval",
-        "constexpr", "constinit",    "const_cast",   "continue",  "co_await",  "co_return",   "co_yield",
-        "decltype",  "default",      "delete",       "do",        "double",    "dynamic_cast", "else",
-        "enum",      "explicit",     "export",       "extern",    "false",     "float",       "for",
-        "friend",    "goto",         "if",           "inline",    "int",       "long",        "mutable",
-        "namespace", "new",          "noexcept",     "not",       "not_eq",    "nullptr",     "operator",
-        "or",        "or_eq",        "private",      "protected", "public",    "register",    "reinterpret_cast",
-        "requires",  "return",       "short",        "signed",    "sizeof",    "static",      "static_assert",
-        "static_cast", "struct",     "switch",       "template",  "this",      "thread_local", "throw",
-        "true",      "try",          "typedef",      "typeid",    "typename",  "union",       "unsigned",
-        "using",     "virtual",      "void",         "volatile",  "wchar_t",   "while",       "xor",
-        "xor_eq"};
-    // clang-format on
-    return Words.count(S) > 0;
-}
-
-// A name a handler can have in the program: a C++ identifier, not a keyword.
-bool IsIdentifier(std::string_view S) {
-    if (S.empty()) return false;
-    auto Letter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; };
-    if (!Letter(S[0])) return false;
-    for (char C : S)
-        if (!Letter(C) && !(C >= '0' && C <= '9')) return false;
-    return !IsKeyword(S);
-}
+// A name a handler can have in the program: the one identifier rule.
+bool IsIdentifier(std::string_view S) { return platform::IsProgramIdent(S); }
 
 std::string Printable(std::string_view S) {
     std::string Out;
@@ -181,7 +94,8 @@ void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, 
                            "event-name",
                            {C},
                            E.Name + " names the method '" + Printable(E.Read.Bytes) +
-                               "', which is not an identifier: no handler can have that name"});
+                               "', which is not an identifier: no handler can have that name",
+                           {}});
         } else if (P->Kind == platform::pkComponent && !E.Known) {
             const std::string& Name = E.Read.Bytes;
             if (Name.find('.') != std::string::npos)
@@ -190,13 +104,15 @@ void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, 
                      "unresolved-reference",
                      {C},
                      E.Name + " names " + Printable(Name) +
-                         ", on another form: the program can read this form only while that one exists"});
+                         ", on another form: the program can read this form only while that one exists",
+                     E.Name});
             else
                 Out.push_back({psError,
                                "unresolved-reference",
                                {C},
                                E.Name + " names " + Printable(Name) + ", " + WhyNotTaken(C, *P, Name) +
-                                   ": the program cannot read this form"});
+                                   ": the program cannot read this form",
+                               E.Name});
         }
     }
 }
@@ -224,6 +140,8 @@ class TMachineCheck {
         CheckReach();
         CheckLoops();
         CheckLayout();
+        CheckRoutes();
+        CheckShown();
         for (TStateControl* S : FStates)
             Told(CheckStoredProperties, FStored, S);
         Order();
@@ -236,9 +154,13 @@ class TMachineCheck {
     };
 
     void Add(TProblemSeverity Severity, const char* Code, std::vector<TComponent*> Components,
-             std::string Message) {
-        FPlaces.push_back(IndexOf(Components.front()) + 1); // 0: the machine's own
-        FOut.push_back({Severity, Code, std::move(Components), std::move(Message)});
+             std::string Message, std::string Property = {}) {
+        Add({Severity, Code, std::move(Components), std::move(Message), std::move(Property)});
+    }
+    void Add(TProblem Problem, bool Last = false) {
+        // 0: the machine's own; after the states' for what is told last
+        FPlaces.push_back(Last ? static_cast<int32_t>(FStates.size()) + 1 : IndexOf(Problem.Components.front()) + 1);
+        FOut.push_back(std::move(Problem));
     }
 
     // Problems a free function finds, taken in as Add takes them.
@@ -247,7 +169,7 @@ class TMachineCheck {
         std::vector<TProblem> Found;
         Check(Stored, C, Found);
         for (TProblem& P : Found)
-            Add(P.Severity, P.Code.c_str(), std::move(P.Components), std::move(P.Message));
+            Add(std::move(P));
     }
 
     int32_t IndexOf(const TComponent* C) const {
@@ -265,7 +187,7 @@ class TMachineCheck {
                 FStateAt[I] = static_cast<int32_t>(FStates.size());
                 FIndex.emplace(S, static_cast<int32_t>(FStates.size()));
                 FStates.push_back(S);
-                FKinds.push_back(KindOf(S));
+                FKinds.push_back(&S->Kind());
             }
     }
 
@@ -273,49 +195,26 @@ class TMachineCheck {
     void CheckKinds() {
         for (int32_t At = 0; At < static_cast<int32_t>(FStates.size()); ++At) {
             TStateControl* S = FStates[At];
-            if (FKinds[At] == kBoolean) {
-                auto* B = static_cast<TStateBoolean*>(S);
-                for (bool Branch : {true, false}) {
-                    if ((Branch ? B->TrueState() : B->FalseState())) continue;
-                    std::string Name = Branch ? "true" : "false", Other = Branch ? "false" : "true";
-                    std::string Property = Branch ? "TrueState" : "FalseState";
-                    if (B->DefaultState() == Branch)
-                        Add(psError, "missing-branch", {S},
-                            "the decision has no " + Name + " branch (" + Property +
-                                "), its default one: the run ends "
-                                "here when the answer is " +
-                                Name + " or no handler answers");
-                    else
-                        Add(psError, "missing-branch", {S},
-                            "the decision has no " + Name + " branch (" + Property + "): a " + Name +
-                                " answer takes the default " + Other + " branch instead");
-                }
-            } else if (FKinds[At] == kTransition) {
-                auto* T = static_cast<TStateTransition*>(S);
-                if (!T->FromState())
-                    Add(psError, "missing-from", {S},
-                        "the transition has no FromState: it can be entered from any state");
-                if (!T->ToState())
-                    Add(psError, "missing-to", {S},
-                        "the transition has no ToState: the run ends after OnTransition");
-            } else if (FKinds[At] == kLink) {
-                if (!static_cast<TStateLink*>(S)->Destination())
-                    Add(psError, "no-destination", {S}, "the link has no Destination: the run ends here");
-            }
-            for (const TReference& R : ReferencesOf(S, FKinds[At])) {
-                if (!R.Target) continue;
-                if (R.Target->StateMachine() != FMachine) {
-                    TStateMachine* Other = R.Target->StateMachine();
-                    Add(psError, "foreign-reference", {S, R.Target},
-                        std::string(R.Property) + " names " + R.Target->Name() +
+            std::vector<TProblem> Missing;
+            S->CheckReferences(Missing);
+            for (TProblem& P : Missing)
+                Add(std::move(P));
+            for (const TStateReference& R : S->References()) {
+                TStateControl* To = R.Target();
+                if (!To) continue;
+                if (To->StateMachine() != FMachine) {
+                    TStateMachine* Other = To->StateMachine();
+                    Add(psError, "foreign-reference", {S, To},
+                        std::string(R.Property()) + " names " + To->Name() +
                             (Other ? ", a control on " + Other->Name() : ", a control on no machine") +
-                            (R.Leads ? ": the run is refused there with \"Cannot change to state in other "
-                                       "state machine\""
-                                     : ": no step of this machine comes from there"));
+                            (R.LeadsOut() ? ": the run is refused there with \"Cannot change to state in other "
+                                            "state machine\""
+                                          : ": no step of this machine comes from there"),
+                        R.Property());
                     continue;
                 }
-                const int32_t Target = IndexOf(R.Target);
-                FEdges.push_back(R.Leads ? TEdge{At, Target} : TEdge{Target, At});
+                const int32_t Target = IndexOf(To);
+                FEdges.push_back(R.LeadsOut() ? TEdge{At, Target} : TEdge{Target, At});
             }
         }
         // A step drawn twice (a state's DefaultTransition that is a transition
@@ -365,15 +264,28 @@ class TMachineCheck {
         }
     }
 
-    // Links whose destinations lead from link to link back to the first.
+    bool PassesOn(size_t I) const { return FKinds[I]->Traits.Contains(stPassesOn); }
+
+    static TStateControl* FirstLeadingOut(const TStateControl* S) {
+        for (const TStateReference& R : S->References())
+            if (R.LeadsOut()) return R.Target();
+        return nullptr;
+    }
+
+    static bool AnyLeadingOut(const TStateControl* S) {
+        for (const TStateReference& R : S->References())
+            if (R.LeadsOut() && R.Target()) return true;
+        return false;
+    }
+
+    // States that pass the run on at once (links), leading from one to the
+    // next back to the first.
     void CheckLinkCircles() {
         const size_t N = FStates.size();
         std::vector<int32_t> Next(N, -1);
         for (size_t I = 0; I < N; ++I)
-            if (FKinds[I] == kLink)
-                if (int32_t D = IndexOf(static_cast<TStateLink*>(FStates[I])->Destination());
-                    D >= 0 && FKinds[D] == kLink)
-                    Next[I] = D;
+            if (PassesOn(I))
+                if (int32_t D = IndexOf(FirstLeadingOut(FStates[I])); D >= 0 && PassesOn(D)) Next[I] = D;
         std::vector<uint8_t> Mark(N, 0); // 0 not seen, 1 on the walk under way, 2 done
         std::vector<int32_t> Walk;
         for (size_t Start = 0; Start < N; ++Start) {
@@ -408,7 +320,7 @@ class TMachineCheck {
 
     void CheckStart() {
         for (int32_t I = 0; I < static_cast<int32_t>(FStates.size()); ++I)
-            if (FKinds[I] == kStart) FRoots.push_back(I);
+            if (FKinds[I]->Traits.Contains(stStartsRun)) FRoots.push_back(I);
         if (FRoots.empty())
             Add(psWarning, "no-start", {FMachine}, "the machine has no start state (TStateStart)");
         TStateControl* First = FMachine->State();
@@ -439,11 +351,12 @@ class TMachineCheck {
             if (!FRoots.empty() && !FReached[I])
                 Add(psWarning, "unreachable", {S},
                     "no path from " +
-                        std::string(FKinds[FRoots.front()] == kStart ? "a start state"
+                        std::string(FKinds[FRoots.front()]->Traits.Contains(stStartsRun) ? "a start state"
                                                                      : "the machine's State") +
                         " leads here");
-            const bool Node = FKinds[I] == kStart || FKinds[I] == kNode;
-            if (Node && !static_cast<TStateNode*>(S)->DefaultTransition() && FOutStart[I] == FOutStart[I + 1])
+            // Where code may choose, a state without a way on is told here;
+            // other kinds tell a missing reference themselves.
+            if (FKinds[I]->Traits.Contains(stCodeChooses) && !AnyLeadingOut(S) && FOutStart[I] == FOutStart[I + 1])
                 Add(psWarning, "dead-end", {S},
                     "no reference leads on from this state: the run ends here unless code chooses where to "
                     "go");
@@ -468,7 +381,7 @@ class TMachineCheck {
         std::vector<bool> ReachesStop(N, false);
         std::vector<int32_t> Queue;
         for (int32_t I = 0; I < N; ++I)
-            if (FKinds[I] == kStop) {
+            if (FKinds[I]->Traits.Contains(stEndsRun)) {
                 ReachesStop[I] = true;
                 Queue.push_back(I);
             }
@@ -642,10 +555,141 @@ class TMachineCheck {
                         ": it cannot be seen or clicked");
     }
 
+    // A machine the program will not show: the constructor hides one without
+    // soInteractive, and only code that calls Show() brings it back.
+    void CheckShown() {
+        if (FMachine->Options().Contains(soInteractive)) return;
+        // Told after the diagram's own problems, which are what a designer works on.
+        Add({psNote, "hidden-machine", {FMachine},
+             "the machine has no soInteractive in Options: it is hidden at run time unless the program calls "
+             "Show()",
+             {}},
+            true);
+    }
+
+    // Connectors whose route runs under a state other than its two ends:
+    // the line and perhaps its arrow head are hidden there. The states are
+    // put in a grid of about one cell per state; a segment looks only in the
+    // cells along it.
+    void CheckRoutes() {
+        const int32_t N = static_cast<int32_t>(FStates.size());
+        std::vector<TRect> Box(N);
+        std::vector<bool> Shown(N, false);
+        int64_t MinX = INT64_MAX, MinY = INT64_MAX, MaxX = INT64_MIN, MaxY = INT64_MIN;
+        int32_t Count = 0;
+        for (int32_t I = 0; I < N; ++I) {
+            Box[I] = FStates[I]->BoundsRect();
+            const TRect& B = Box[I];
+            if (!FStates[I]->Visible() || B.Right - B.Left < 3 || B.Bottom - B.Top < 3) continue;
+            Shown[I] = true;
+            ++Count;
+            MinX = std::min<int64_t>(MinX, B.Left);
+            MinY = std::min<int64_t>(MinY, B.Top);
+            MaxX = std::max<int64_t>(MaxX, B.Right);
+            MaxY = std::max<int64_t>(MaxY, B.Bottom);
+        }
+        if (Count < 3) return; // a connector's two ends and one more, at least
+        const double Area = static_cast<double>(MaxX - MinX + 1) * static_cast<double>(MaxY - MinY + 1);
+        const int64_t Cell = std::max<int64_t>(16, static_cast<int64_t>(std::ceil(std::sqrt(Area / Count))));
+        const int64_t Columns = (MaxX - MinX) / Cell + 1, Rows = (MaxY - MinY) / Cell + 1;
+        // A state over more than 64 cells is tried against every segment.
+        std::unordered_map<int64_t, std::vector<int32_t>> Grid;
+        std::vector<int32_t> Big;
+        for (int32_t I = 0; I < N; ++I) {
+            if (!Shown[I]) continue;
+            const TRect& B = Box[I];
+            const int64_t X0 = (B.Left - MinX) / Cell, X1 = (B.Right - 1 - MinX) / Cell;
+            const int64_t Y0 = (B.Top - MinY) / Cell, Y1 = (B.Bottom - 1 - MinY) / Cell;
+            if ((X1 - X0 + 1) * (Y1 - Y0 + 1) > 64) {
+                Big.push_back(I);
+                continue;
+            }
+            for (int64_t Y = Y0; Y <= Y1; ++Y)
+                for (int64_t X = X0; X <= X1; ++X)
+                    Grid[Y * Columns + X].push_back(I);
+        }
+        std::vector<int32_t> Seen(N, -1); // the last connector a state was tried for
+        int32_t Stamp = 0;
+        for (int32_t At = 0; At < N; ++At) {
+            TStateControl* S = FStates[At];
+            for (const TStateReference& R : S->References()) {
+                TStateConnector* K = R.Connector();
+                TConnectorLines L;
+                if (!K || !R.Target() || IndexOf(R.Target()) < 0 || !K->GetLines(L)) continue;
+                ++Stamp;
+                std::vector<int32_t> Under;
+                auto Try = [&](int32_t I) {
+                    if (Seen[I] == Stamp) return;
+                    Seen[I] = Stamp;
+                    TStateControl* C = FStates[I];
+                    if (C == K->Source() || C == K->Target() || C == S || C == R.Target()) return;
+                    // A state over one of the ends (told as hidden or not) hides the
+                    // line where it leaves or arrives anyway.
+                    TRect Over;
+                    if (platform::IntersectRect(Over, Box[I], Box[At]) ||
+                        platform::IntersectRect(Over, Box[I], R.Target()->BoundsRect()))
+                        return;
+                    for (size_t P = 0; P + 1 < L.size(); ++P)
+                        if (SegmentEnters(L[P], L[P + 1], Box[I])) {
+                            Under.push_back(I);
+                            return;
+                        }
+                };
+                for (int32_t I : Big)
+                    Try(I);
+                for (size_t P = 0; P + 1 < L.size(); ++P) {
+                    const TPoint A = L[P], B = L[P + 1];
+                    const int64_t Steps = std::max(std::llabs(int64_t{B.X} - A.X), std::llabs(int64_t{B.Y} - A.Y)) / Cell + 1;
+                    for (int64_t T = 0; T <= Steps; ++T) {
+                        const int64_t X = A.X + (int64_t{B.X} - A.X) * T / Steps, Y = A.Y + (int64_t{B.Y} - A.Y) * T / Steps;
+                        const int64_t CX = (X - MinX) / Cell - (X < MinX), CY = (Y - MinY) / Cell - (Y < MinY);
+                        for (int64_t DY = -1; DY <= 1; ++DY)
+                            for (int64_t DX = -1; DX <= 1; ++DX) {
+                                const int64_t GX = CX + DX, GY = CY + DY;
+                                if (GX < 0 || GY < 0 || GX >= Columns || GY >= Rows) continue;
+                                if (auto It = Grid.find(GY * Columns + GX); It != Grid.end())
+                                    for (int32_t I : It->second)
+                                        Try(I);
+                            }
+                    }
+                }
+                std::sort(Under.begin(), Under.end());
+                for (int32_t I : Under)
+                    Add(psWarning, "under-state", {S, FStates[I]},
+                        std::string(R.Property()) + "'s connector to " + R.Target()->Name() + " passes under " +
+                            FStates[I]->Name() + ": the line is hidden there; move a state or choose another route",
+                        R.Property());
+            }
+        }
+    }
+
+    // Whether the segment from A to B enters the inside of R (its border
+    // pixels excluded): a connector that only touches a state is not under it.
+    static bool SegmentEnters(TPoint A, TPoint B, const TRect& R) {
+        const double Left = R.Left + 1, Top = R.Top + 1, Right = R.Right - 2, Bottom = R.Bottom - 2;
+        if (Right < Left || Bottom < Top) return false;
+        double T0 = 0, T1 = 1;
+        const double DX = B.X - A.X, DY = B.Y - A.Y;
+        auto Clip = [&](double P, double Q) {
+            if (P == 0) return Q >= 0;
+            const double T = Q / P;
+            if (P < 0) {
+                if (T > T1) return false;
+                T0 = std::max(T0, T);
+            } else {
+                if (T < T0) return false;
+                T1 = std::min(T1, T);
+            }
+            return true;
+        };
+        return Clip(-DX, A.X - Left) && Clip(DX, Right - A.X) && Clip(-DY, A.Y - Top) && Clip(DY, Bottom - A.Y) &&
+               T0 <= T1;
+    }
+
     // The machine's own problems first, then by the first control concerned;
     // in the order found for each (a counting sort: linear).
     void Order() {
-        std::vector<int32_t> Start(FStates.size() + 2, 0);
+        std::vector<int32_t> Start(FStates.size() + 3, 0);
         for (int32_t P : FPlaces)
             ++Start[P + 1];
         for (size_t I = 1; I < Start.size(); ++I)
@@ -659,7 +703,7 @@ class TMachineCheck {
     TStateMachine* FMachine;
     const platform::TStoredForm* FStored;
     std::vector<TStateControl*> FStates; // in the machine's control order
-    std::vector<TKind> FKinds;           // of each state control
+    std::vector<const TStateKind*> FKinds; // of each state control
     std::vector<int32_t> FStateAt; // a control's place in FStates, by its place on the machine; -1 for none
     std::unordered_map<const TComponent*, int32_t> FIndex;
     std::vector<TEdge> FEdges;
@@ -667,7 +711,8 @@ class TMachineCheck {
     std::vector<int32_t> FRoots;
     std::vector<bool> FReached;
     std::vector<TProblem> FOut;
-    std::vector<int32_t> FPlaces; // of each problem in FOut: 0 for the machine, 1 + its index for a state
+    std::vector<int32_t> FPlaces; // of each problem in FOut: 0 for the machine, 1 + its index for a state,
+                                  // 1 + the number of states for the machine's last
 };
 
 } // namespace

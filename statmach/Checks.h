@@ -34,6 +34,9 @@ struct TProblem {
     // In plain words. A predicted refusal carries the engine's own message,
     // carriage return (13) included.
     std::string Message;
+    // The reference property of the first component the problem is about
+    // ("TrueState" for a missing true branch); "" when it is about no one reference.
+    std::string Property;
 };
 
 // Every code the checks use, with its usual severity and what it finds.
@@ -45,7 +48,7 @@ struct TProblemKind {
 const std::vector<TProblemKind>& ProblemKinds();
 
 // The problems of one machine's diagram, in the order of its controls (the
-// machine's own first). A machine without state controls has none. The cost
+// machine's own first, but the note that it is hidden at run time last). A machine without state controls has none. The cost
 // grows linearly with the number of controls.
 // Stored is the read context the form was read with, if it was read as a
 // designer reads it: what the file gave that the program could not take is

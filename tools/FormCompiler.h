@@ -21,11 +21,15 @@ struct TFormOutput {
 // begins with its place ("line N: ..." or "byte offset N: ...").
 TFormOutput CompileForm(std::string_view Data, const std::string& FormPath, bool WithSource);
 
-// The header's name for a form file: NAME.dfm gives NAME_form.h.
+// The header's name for a form file, the one rule the designer, the
+// compiler's help and statmach_add_forms (cmake/StatmachForms.cmake)
+// follow: the file's name without ".dfm" (in any case), then "_form.h";
+// another extension stays, so that x.one and x.two give two headers.
+// NAME.dfm gives NAME_form.h, cross.walk.dfm cross.walk_form.h, x.one x.one_form.h.
 std::string HeaderName(const std::string& FormFile);
 
 // Writes Path only when its bytes would change, so that an unchanged form
-// starts no rebuild.
-void WriteIfChanged(const std::string& Path, const std::string& Text);
+// starts no rebuild; true when it wrote.
+bool WriteIfChanged(const std::string& Path, const std::string& Text);
 
 } // namespace formc

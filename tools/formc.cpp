@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
 
     const std::string Name = Excerpt(Form, 200);
     std::string Data;
+    // What is written carries the time the form was read, not a later one: a
+    // form saved while this runs is then newer than every output, and the
+    // build runs the compiler again.
+    const auto ReadAt = std::filesystem::file_time_type::clock::now();
     try {
         Data = ReadWholeFile(Form);
     } catch (const Exception& E) {
@@ -121,8 +125,10 @@ int main(int argc, char** argv) {
             }
             return Written == 2 ? 0 : 1;
         }
-        formc::WriteIfChanged(Out, Made.Header);
-        if (!Embed.empty()) formc::WriteIfChanged(Embed, Made.Source);
+        std::error_code Ignored;
+        if (formc::WriteIfChanged(Out, Made.Header)) std::filesystem::last_write_time(Out, ReadAt, Ignored);
+        if (!Embed.empty() && formc::WriteIfChanged(Embed, Made.Source))
+            std::filesystem::last_write_time(Embed, ReadAt, Ignored);
     } catch (const Exception& E) {
         return Fail(Name + ": " + E.Message(), 1);
     } catch (const std::bad_alloc&) {
