@@ -25,6 +25,7 @@
 #include "statmach/Statmach.h"
 #include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
+#include "tools/SameFile.h"
 
 using namespace platform;
 using namespace statmach;
@@ -70,6 +71,10 @@ std::string PathFor(const std::string& Out, const std::string& Machine) {
 }
 
 int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
+    if (auto Why = tools::OutputIsAnInput(Out, {In})) {
+        std::cerr << "statmach-export: " << *Why << "\n";
+        return 1;
+    }
     std::string Data;
     try {
         Data = ReadWholeFile(In);
@@ -203,6 +208,13 @@ int main(int argc, char** argv) {
                 Status = 2;
                 return;
             }
+            // Every output is another file than the form, or nothing is written.
+            for (TStateMachine* Machine : Machines)
+                if (auto Why = tools::OutputIsAnInput(Machines.size() > 1 ? PathFor(Out, Machine->Name()) : Out, {Form})) {
+                    std::cerr << "statmach-export: " << *Why << "\n";
+                    Status = 1;
+                    return;
+                }
             for (TStateMachine* Machine : Machines) {
                 std::vector<std::string> Warnings;
                 std::string Text = WriteMachine(*Format, Machine, Stored, Warnings);
