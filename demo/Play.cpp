@@ -160,7 +160,7 @@ TTracer::TTracer(TFormDemo* Form, std::ostream& Out) : FForm(Form), FOut(Out) {
 TTracer::~TTracer() { Application->OnShowMessage = nullptr; }
 
 void TTracer::StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) {
-    FOut << "enter\t" << State->Name() << '\t' << platform::TraceField(State->GetHint().empty() ? State->Name() : State->GetHint())
+    FOut << "enter\t" << State->Name() << '\t' << platform::TraceField(State->Label())
          << std::endl;
 }
 

@@ -12,11 +12,8 @@
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/StoredForm.h"
-#include "statmach/StateBoolean.h"
-#include "statmach/StateLink.h"
+#include "statmach/StateControl.h"
 #include "statmach/StateMachine.h"
-#include "statmach/StateNodes.h"
-#include "statmach/StateTransition.h"
 
 namespace statmach {
 
@@ -47,66 +44,6 @@ const std::vector<TProblemKind> Kinds = {
     {"unresolved-reference", psError,
      "a reference in the form file the component did not take: the program cannot read the form"},
 };
-
-// One reference of a state control to another, as the run uses it.
-struct TReference {
-    const char* Property;
-    TStateControl* Target;
-    // The run goes from the control to Target (DefaultTransition, TrueState,
-    // ...); otherwise it comes from Target into the control (FromState).
-    bool Leads;
-};
-
-// At most two per control: every kind holds at most two references.
-struct TReferences {
-    TReference Items[2];
-    int Count = 0;
-    void Add(const char* Property, TStateControl* Target, bool Leads) {
-        Items[Count++] = {Property, Target, Leads};
-    }
-    const TReference* begin() const { return Items; }
-    const TReference* end() const { return Items + Count; }
-};
-
-// The kinds the checks know, each told apart once per control.
-enum TKind : uint8_t { kOther, kStart, kNode, kBoolean, kTransition, kLink, kStop };
-
-TKind KindOf(TStateControl* S) {
-    if (dynamic_cast<TStateNode*>(S)) return dynamic_cast<TStateStart*>(S) ? kStart : kNode;
-    if (dynamic_cast<TStateBoolean*>(S)) return kBoolean;
-    if (dynamic_cast<TStateTransition*>(S)) return kTransition;
-    if (dynamic_cast<TStateLink*>(S)) return kLink;
-    if (dynamic_cast<TStateStop*>(S)) return kStop;
-    return kOther;
-}
-
-TReferences ReferencesOf(TStateControl* S, TKind Kind) {
-    TReferences R;
-    switch (Kind) {
-    case kBoolean: {
-        auto* B = static_cast<TStateBoolean*>(S);
-        R.Add("TrueState", B->TrueState(), true);
-        R.Add("FalseState", B->FalseState(), true);
-        break;
-    }
-    case kStart:
-    case kNode:
-        R.Add("DefaultTransition", static_cast<TStateNode*>(S)->DefaultTransition(), true);
-        break;
-    case kTransition: {
-        auto* T = static_cast<TStateTransition*>(S);
-        R.Add("ToState", T->ToState(), true);
-        R.Add("FromState", T->FromState(), false);
-        break;
-    }
-    case kLink:
-        R.Add("Destination", static_cast<TStateLink*>(S)->Destination(), true);
-        break;
-    default:
-        break;
-    }
-    return R;
-}
 
 bool IsKeyword(std::string_view S) {
     // clang-format off
@@ -181,7 +118,8 @@ void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, 
                            "event-name",
                            {C},
                            E.Name + " names the method '" + Printable(E.Read.Bytes) +
-                               "', which is not an identifier: no handler can have that name"});
+                               "', which is not an identifier: no handler can have that name",
+                           {}});
         } else if (P->Kind == platform::pkComponent && !E.Known) {
             const std::string& Name = E.Read.Bytes;
             if (Name.find('.') != std::string::npos)
@@ -190,13 +128,15 @@ void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, 
                      "unresolved-reference",
                      {C},
                      E.Name + " names " + Printable(Name) +
-                         ", on another form: the program can read this form only while that one exists"});
+                         ", on another form: the program can read this form only while that one exists",
+                     E.Name});
             else
                 Out.push_back({psError,
                                "unresolved-reference",
                                {C},
                                E.Name + " names " + Printable(Name) + ", " + WhyNotTaken(C, *P, Name) +
-                                   ": the program cannot read this form"});
+                                   ": the program cannot read this form",
+                               E.Name});
         }
     }
 }
@@ -236,9 +176,12 @@ class TMachineCheck {
     };
 
     void Add(TProblemSeverity Severity, const char* Code, std::vector<TComponent*> Components,
-             std::string Message) {
-        FPlaces.push_back(IndexOf(Components.front()) + 1); // 0: the machine's own
-        FOut.push_back({Severity, Code, std::move(Components), std::move(Message)});
+             std::string Message, std::string Property = {}) {
+        Add({Severity, Code, std::move(Components), std::move(Message), std::move(Property)});
+    }
+    void Add(TProblem Problem) {
+        FPlaces.push_back(IndexOf(Problem.Components.front()) + 1); // 0: the machine's own
+        FOut.push_back(std::move(Problem));
     }
 
     // Problems a free function finds, taken in as Add takes them.
@@ -247,7 +190,7 @@ class TMachineCheck {
         std::vector<TProblem> Found;
         Check(Stored, C, Found);
         for (TProblem& P : Found)
-            Add(P.Severity, P.Code.c_str(), std::move(P.Components), std::move(P.Message));
+            Add(std::move(P));
     }
 
     int32_t IndexOf(const TComponent* C) const {
@@ -265,7 +208,7 @@ class TMachineCheck {
                 FStateAt[I] = static_cast<int32_t>(FStates.size());
                 FIndex.emplace(S, static_cast<int32_t>(FStates.size()));
                 FStates.push_back(S);
-                FKinds.push_back(KindOf(S));
+                FKinds.push_back(&S->Kind());
             }
     }
 
@@ -273,49 +216,26 @@ class TMachineCheck {
     void CheckKinds() {
         for (int32_t At = 0; At < static_cast<int32_t>(FStates.size()); ++At) {
             TStateControl* S = FStates[At];
-            if (FKinds[At] == kBoolean) {
-                auto* B = static_cast<TStateBoolean*>(S);
-                for (bool Branch : {true, false}) {
-                    if ((Branch ? B->TrueState() : B->FalseState())) continue;
-                    std::string Name = Branch ? "true" : "false", Other = Branch ? "false" : "true";
-                    std::string Property = Branch ? "TrueState" : "FalseState";
-                    if (B->DefaultState() == Branch)
-                        Add(psError, "missing-branch", {S},
-                            "the decision has no " + Name + " branch (" + Property +
-                                "), its default one: the run ends "
-                                "here when the answer is " +
-                                Name + " or no handler answers");
-                    else
-                        Add(psError, "missing-branch", {S},
-                            "the decision has no " + Name + " branch (" + Property + "): a " + Name +
-                                " answer takes the default " + Other + " branch instead");
-                }
-            } else if (FKinds[At] == kTransition) {
-                auto* T = static_cast<TStateTransition*>(S);
-                if (!T->FromState())
-                    Add(psError, "missing-from", {S},
-                        "the transition has no FromState: it can be entered from any state");
-                if (!T->ToState())
-                    Add(psError, "missing-to", {S},
-                        "the transition has no ToState: the run ends after OnTransition");
-            } else if (FKinds[At] == kLink) {
-                if (!static_cast<TStateLink*>(S)->Destination())
-                    Add(psError, "no-destination", {S}, "the link has no Destination: the run ends here");
-            }
-            for (const TReference& R : ReferencesOf(S, FKinds[At])) {
-                if (!R.Target) continue;
-                if (R.Target->StateMachine() != FMachine) {
-                    TStateMachine* Other = R.Target->StateMachine();
-                    Add(psError, "foreign-reference", {S, R.Target},
-                        std::string(R.Property) + " names " + R.Target->Name() +
+            std::vector<TProblem> Missing;
+            S->CheckReferences(Missing);
+            for (TProblem& P : Missing)
+                Add(std::move(P));
+            for (const TStateReference& R : S->References()) {
+                TStateControl* To = R.Target();
+                if (!To) continue;
+                if (To->StateMachine() != FMachine) {
+                    TStateMachine* Other = To->StateMachine();
+                    Add(psError, "foreign-reference", {S, To},
+                        std::string(R.Property()) + " names " + To->Name() +
                             (Other ? ", a control on " + Other->Name() : ", a control on no machine") +
-                            (R.Leads ? ": the run is refused there with \"Cannot change to state in other "
-                                       "state machine\""
-                                     : ": no step of this machine comes from there"));
+                            (R.LeadsOut() ? ": the run is refused there with \"Cannot change to state in other "
+                                            "state machine\""
+                                          : ": no step of this machine comes from there"),
+                        R.Property());
                     continue;
                 }
-                const int32_t Target = IndexOf(R.Target);
-                FEdges.push_back(R.Leads ? TEdge{At, Target} : TEdge{Target, At});
+                const int32_t Target = IndexOf(To);
+                FEdges.push_back(R.LeadsOut() ? TEdge{At, Target} : TEdge{Target, At});
             }
         }
         // A step drawn twice (a state's DefaultTransition that is a transition
@@ -365,15 +285,28 @@ class TMachineCheck {
         }
     }
 
-    // Links whose destinations lead from link to link back to the first.
+    bool PassesOn(size_t I) const { return FKinds[I]->Traits.Contains(stPassesOn); }
+
+    static TStateControl* FirstLeadingOut(const TStateControl* S) {
+        for (const TStateReference& R : S->References())
+            if (R.LeadsOut()) return R.Target();
+        return nullptr;
+    }
+
+    static bool AnyLeadingOut(const TStateControl* S) {
+        for (const TStateReference& R : S->References())
+            if (R.LeadsOut() && R.Target()) return true;
+        return false;
+    }
+
+    // States that pass the run on at once (links), leading from one to the
+    // next back to the first.
     void CheckLinkCircles() {
         const size_t N = FStates.size();
         std::vector<int32_t> Next(N, -1);
         for (size_t I = 0; I < N; ++I)
-            if (FKinds[I] == kLink)
-                if (int32_t D = IndexOf(static_cast<TStateLink*>(FStates[I])->Destination());
-                    D >= 0 && FKinds[D] == kLink)
-                    Next[I] = D;
+            if (PassesOn(I))
+                if (int32_t D = IndexOf(FirstLeadingOut(FStates[I])); D >= 0 && PassesOn(D)) Next[I] = D;
         std::vector<uint8_t> Mark(N, 0); // 0 not seen, 1 on the walk under way, 2 done
         std::vector<int32_t> Walk;
         for (size_t Start = 0; Start < N; ++Start) {
@@ -408,7 +341,7 @@ class TMachineCheck {
 
     void CheckStart() {
         for (int32_t I = 0; I < static_cast<int32_t>(FStates.size()); ++I)
-            if (FKinds[I] == kStart) FRoots.push_back(I);
+            if (FKinds[I]->Traits.Contains(stStartsRun)) FRoots.push_back(I);
         if (FRoots.empty())
             Add(psWarning, "no-start", {FMachine}, "the machine has no start state (TStateStart)");
         TStateControl* First = FMachine->State();
@@ -439,11 +372,12 @@ class TMachineCheck {
             if (!FRoots.empty() && !FReached[I])
                 Add(psWarning, "unreachable", {S},
                     "no path from " +
-                        std::string(FKinds[FRoots.front()] == kStart ? "a start state"
+                        std::string(FKinds[FRoots.front()]->Traits.Contains(stStartsRun) ? "a start state"
                                                                      : "the machine's State") +
                         " leads here");
-            const bool Node = FKinds[I] == kStart || FKinds[I] == kNode;
-            if (Node && !static_cast<TStateNode*>(S)->DefaultTransition() && FOutStart[I] == FOutStart[I + 1])
+            // Where code may choose, a state without a way on is told here;
+            // other kinds tell a missing reference themselves.
+            if (FKinds[I]->Traits.Contains(stCodeChooses) && !AnyLeadingOut(S) && FOutStart[I] == FOutStart[I + 1])
                 Add(psWarning, "dead-end", {S},
                     "no reference leads on from this state: the run ends here unless code chooses where to "
                     "go");
@@ -468,7 +402,7 @@ class TMachineCheck {
         std::vector<bool> ReachesStop(N, false);
         std::vector<int32_t> Queue;
         for (int32_t I = 0; I < N; ++I)
-            if (FKinds[I] == kStop) {
+            if (FKinds[I]->Traits.Contains(stEndsRun)) {
                 ReachesStop[I] = true;
                 Queue.push_back(I);
             }
@@ -659,7 +593,7 @@ class TMachineCheck {
     TStateMachine* FMachine;
     const platform::TStoredForm* FStored;
     std::vector<TStateControl*> FStates; // in the machine's control order
-    std::vector<TKind> FKinds;           // of each state control
+    std::vector<const TStateKind*> FKinds; // of each state control
     std::vector<int32_t> FStateAt; // a control's place in FStates, by its place on the machine; -1 for none
     std::unordered_map<const TComponent*, int32_t> FIndex;
     std::vector<TEdge> FEdges;

@@ -34,6 +34,9 @@ struct TProblem {
     // In plain words. A predicted refusal carries the engine's own message,
     // carriage return (13) included.
     std::string Message;
+    // The reference property of the first component the problem is about
+    // ("TrueState" for a missing true branch); "" when it is about no one reference.
+    std::string Property;
 };
 
 // Every code the checks use, with its usual severity and what it finds.

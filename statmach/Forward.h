@@ -16,4 +16,8 @@ class TStateLinkBase;
 class TStateLink;
 class TStateConnector;
 class TRunObserver;
+struct TProblem;
+struct TStateKind;
+struct TStateReferenceInfo;
+class TStateReference;
 } // namespace statmach

@@ -14,6 +14,11 @@ void RegisterStatmachClasses() {
           &TStateStop::StaticClass(), &TStateBoolean::StaticClass(), &TStateTransition::StaticClass(),
           &TStateLink::StaticClass()})
         platform::RegisterClass(*C);
+    // The kinds of state the tools know, in the palette's order.
+    for (const TStateKind* K : {&TStateNode::StaticKind(), &TStateTransition::StaticKind(),
+                                &TStateBoolean::StaticKind(), &TStateLink::StaticKind(),
+                                &TStateStart::StaticKind(), &TStateStop::StaticKind()})
+        RegisterStateKind(*K);
 }
 
 void Register() {

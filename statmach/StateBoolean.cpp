@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "platform/Reflection.h"
+#include "statmach/Checks.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
@@ -14,10 +15,38 @@ PLATFORM_IMPLEMENT_CLASS(TStateBoolean,
     platform::Property(C, "FalseState", &TStateBoolean::FalseState, &TStateBoolean::SetFalseState);
     platform::Property(C, "DefaultState", &TStateBoolean::DefaultState, &TStateBoolean::SetDefault).Default(true);)
 
+const TStateKind& TStateBoolean::StaticKind() {
+    static const TStateKind Kind{"decision",
+                                 &StaticClass(),
+                                 {},
+                                 {{"TrueState", rdOut, "the true branch", "yes"},
+                                  {"FalseState", rdOut, "the false branch", "no"}}};
+    return Kind;
+}
+
 TStateBoolean::TStateBoolean(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
     FDefaultState = true;
-    FTrueState = AddReference(poOwnedBySource);
-    FFalseState = AddReference(poOwnedBySource);
+    FTrueState = AddReference(StaticKind().References[0]);
+    FFalseState = AddReference(StaticKind().References[1]);
+}
+
+void TStateBoolean::CheckReferences(std::vector<TProblem>& Out) {
+    for (bool Branch : {true, false}) {
+        if ((Branch ? FTrueState : FFalseState)->Target()) continue;
+        std::string Name = Branch ? "true" : "false", Other = Branch ? "false" : "true";
+        std::string Property = Branch ? "TrueState" : "FalseState";
+        if (FDefaultState == Branch)
+            Out.push_back({psError, "missing-branch", {this},
+                           "the decision has no " + Name + " branch (" + Property +
+                               "), its default one: the run ends here when the answer is " + Name +
+                               " or no handler answers",
+                           Property});
+        else
+            Out.push_back({psError, "missing-branch", {this},
+                           "the decision has no " + Name + " branch (" + Property + "): a " + Name +
+                               " answer takes the default " + Other + " branch instead",
+                           Property});
+    }
 }
 
 // The two branches exclude each other: a control set on one leaves the other.

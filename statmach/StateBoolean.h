@@ -20,6 +20,12 @@ protected:
 public:
     explicit TStateBoolean(platform::TComponent* AOwner);
 
+    // "decision": TrueState ("yes") and FalseState ("no"), both leading out.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
+    // A missing branch is an error: the run ends there, or takes the other one.
+    void CheckReferences(std::vector<TProblem>& Out) override;
+
     TStateControl* TrueState() const { return FTrueState->Target(); }
     // Also takes the control away from the false branch when it was there.
     void SetTrueState(TStateControl* Value);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
@@ -71,6 +72,20 @@ void TStateControl::SetHint(const std::string& Value) {
     Invalidate();
 }
 
+const TStateKind& TStateControl::Kind() const {
+    // Of no kind the tools know: no references, nothing it means to a run.
+    static const TStateKind Other{"other", &TStateControl::StaticClass(), {}, {}};
+    return Other;
+}
+
+const TStateReference* TStateControl::FindReference(std::string_view Property) const {
+    for (const TStateReference& R : References())
+        if (platform::SameText(R.Property(), Property)) return &R;
+    return nullptr;
+}
+
+void TStateControl::CheckReferences(std::vector<TProblem>&) {}
+
 void TStateControl::SetActive(bool Value) { GetCheckStateMachine()->SetState(Value ? this : nullptr); }
 
 bool TStateControl::GetActive() const { return GetCheckStateMachine()->FState == this; }
@@ -115,8 +130,7 @@ void TStateControl::PrepareCanvas(TVisualElement Element, platform::TCanvas* Can
 }
 
 void TStateControl::DrawText(const TRect& R) {
-    std::string Caption = GetHint().empty() ? Name() : GetHint();
-    SetText(Caption);
+    SetText(Label());
     platform::TCanvas* C = Canvas();
     uint32_t Flags = platform::DT_CENTER | platform::DT_NOPREFIX;
     if (C->TextWidth(Text()) < R.Right - R.Left)
@@ -246,12 +260,13 @@ TStateConnector* TStateControl::Connectors(int32_t Index) const {
     return FReferences[Index].FConnector;
 }
 
-TStateReference* TStateControl::AddReference(TStatePathOwner PathOwner) {
+TStateReference* TStateControl::AddReference(const TStateReferenceInfo& Info) {
     int32_t Count = ConnectorCount();
     if (Count == static_cast<int32_t>(std::size(FReferences)))
         throw Exception("A state control has at most two connectors");
     TStateReference& R = FReferences[Count];
-    R.FConnector = new TStateConnector(this, PathOwner);
+    R.FInfo = &Info;
+    R.FConnector = new TStateConnector(this, Info.Direction == rdOut ? poOwnedBySource : poOwnedByDestination);
     return &R;
 }
 

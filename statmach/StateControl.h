@@ -4,12 +4,15 @@
 // Threads: everything here belongs to the thread that runs the loop; only
 // posting is safe from other threads (platform/Application.h).
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Controls/Control.h"
 #include "statmach/Connector.h"
 #include "statmach/Forward.h"
+#include "statmach/StateKind.h"
 
 namespace platform {
 class TCanvas;
@@ -33,15 +36,24 @@ enum TVisualElement { veShadow, veFrame, vePanel, veText, veConnector };
 // for each such property of its kind and keeps target and connector in step:
 // it clears both when the target goes, resets the connector's offset when
 // the control moves and hit-tests the connectors in the order they were made.
+// Tools read it; they set it through its property's writer (Property()), so
+// the kind's own rules apply.
 class TStateReference {
 public:
     TStateControl* Target() const { return FTarget; }
     TStateConnector* Connector() const { return FConnector; }
+    // How the kind describes this reference.
+    const TStateReferenceInfo& Info() const { return *FInfo; }
+    const char* Property() const { return FInfo->Property; }
+    TReferenceDirection Direction() const { return FInfo->Direction; }
+    // The run goes from the owner to the target.
+    bool LeadsOut() const { return FInfo->Direction == rdOut; }
 
 private:
     friend class TStateControl;
     TStateControl* FTarget = nullptr;
     TStateConnector* FConnector = nullptr;  // nil for a place not in use
+    const TStateReferenceInfo* FInfo = nullptr;
 };
 
 class TStateControl : public platform::TGraphicControl {
@@ -65,6 +77,24 @@ public:
     // The caption: the control's hint text.
     std::string GetHint() const { return Hint(); }
     void SetHint(const std::string& Value) override;
+    // What the diagram, the trace and the live view show for the control:
+    // its caption, or its name when the caption is empty.
+    std::string Label() const { return Hint().empty() ? Name() : Hint(); }
+
+    // What the control is, as checks, exports, layout and the designer ask
+    // it: its kind. A descendant class of a kind is of that kind.
+    virtual const TStateKind& Kind() const;
+    // The references the kind has, in connector order, set or not.
+    std::span<const TStateReference> References() const {
+        return {FReferences, static_cast<size_t>(ConnectorCount())};
+    }
+    // The reference held in Property (case-insensitive); nil when the kind has none.
+    const TStateReference* FindReference(std::string_view Property) const;
+    // Tells the checks what the kind lacks to go on (a decision without a
+    // branch, a link without a destination), each problem naming the
+    // reference it is about. A kind that can go on without its references
+    // (the run may end there, or code chooses) adds nothing.
+    virtual void CheckReferences(std::vector<TProblem>& Out);
 
     int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.
@@ -107,9 +137,12 @@ protected:
     // The caption is the hint; the stored text only records the last caption drawn.
     void TextChanged() override {}
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
-    // A new reference with a connector of its own, owned by this control;
-    // for the kinds' constructors. A control has at most two.
-    TStateReference* AddReference(TStatePathOwner PathOwner);
+    // A new reference with a connector of its own, owned by this control,
+    // as Info (one of the kind's) describes it; for the kinds' constructors,
+    // in the order of the kind's references. A control has at most two. A
+    // reference leading in is drawn from its target: its path belongs to the
+    // connector's destination.
+    TStateReference* AddReference(const TStateReferenceInfo& Info);
     // Points Reference at Value and its connector at Shown (Value unless the
     // kind draws it elsewhere), watches Value and redraws the machine.
     void SetReference(TStateReference* Reference, TStateControl* Value, TStateControl* Shown);

@@ -1,6 +1,7 @@
 #include "statmach/StateLink.h"
 
 #include "platform/Reflection.h"
+#include "statmach/Checks.h"
 #include "statmach/StateMachine.h"
 
 PLATFORM_ENUM(statmach::TLinkDirection, "ldIncoming", "ldOutgoing")
@@ -16,9 +17,23 @@ namespace {
 bool IsLink(const TStateControl* C) { return dynamic_cast<const TStateLink*>(C) != nullptr; }
 } // namespace
 
+const TStateKind& TStateLink::StaticKind() {
+    static const TStateKind Kind{"link",
+                                 &StaticClass(),
+                                 {stPassesOn},
+                                 {{"Destination", rdOut, "the destination", ""}}};
+    return Kind;
+}
+
+void TStateLink::CheckReferences(std::vector<TProblem>& Out) {
+    if (!FDestination->Target())
+        Out.push_back({psError, "no-destination", {this}, "the link has no Destination: the run ends here",
+                       "Destination"});
+}
+
 TStateLink::TStateLink(platform::TComponent* AOwner) : TStateLinkBase(AOwner) {
     FDirection = ldOutgoing;
-    FDestination = AddReference(poOwnedBySource);
+    FDestination = AddReference(StaticKind().References[0]);
     SetBounds(0, 0, 41, 41);
 }
 

@@ -29,6 +29,12 @@ protected:
 public:
     explicit TStateLink(platform::TComponent* AOwner);
 
+    // "link": Destination, leading out; entering a link goes on at once.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
+    // Without a destination the run ends at the link.
+    void CheckReferences(std::vector<TProblem>& Out) override;
+
     TStateControl* Destination() const { return FDestination->Target(); }
     // A link as destination makes this link outgoing (and draws no line); any
     // other control makes it incoming, with its connector drawn to the control.

@@ -14,8 +14,16 @@ PLATFORM_IMPLEMENT_CLASS(TStateNode,
     platform::Property(C, "DefaultTransition", &TStateNode::DefaultTransition, &TStateNode::SetDefaultTransition);
     platform::Property(C, "NextState", &TStateNode::NextState, &TStateNode::SetNextState).NotStored();)
 
+const TStateKind& TStateNode::StaticKind() {
+    static const TStateKind Kind{"node",
+                                 &StaticClass(),
+                                 {stCodeChooses},
+                                 {{"DefaultTransition", rdOut, "the default transition", ""}}};
+    return Kind;
+}
+
 TStateNode::TStateNode(platform::TComponent* AOwner) : TStateNodeBase(AOwner) {
-    FDefaultTransition = AddReference(poOwnedBySource);
+    FDefaultTransition = AddReference(StaticKind().References[0]);
 }
 
 void TStateNode::SetDefaultTransition(TStateControl* Value) { SetReference(FDefaultTransition, Value); }
@@ -62,6 +70,12 @@ void TStateNode::PaintConnector() {
 
 PLATFORM_IMPLEMENT_CLASS(TStateStart)
 
+const TStateKind& TStateStart::StaticKind() {
+    static const TStateKind Kind{"start", &StaticClass(), {stStartsRun, stCodeChooses},
+                                 TStateNode::StaticKind().References};
+    return Kind;
+}
+
 void TStateStart::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
     TStateNode::PrepareCanvas(Element, Canvas);
     if (Element == veFrame) Canvas->Pen()->SetColor(platform::clGreen);
@@ -69,6 +83,11 @@ void TStateStart::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canva
 }
 
 PLATFORM_IMPLEMENT_CLASS(TStateStop)
+
+const TStateKind& TStateStop::StaticKind() {
+    static const TStateKind Kind{"stop", &StaticClass(), {stEndsRun}, {}};
+    return Kind;
+}
 
 void TStateStop::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) {
     TStateControl::PrepareCanvas(Element, Canvas);

@@ -19,6 +19,10 @@ protected:
 public:
     explicit TStateNode(platform::TComponent* AOwner);
 
+    // "node": DefaultTransition, leading out; its handlers may choose another state.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
+
     TStateControl* DefaultTransition() const { return FDefaultTransition->Target(); }
     void SetDefaultTransition(TStateControl* Value);
     // The obsolete name of DefaultTransition: still read from form files,
@@ -49,6 +53,9 @@ protected:
 
 public:
     using TStateNode::TStateNode;
+    // "start": a node where a run starts.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
 
@@ -61,6 +68,9 @@ protected:
 
 public:
     using TStateControl::TStateControl;
+    // "stop": no references; entering it ends the run.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Reflection.h"
+#include "statmach/Checks.h"
 #include "statmach/StateMachine.h"
 
 namespace statmach {
@@ -12,11 +13,29 @@ PLATFORM_IMPLEMENT_CLASS(TStateTransition,
     platform::Property(C, "ToState", &TStateTransition::ToState, &TStateTransition::SetToState);
     platform::Event(C, "OnTransition", &TStateTransition::OnTransition);)
 
+// The outgoing reference first: its connector is hit-tested and stored first.
+const TStateKind& TStateTransition::StaticKind() {
+    static const TStateKind Kind{"transition",
+                                 &StaticClass(),
+                                 {},
+                                 {{"ToState", rdOut, "the state it leads to", ""},
+                                  {"FromState", rdIn, "the state it comes from", ""}}};
+    return Kind;
+}
+
 TStateTransition::TStateTransition(platform::TComponent* AOwner) : TStateControl(AOwner) {
-    // The outgoing connector first: it is hit-tested and stored first.
-    FToState = AddReference(poOwnedBySource);
-    FFromState = AddReference(poOwnedByDestination);
+    FToState = AddReference(StaticKind().References[0]);
+    FFromState = AddReference(StaticKind().References[1]);
     SetBounds(0, 0, 89, 41);
+}
+
+void TStateTransition::CheckReferences(std::vector<TProblem>& Out) {
+    if (!FFromState->Target())
+        Out.push_back({psError, "missing-from", {this},
+                       "the transition has no FromState: it can be entered from any state", "FromState"});
+    if (!FToState->Target())
+        Out.push_back({psError, "missing-to", {this}, "the transition has no ToState: the run ends after OnTransition",
+                       "ToState"});
 }
 
 void TStateTransition::CheckSameMachine(TStateControl* Value) const {

@@ -18,6 +18,12 @@ protected:
 public:
     explicit TStateTransition(platform::TComponent* AOwner);
 
+    // "transition": ToState leading out, FromState leading in.
+    static const TStateKind& StaticKind();
+    const TStateKind& Kind() const override { return StaticKind(); }
+    // Without FromState it can be entered from anywhere; without ToState the run ends after it.
+    void CheckReferences(std::vector<TProblem>& Out) override;
+
     TStateControl* FromState() const { return FFromState->Target(); }
     // Refuses ("Cannot link to state in other state machine") a control of
     // another machine; nil is always accepted.

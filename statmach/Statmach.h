@@ -8,6 +8,7 @@
 #include "statmach/Coverage.h"
 #include "statmach/StateBoolean.h"
 #include "statmach/StateControl.h"
+#include "statmach/StateKind.h"
 #include "statmach/StateLink.h"
 #include "statmach/StateMachine.h"
 #include "statmach/StateNodes.h"

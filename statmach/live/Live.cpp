@@ -284,7 +284,7 @@ void TEndpoint::StateEntering(TStateMachine* M, TStateControl* S) {
 
 void TEndpoint::StateEntered(TStateMachine* M, TStateControl* S) {
     if (!FAttached) return;
-    Event(Header("enter", M) + "\t" + Field(S->Name()) + "\t" + Field(S->GetHint().empty() ? S->Name() : S->GetHint()));
+    Event(Header("enter", M) + "\t" + Field(S->Name()) + "\t" + Field(S->Label()));
 }
 
 void TEndpoint::StateLeft(TStateMachine* M, TStateControl* S) {

@@ -84,7 +84,7 @@ void TSimulation::End(const std::string& Why) {
 
 void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
     ++FEntered;
-    Say("enter\t" + State->Name() + "\t" + TraceField(State->GetHint().empty() ? State->Name() : State->GetHint()));
+    Say("enter\t" + State->Name() + "\t" + TraceField(State->Label()));
 }
 
 void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
