@@ -242,9 +242,9 @@ size_t Crossings(const std::vector<TPoint>& Centres, const std::vector<TLink>& L
 
 TBox BoxOf(const TStateControl* State) {
     TBox B{State->Width(), State->Height(), lyAny};
-    if (dynamic_cast<const TStateStart*>(State))
+    if (State->Kind().Traits.Contains(stStartsRun))
         B.Layer = lyFirst;
-    else if (dynamic_cast<const TStateStop*>(State))
+    else if (State->Kind().Traits.Contains(stEndsRun))
         B.Layer = lyLast;
     return B;
 }

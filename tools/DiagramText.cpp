@@ -31,31 +31,16 @@ std::string CleanText(const std::string& S, bool& Changed) {
     return Out;
 }
 
-std::string KindOf(const TStateControl* C) {
-    if (dynamic_cast<const TStateStart*>(C)) return "start";
-    if (dynamic_cast<const TStateNode*>(C)) return "node";
-    if (dynamic_cast<const TStateStop*>(C)) return "stop";
-    if (dynamic_cast<const TStateBoolean*>(C)) return "decision";
-    if (dynamic_cast<const TStateTransition*>(C)) return "transition";
-    if (dynamic_cast<const TStateLink*>(C)) return "link";
-    return "other";
-}
+std::string KindOf(const TStateControl* C) { return C->Kind().Name; }
 
 namespace {
 
-// Where the run goes from C: in the order the engine tries them.
+// Where the run goes from C: its references that lead out, in the order the
+// engine tries them, each named by the event its kind gives it.
 std::vector<TEdge> EdgesOf(TStateControl* C) {
     std::vector<TEdge> Edges;
-    if (auto* N = dynamic_cast<TStateNode*>(C)) {
-        if (N->DefaultTransition()) Edges.push_back({C, N->DefaultTransition(), {}});
-    } else if (auto* B = dynamic_cast<TStateBoolean*>(C)) {
-        if (B->TrueState()) Edges.push_back({C, B->TrueState(), "yes"});
-        if (B->FalseState()) Edges.push_back({C, B->FalseState(), "no"});
-    } else if (auto* T = dynamic_cast<TStateTransition*>(C)) {
-        if (T->ToState()) Edges.push_back({C, T->ToState(), {}});
-    } else if (auto* L = dynamic_cast<TStateLink*>(C)) {
-        if (L->Destination()) Edges.push_back({C, L->Destination(), {}});
-    }
+    for (const TStateReference& R : C->References())
+        if (R.LeadsOut() && R.Target()) Edges.push_back({C, R.Target(), R.Info().Event});
     return Edges;
 }
 
@@ -140,7 +125,7 @@ std::string WriteMermaid(TMachineView& M) {
             if (!E.Event.empty()) S << " : " << E.Event;
             S << "\n";
         }
-        if (KindOf(C) == "stop") S << "    " << C->Name() << " --> [*]\n";
+        if (C->Kind().Traits.Contains(stEndsRun)) S << "    " << C->Name() << " --> [*]\n";
     }
     return S.str();
 }
@@ -155,23 +140,22 @@ bool TMachineView::Has(const TStateControl* C) const {
 
 TStateControl* TMachineView::Initial() const {
     for (TStateControl* S : States)
-        if (dynamic_cast<TStateStart*>(S)) return S;
+        if (S->Kind().Traits.Contains(stStartsRun)) return S;
     if (Machine->State() && Has(Machine->State())) return Machine->State();
     return nullptr;
 }
 
-std::string TMachineView::Hint(const TStateControl* C) {
+std::string TMachineView::Fit(const TStateControl* C, const std::string& Text) {
     bool Changed = false;
-    std::string Text = CleanText(C->GetHint(), Changed);
+    std::string Out = CleanText(Text, Changed);
     if (Changed)
         Warnings.push_back("the caption of " + C->Name() + " has bytes the export cannot carry; they are written as '?'");
-    return Text;
+    return Out;
 }
 
-std::string TMachineView::Caption(const TStateControl* C) {
-    if (C->GetHint().empty()) return C->Name();
-    return Hint(C);
-}
+std::string TMachineView::Hint(const TStateControl* C) { return Fit(C, C->GetHint()); }
+
+std::string TMachineView::Caption(const TStateControl* C) { return Fit(C, C->Label()); }
 
 std::vector<TEdge> TMachineView::Edges(TStateControl* C) const {
     std::vector<TEdge> Out;

@@ -53,10 +53,14 @@ struct TMachineView {
     std::vector<TEdge> Edges(statmach::TStateControl* C) const;
     // The event handlers the file names for C, as (property, method).
     std::vector<std::pair<std::string, std::string>> Handlers(const platform::TComponent* C) const;
+
+private:
+    // Text of C's as CleanText leaves it, a warning when anything had to go.
+    std::string Fit(const statmach::TStateControl* C, const std::string& Text);
 };
 
 // The kind of a state control as the exports name it ("start", "node",
-// "stop", "decision", "transition", "link"); "other" for none of them.
+// "stop", "decision", "transition", "link"): its kind's own name.
 std::string KindOf(const statmach::TStateControl* C);
 
 // Text as valid UTF-8 without the control characters XML cannot carry;

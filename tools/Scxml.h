@@ -21,6 +21,21 @@ inline constexpr const char* OurNamespace = "urn:statmach:form:1";
 
 struct TMachineView;
 
+// A property of a kind that SCXML says in an attribute of ours, a word for
+// each value of the property (by ordinal): a decision's default branch,
+// a link's direction.
+struct TWordAttribute {
+    const char* Kind;
+    const char* Property;
+    const char* Attribute;
+    std::vector<const char*> Words;
+};
+const std::vector<TWordAttribute>& WordAttributes();
+
+// The attribute of ours that names the target of a reference leading in
+// (a transition element's FromState).
+inline constexpr const char* FromAttribute = "from";
+
 // The machine of View as SCXML. Warnings (in View) gets what could not be
 // carried whole.
 std::string WriteScxml(TMachineView& View);
@@ -47,7 +62,9 @@ constexpr size_t MaxLaidOutStates = 1000;
 // else (or without Layout) on a plain grid. Flat: compound states without
 // history are flattened. Notes gets a line for each thing worth saying
 // ("LINE: what"). A DOCTYPE with an internal subset is refused: no entity
-// is expanded and no attribute default applied.
+// is expanded and no attribute default applied. Each state is built from
+// the description of its kind: the kinds are registered first
+// (statmach::RegisterStatmachClasses).
 std::string ImportScxml(const std::string& Data, const TLayout& Layout = nullptr, bool Flat = false,
                         std::vector<std::string>* Notes = nullptr);
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/Reflection.h"
 #include "platform/Stream/FormData.h"
 #include "tools/DiagramText.h"
 
@@ -83,7 +84,7 @@ std::string CarriedProperties(const TMachineView& M, const TComponent* C, const 
     std::string Out;
     for (const TStoredComponent::TEntry& E : R->Entries) {
         if (E.Implicit || Said.count(E.Name)) continue;
-        if (E.Name.size() > 2 && E.Name.compare(0, 2, "On") == 0 && E.Read.Type == vaIdent) continue;  // a handler
+        if (E.Name.size() > 2 && E.Name.compare(0, 2, "On") == 0) continue;  // an event: its handler is said above
         TFormProperty P;
         P.Name = E.Name;
         P.Value = E.Read;
@@ -92,22 +93,15 @@ std::string CarriedProperties(const TMachineView& M, const TComponent* C, const 
     return Out;
 }
 
-// What SCXML says itself for every component, and for each kind.
-const std::set<std::string>& SaidFor(const std::string& Kind) {
-    static const std::set<std::string> Machine = {"Left", "Top", "Width", "Height", "State"};
-    static const std::map<std::string, std::set<std::string>> States = {
-        {"start", {"DefaultTransition"}},           {"node", {"DefaultTransition"}},
-        {"stop", {}},
-        {"decision", {"TrueState", "FalseState", "DefaultState"}},
-        {"transition", {"FromState", "ToState"}},   {"link", {"Destination", "Direction"}},
-    };
-    static std::map<std::string, std::set<std::string>> All;
-    if (Kind == "machine") return Machine;
-    auto It = All.find(Kind);
-    if (It != All.end()) return It->second;
+// What SCXML says itself for every component, and for each kind: the
+// bounds, the caption, the connectors, the references, the word attributes.
+std::set<std::string> SaidFor(const TStateKind* Kind) {
+    if (!Kind) return {"Left", "Top", "Width", "Height", "State"};  // the machine
     std::set<std::string> S = {"Left", "Top", "Width", "Height", "Hint", "Connectors"};
-    if (auto K = States.find(Kind); K != States.end()) S.insert(K->second.begin(), K->second.end());
-    return All[Kind] = S;
+    for (const TStateReferenceInfo& R : Kind->References) S.insert(R.Property);
+    for (const TWordAttribute& W : WordAttributes())
+        if (std::string(W.Kind) == Kind->Name) S.insert(W.Property);
+    return S;
 }
 
 // Whether the routes of C's connectors are worth saying: the file gave
@@ -124,6 +118,14 @@ bool SaysConnectors(const TMachineView& M, TStateControl* C) {
 
 } // namespace
 
+const std::vector<TWordAttribute>& WordAttributes() {
+    static const std::vector<TWordAttribute> All = {
+        {"decision", "DefaultState", "default", {"no", "yes"}},
+        {"link", "Direction", "direction", {"incoming", "outgoing"}},
+    };
+    return All;
+}
+
 std::string WriteScxml(TMachineView& M) {
     std::ostringstream S;
     TStateControl* Initial = M.Initial();
@@ -136,7 +138,7 @@ std::string WriteScxml(TMachineView& M) {
         S << " sm:state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
     for (auto& [Name, Method] : M.Handlers(M.Machine))
         S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
-    S << CarriedProperties(M, M.Machine, SaidFor("machine"));
+    S << CarriedProperties(M, M.Machine, SaidFor(nullptr));
     // The form the machine sits on, by name and class, as the file spelled it.
     if (const TComponent* Form = M.Machine->Owner(); Form && !Form->Name().empty()) {
         const TStoredComponent* R = M.Stored ? M.Stored->Find(Form) : nullptr;
@@ -146,7 +148,7 @@ std::string WriteScxml(TMachineView& M) {
     S << ">\n";
     for (TStateControl* C : M.States) {
         std::string Kind = KindOf(C);
-        const char* Element = Kind == "stop" ? "final" : "state";
+        const char* Element = C->Kind().Traits.Contains(stEndsRun) ? "final" : "state";
         S << "  <" << Element << " id=\"" << XmlAttr(C->Name()) << "\" sm:kind=\"" << Kind << "\" sm:caption=\""
           << XmlAttr(M.Hint(C)) << "\" sm:bounds=\"" << Bounds(C) << "\"";
         if (C->ConnectorCount() > 0 && SaysConnectors(M, C)) {
@@ -157,15 +159,19 @@ std::string WriteScxml(TMachineView& M) {
             }
             S << "\"";
         }
-        if (auto* B = dynamic_cast<TStateBoolean*>(C))
-            S << " sm:default=\"" << (B->DefaultState() ? "yes" : "no") << "\"";
-        if (auto* T = dynamic_cast<TStateTransition*>(C); T && T->FromState() && M.Has(T->FromState()))
-            S << " sm:from=\"" << XmlAttr(T->FromState()->Name()) << "\"";
-        if (auto* L = dynamic_cast<TStateLink*>(C))
-            S << " sm:direction=\"" << (L->Direction() == ldIncoming ? "incoming" : "outgoing") << "\"";
+        for (const TStateReference& R : C->References())
+            if (!R.LeadsOut() && R.Target() && M.Has(R.Target()))
+                S << " sm:" << FromAttribute << "=\"" << XmlAttr(R.Target()->Name()) << "\"";
+        for (const TWordAttribute& W : WordAttributes())
+            if (Kind == W.Kind)
+                if (const TPropInfo* P = C->ClassType().FindProperty(W.Property); P && P->GetOrd) {
+                    const int64_t Ordinal = P->GetOrd(C);
+                    if (Ordinal >= 0 && Ordinal < static_cast<int64_t>(W.Words.size()))
+                        S << " sm:" << W.Attribute << "=\"" << W.Words[Ordinal] << "\"";
+                }
         for (auto& [Name, Method] : M.Handlers(C))
             S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
-        S << CarriedProperties(M, C, SaidFor(Kind));
+        S << CarriedProperties(M, C, SaidFor(&C->Kind()));
         std::vector<TEdge> Edges = M.Edges(C);
         if (Edges.empty()) {
             S << "/>\n";

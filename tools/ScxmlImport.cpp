@@ -257,41 +257,15 @@ void Resolve(TMachineIn& M) {
 
 // ---- the kinds ----------------------------------------------------------
 
-// One reference of a kind as SCXML says it: a transition (on Event) or, for
-// one that leads in, an attribute of ours.
-struct TReferenceRow {
-    const char* Property;
-    bool LeadsOut;
-    const char* Event;  // "" for eventless; for a reference leading in, our attribute
-};
-
-struct TKindRow {
-    const char* Kind;
-    const TClassInfo& (*Class)();
-    std::vector<TReferenceRow> References;
-    bool Handlers;  // the state's own events (sm:On...)
-};
-
-const std::vector<TKindRow>& Kinds() {
-    static const std::vector<TKindRow> Rows = {
-        {"start", &TStateStart::StaticClass, {{"DefaultTransition", true, ""}}, true},
-        {"node", &TStateNode::StaticClass, {{"DefaultTransition", true, ""}}, true},
-        {"stop", &TStateStop::StaticClass, {}, false},
-        {"decision", &TStateBoolean::StaticClass, {{"TrueState", true, "yes"}, {"FalseState", true, "no"}}, true},
-        {"transition", &TStateTransition::StaticClass, {{"FromState", false, "from"}, {"ToState", true, ""}}, true},
-        {"link", &TStateLink::StaticClass, {{"Destination", true, ""}}, false},
-    };
-    return Rows;
-}
-
-const TKindRow* KindNamed(const std::string& Kind) {
-    for (const TKindRow& K : Kinds())
-        if (Kind == K.Kind) return &K;
-    return nullptr;
+// Whether the kind's class has events of its own (sm:OnEvent attributes).
+bool HasEvents(const TStateKind& Kind) {
+    for (const auto& P : Kind.Class->Properties())
+        if (P->Kind == pkMethod) return true;
+    return false;
 }
 
 // The kind of S: ours when the file says it, else what its transitions make it.
-const TKindRow& KindOf(const TMachineIn& M, const TStateIn& S) {
+const TStateKind& KindOf(const TMachineIn& M, const TStateIn& S) {
     const xmlNode* N = S.Node;
     std::optional<std::string> Said = Ours(N, "kind");
     for (const TTransitionIn& T : S.Transitions)
@@ -313,10 +287,12 @@ const TKindRow& KindOf(const TMachineIn& M, const TStateIn& S) {
     } else {
         Kind = S.Id == M.Initial ? "start" : "node";
     }
-    const TKindRow* Row = KindNamed(Kind);
-    if (!Row) Fail(N, "sm:kind '" + Excerpt(Kind) + "' is not a kind of state");
-    if (S.Final != (Kind == "stop")) Fail(N, "sm:kind '" + Kind + "' does not agree with <" + Name(N) + ">");
-    return *Row;
+    const TStateKind* Found = FindStateKind(Kind);
+    if (!Found || Found->Class == &TStateControl::StaticClass())
+        Fail(N, "sm:kind '" + Excerpt(Kind) + "' is not a kind of state");
+    if (S.Final != Found->Traits.Contains(stEndsRun))
+        Fail(N, "sm:kind '" + Kind + "' does not agree with <" + Name(N) + ">");
+    return *Found;
 }
 
 // ---- pass 3: place ----------------------------------------------------------
@@ -389,7 +365,9 @@ std::vector<TPoint> Place(const TMachineIn& M, const TLayout& Layout, TBounds& M
     std::vector<diagram_layout::TLink> Links;
     for (const TStateIn& S : M.States) {
         std::optional<std::string> Kind = Ours(S.Node, "kind");
-        bool Start = Kind ? *Kind == "start" : !S.Final && S.Id == M.Initial && S.Transitions.size() <= 1;
+        const TStateKind* Said = Kind ? FindStateKind(*Kind) : nullptr;
+        bool Start = Kind ? Said && Said->Traits.Contains(stStartsRun)
+                          : !S.Final && S.Id == M.Initial && S.Transitions.size() <= 1;
         Boxes.push_back({BoxWidth, BoxHeight,
                          S.Final ? diagram_layout::lyLast : Start ? diagram_layout::lyFirst : diagram_layout::lyAny});
     }
@@ -523,56 +501,71 @@ void AddOwnProperties(TRecord& R, const xmlNode* N, bool Handlers, const std::se
     }
 }
 
-TFormObject BuildState(const TMachineIn& M, const TStateIn& S, const TKindRow& Kind, TPoint At) {
+TFormObject BuildState(const TMachineIn& M, const TStateIn& S, const TStateKind& Kind, TPoint At) {
     const xmlNode* N = S.Node;
-    const std::string Name = Kind.Kind;
-    TRecord R(Kind.Class().Name(), S.Id, &Kind.Class());
+    const std::string Name = Kind.Name;
+    TRecord R(Kind.Class->Name(), S.Id, Kind.Class);
     R.SetBounds(BoundsOf(N).value_or(TBounds{At.X, At.Y, BoxWidth, BoxHeight}));
     std::optional<std::string> Caption = Ours(N, "caption");
-    std::string Hint = Caption.value_or(S.Id);
-    bool Ours_ = Ours(N, "kind").has_value();
-    // A decision from elsewhere asks its first event.
-    if (Name == "decision" && !Ours_ && !Caption) Hint = S.Transitions[0].Event + "?";
-    if (!Hint.empty() || !Caption) R.Set("Hint", Text(Hint));
+    const bool Described = Ours(N, "kind").has_value();
+    std::vector<const TStateReferenceInfo*> Out;
     std::set<std::string> Said = {"Left", "Top", "Width", "Height", "Hint", "Connectors"};
-    size_t Out = 0;
-    for (const TReferenceRow& Ref : Kind.References) {
+    for (const TStateReferenceInfo& Ref : Kind.References) {
         Said.insert(Ref.Property);
-        Out += Ref.LeadsOut;
+        if (Ref.Direction == rdOut) Out.push_back(&Ref);
     }
-    if (Name == "decision") {
-        Said.insert("DefaultState");
-        // Ours name the branches by event; another tool's give them in order.
-        std::optional<std::string> Yes = Ours_ ? S.TargetOn("yes") : S.Transitions[0].Target;
-        std::optional<std::string> No = Ours_ ? S.TargetOn("no") : S.Transitions[1].Target;
-        if (Ours_ && S.Transitions.size() != (Yes ? 1u : 0u) + (No ? 1u : 0u))
-            Fail(N, "a decision leaves on the events yes and no only");
-        if (Yes) R.Set("TrueState", Ident(*Yes));
-        if (No) R.Set("FalseState", Ident(*No));
-        if (Ours(N, "default").value_or("yes") == "no") R.Set("DefaultState", Value(vaFalse));
-    } else if (Out == 1) {
-        if (S.Transitions.size() > 1 || (!S.Eventless() && !S.Transitions.empty()))
-            Fail(N, Name == "start" || Name == "node" ? std::string("a node leaves without an event")
-                    : Name == "transition"                ? std::string("a transition element leaves without an event, to one state")
-                                                          : "a " + Name + " leaves without an event, to one state");
-        for (const TReferenceRow& Ref : Kind.References) {
-            if (Ref.LeadsOut && !S.Transitions.empty()) R.Set(Ref.Property, Ident(S.Transitions[0].Target));
-            if (!Ref.LeadsOut)
-                if (auto From = Ours(N, Ref.Event)) {
-                    if (!M.IndexOf.count(*From))
-                        Fail(N, "sm:" + std::string(Ref.Event) + " names '" + Excerpt(*From) + "', which is not a state");
-                    R.Set(Ref.Property, Ident(*From));
-                }
+    std::string Hint = Caption.value_or(S.Id);
+    if (Out.size() == 2) {
+        // Ours name the branches by their events; another tool's give them in
+        // order, and the question is the first event.
+        if (!Described && !Caption) Hint = S.Transitions[0].Event + "?";
+        size_t Taken = 0;
+        for (size_t K = 0; K < Out.size(); ++K) {
+            std::optional<std::string> Target = Described ? S.TargetOn(Out[K]->Event) : S.Transitions[K].Target;
+            if (Target) R.Set(Out[K]->Property, Ident(*Target));
+            Taken += Target.has_value();
         }
+        if (Described && S.Transitions.size() != Taken)
+            Fail(N, "a " + Name + " leaves on the events " + Out[0]->Event + " and " + Out[1]->Event + " only");
+    } else if (Out.size() == 1) {
+        if (S.Transitions.size() > 1 || (!S.Eventless() && !S.Transitions.empty()))
+            Fail(N, Kind.Traits.Contains(stCodeChooses) ? std::string("a node leaves without an event")
+                    : Name == "transition" ? std::string("a transition element leaves without an event, to one state")
+                                           : "a " + Name + " leaves without an event, to one state");
+        if (!S.Transitions.empty()) R.Set(Out[0]->Property, Ident(S.Transitions[0].Target));
     }
-    if (Name == "link") {
-        Said.insert("Direction");
-        std::string Direction = Ours(N, "direction").value_or("outgoing");
-        if (Direction != "incoming" && Direction != "outgoing")
-            Fail(N, "sm:direction is incoming or outgoing, not '" + Excerpt(Direction) + "'");
-        R.Set("Direction", Ident(Direction == "incoming" ? "ldIncoming" : "ldOutgoing"));
+    for (const TStateReferenceInfo& Ref : Kind.References)
+        if (Ref.Direction == rdIn)
+            if (auto From = Ours(N, FromAttribute)) {
+                if (!M.IndexOf.count(*From))
+                    Fail(N, std::string("sm:") + FromAttribute + " names '" + Excerpt(*From) + "', which is not a state");
+                R.Set(Ref.Property, Ident(*From));
+            }
+    if (!Hint.empty() || !Caption) R.Set("Hint", Text(Hint));
+    for (const TWordAttribute& W : WordAttributes()) {
+        if (Name != W.Kind) continue;
+        Said.insert(W.Property);
+        const TPropInfo* P = Kind.Class->FindProperty(W.Property);
+        if (!P) continue;
+        std::optional<std::string> Word = Ours(N, W.Attribute);
+        int64_t Ordinal = P->DefaultOrd.value_or(static_cast<int64_t>(W.Words.size()) - 1);
+        if (Word) {
+            auto It = std::find_if(W.Words.begin(), W.Words.end(), [&](const char* A) { return *Word == A; });
+            if (It == W.Words.end()) {
+                std::string Choices;
+                for (size_t K = 0; K < W.Words.size(); ++K)
+                    Choices += std::string(K ? (K + 1 == W.Words.size() ? " or " : ", ") : "") + W.Words[K];
+                Fail(N, std::string("sm:") + W.Attribute + " is " + Choices + ", not '" + Excerpt(*Word) + "'");
+            }
+            Ordinal = It - W.Words.begin();
+        }
+        if (P->DefaultOrd && Ordinal == *P->DefaultOrd) continue;  // the writer leaves a default out
+        if (P->Kind == pkBool)
+            R.Set(W.Property, Value(Ordinal ? vaTrue : vaFalse));
+        else if (P->Enum && Ordinal < static_cast<int64_t>(P->Enum->Names.size()))
+            R.Set(W.Property, Ident(P->Enum->Names[static_cast<size_t>(Ordinal)]));
     }
-    AddOwnProperties(R, N, Kind.Handlers, Said);
+    AddOwnProperties(R, N, HasEvents(Kind), Said);
     if (auto C = Ours(N, "connectors")) {
         TFormValue List = Value(vaList);
         for (int64_t V : Numbers(N, "connectors", *C, 2, false)) List.Items.push_back(Int(V));
@@ -714,7 +707,7 @@ std::string ImportScxml(const std::string& Data, const TLayout& Layout, bool Fla
                        ", " + std::to_string(MachineBounds.Top) + ", " + std::to_string(MachineBounds.Width) + " x " +
                        std::to_string(MachineBounds.Height) + ")");
     Resolve(M);
-    std::vector<const TKindRow*> KindsOf;
+    std::vector<const TStateKind*> KindsOf;
     for (const TStateIn& S : M.States) KindsOf.push_back(&KindOf(M, S));
     std::vector<TPoint> At = Place(M, Layout, MachineBounds, Notes);
 

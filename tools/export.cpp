@@ -82,6 +82,9 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
         std::cerr << "statmach-export: " << E.Message() << "\n";
         return 1;
     }
+    // The import builds each state from the registered kinds' descriptions.
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
     std::string Text;
     try {
         std::vector<std::string> Notes;
@@ -94,8 +97,6 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
         std::cerr << "statmach-export: " << Excerpt(In, 200) << ": " << E.Message() << "\n";
         return 1;
     }
-    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
-    RegisterStatmachClasses();
     int Status = 0;
     try {
         // The form must load as a designer loads it before it is written.
