@@ -3,7 +3,7 @@
 # build (target check_layers) with -DROOT=<source dir> -DSTAMP=<file>.
 #
 # Layers, lowest first; a file may include headers of its own layer and below:
-#   1 core       Types, Exception, Component, Reflection, Event, Encoding, Scope,
+#   1 core       Types, Exception, Component, Identifier, Reflection, Event, Encoding, Scope,
 #                Messages, Forward; Stream/
 #   2 graphics   Graphics/
 #   3 controls   WindowSystem; Controls/ (they meet the designer through
@@ -15,7 +15,7 @@
 
 # Each layer: its rank, its name and the patterns of the paths in it, by commas.
 set(Layers
-  "1,core,^platform/(Types|Exception|Component|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
+  "1,core,^platform/(Types|Exception|Component|Identifier|Reflection|Event|Encoding|Messages|Forward|Scope)\\.(h|cpp)$,^platform/Stream/"
   "2,graphics,^platform/Graphics/"
   "3,controls,^platform/WindowSystem\\.(h|cpp)$,^platform/Controls/"
   "4,application,^platform/(Application|Dialogs|Register|Designer|DesignerEdits|FormHistory)\\.(h|cpp)$"

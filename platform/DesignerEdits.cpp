@@ -1,3 +1,4 @@
+#include "platform/Identifier.h"
 #include "platform/DesignerEdits.h"
 
 #include <algorithm>
@@ -63,6 +64,8 @@ std::string RenameRefusal(TCustomForm* Form, TComponent* C, const std::string& N
     if (!IsValidIdent(NewName))
         return "'" + Excerpt(NewName) +
                "' is not a valid name: a name is a letter or underscore, then letters, digits or underscores";
+    if (TIdentFault Fault = IdentFault(NewName); Fault != ifNone)
+        return "'" + NewName + "' " + IdentFaultText(Fault) + ": the program could not be given that name";
     if (SameText(NewName, C->Name())) return {};
     TComponent* Holder = SameText(NewName, Form->Name()) ? Form : Form->FindComponent(NewName);
     if (Holder && Holder != C)
@@ -126,7 +129,9 @@ void SetEventMethod(TFormDesigner& Designer, TComponent* C, const std::string& E
     DesignedForm(Designer);  // refuses when there is no form
     const TPropInfo* Info = C->ClassType().FindProperty(Event);
     if (!Info || Info->Kind != pkMethod) throw EComponentError(std::string(C->ClassName()) + " has no event " + Excerpt(Event));
-    if (!Method.empty() && !IsValidIdent(Method)) throw EComponentError("'" + Excerpt(Method) + "' is not a valid method name");
+    if (!Method.empty() && !IsProgramIdent(Method))
+        throw EComponentError("'" + Excerpt(Method) + "' is not a valid method name" +
+                              (IsValidIdent(Method) ? std::string(" (it ") + IdentFaultText(IdentFault(Method)) + ")" : ""));
     if (EventMethod(Designer.Stored(), C, Info->Name) == Method) return;
     NameHandler(Designer, C, Info->Name, Method);
     Designer.Modified();

@@ -9,9 +9,11 @@
 
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
+#include "platform/Identifier.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/StoredForm.h"
+#include "statmach/Connector.h"
 #include "statmach/StateControl.h"
 #include "statmach/StateMachine.h"
 
@@ -43,38 +45,12 @@ const std::vector<TProblemKind> Kinds = {
     {"event-name", psWarning, "an event's method name that is not an identifier"},
     {"unresolved-reference", psError,
      "a reference in the form file the component did not take: the program cannot read the form"},
+    {"hidden-machine", psNote, "a machine without soInteractive, which its constructor hides at run time"},
+    {"under-state", psWarning, "a connector that passes under a state it does not end at"},
 };
 
-bool IsKeyword(std::string_view S) {
-    // clang-format off
-    static const std::unordered_set<std::string_view> Words = {
-        "alignas",   "alignof",      "and",          "and_eq",    "asm",       "auto",        "bitand",
-        "bitor",     "bool",         "break",        "case",      "catch",     "char",        "char8_t",
-        "char16_t",  "char32_t",     "class",        "compl",     "concept",   "const",       "consteval",
-        "constexpr", "constinit",    "const_cast",   "continue",  "co_await",  "co_return",   "co_yield",
-        "decltype",  "default",      "delete",       "do",        "double",    "dynamic_cast", "else",
-        "enum",      "explicit",     "export",       "extern",    "false",     "float",       "for",
-        "friend",    "goto",         "if",           "inline",    "int",       "long",        "mutable",
-        "namespace", "new",          "noexcept",     "not",       "not_eq",    "nullptr",     "operator",
-        "or",        "or_eq",        "private",      "protected", "public",    "register",    "reinterpret_cast",
-        "requires",  "return",       "short",        "signed",    "sizeof",    "static",      "static_assert",
-        "static_cast", "struct",     "switch",       "template",  "this",      "thread_local", "throw",
-        "true",      "try",          "typedef",      "typeid",    "typename",  "union",       "unsigned",
-        "using",     "virtual",      "void",         "volatile",  "wchar_t",   "while",       "xor",
-        "xor_eq"};
-    // clang-format on
-    return Words.count(S) > 0;
-}
-
-// A name a handler can have in the program: a C++ identifier, not a keyword.
-bool IsIdentifier(std::string_view S) {
-    if (S.empty()) return false;
-    auto Letter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; };
-    if (!Letter(S[0])) return false;
-    for (char C : S)
-        if (!Letter(C) && !(C >= '0' && C <= '9')) return false;
-    return !IsKeyword(S);
-}
+// A name a handler can have in the program: the one identifier rule.
+bool IsIdentifier(std::string_view S) { return platform::IsProgramIdent(S); }
 
 std::string Printable(std::string_view S) {
     std::string Out;
@@ -164,6 +140,8 @@ class TMachineCheck {
         CheckReach();
         CheckLoops();
         CheckLayout();
+        CheckRoutes();
+        CheckShown();
         for (TStateControl* S : FStates)
             Told(CheckStoredProperties, FStored, S);
         Order();
@@ -574,6 +552,134 @@ class TMachineCheck {
                 Add(psWarning, "hidden", {Items[I].Control, Items[CoveredBy[I]].Control},
                     "the control lies wholly under " + Items[CoveredBy[I]].Control->Name() +
                         ": it cannot be seen or clicked");
+    }
+
+    // A machine the program will not show: the constructor hides one without
+    // soInteractive, and only code that calls Show() brings it back.
+    void CheckShown() {
+        if (FMachine->Options().Contains(soInteractive)) return;
+        Add(psNote, "hidden-machine", {FMachine},
+            "the machine has no soInteractive in Options: it is hidden at run time unless the program calls "
+            "Show()");
+    }
+
+    // Connectors whose route runs under a state other than its two ends:
+    // the line and perhaps its arrow head are hidden there. The states are
+    // put in a grid of about one cell per state; a segment looks only in the
+    // cells along it.
+    void CheckRoutes() {
+        const int32_t N = static_cast<int32_t>(FStates.size());
+        std::vector<TRect> Box(N);
+        std::vector<bool> Shown(N, false);
+        int64_t MinX = INT64_MAX, MinY = INT64_MAX, MaxX = INT64_MIN, MaxY = INT64_MIN;
+        int32_t Count = 0;
+        for (int32_t I = 0; I < N; ++I) {
+            Box[I] = FStates[I]->BoundsRect();
+            const TRect& B = Box[I];
+            if (!FStates[I]->Visible() || B.Right - B.Left < 3 || B.Bottom - B.Top < 3) continue;
+            Shown[I] = true;
+            ++Count;
+            MinX = std::min<int64_t>(MinX, B.Left);
+            MinY = std::min<int64_t>(MinY, B.Top);
+            MaxX = std::max<int64_t>(MaxX, B.Right);
+            MaxY = std::max<int64_t>(MaxY, B.Bottom);
+        }
+        if (Count < 3) return; // a connector's two ends and one more, at least
+        const double Area = static_cast<double>(MaxX - MinX + 1) * static_cast<double>(MaxY - MinY + 1);
+        const int64_t Cell = std::max<int64_t>(16, static_cast<int64_t>(std::ceil(std::sqrt(Area / Count))));
+        const int64_t Columns = (MaxX - MinX) / Cell + 1, Rows = (MaxY - MinY) / Cell + 1;
+        // A state over more than 64 cells is tried against every segment.
+        std::unordered_map<int64_t, std::vector<int32_t>> Grid;
+        std::vector<int32_t> Big;
+        for (int32_t I = 0; I < N; ++I) {
+            if (!Shown[I]) continue;
+            const TRect& B = Box[I];
+            const int64_t X0 = (B.Left - MinX) / Cell, X1 = (B.Right - 1 - MinX) / Cell;
+            const int64_t Y0 = (B.Top - MinY) / Cell, Y1 = (B.Bottom - 1 - MinY) / Cell;
+            if ((X1 - X0 + 1) * (Y1 - Y0 + 1) > 64) {
+                Big.push_back(I);
+                continue;
+            }
+            for (int64_t Y = Y0; Y <= Y1; ++Y)
+                for (int64_t X = X0; X <= X1; ++X)
+                    Grid[Y * Columns + X].push_back(I);
+        }
+        std::vector<int32_t> Seen(N, -1); // the last connector a state was tried for
+        int32_t Stamp = 0;
+        for (int32_t At = 0; At < N; ++At) {
+            TStateControl* S = FStates[At];
+            for (const TStateReference& R : S->References()) {
+                TStateConnector* K = R.Connector();
+                TConnectorLines L;
+                if (!K || !R.Target() || IndexOf(R.Target()) < 0 || !K->GetLines(L)) continue;
+                ++Stamp;
+                std::vector<int32_t> Under;
+                auto Try = [&](int32_t I) {
+                    if (Seen[I] == Stamp) return;
+                    Seen[I] = Stamp;
+                    TStateControl* C = FStates[I];
+                    if (C == K->Source() || C == K->Target() || C == S || C == R.Target()) return;
+                    // A state over one of the ends (told as hidden or not) hides the
+                    // line where it leaves or arrives anyway.
+                    TRect Over;
+                    if (platform::IntersectRect(Over, Box[I], Box[At]) ||
+                        platform::IntersectRect(Over, Box[I], R.Target()->BoundsRect()))
+                        return;
+                    for (size_t P = 0; P + 1 < L.size(); ++P)
+                        if (SegmentEnters(L[P], L[P + 1], Box[I])) {
+                            Under.push_back(I);
+                            return;
+                        }
+                };
+                for (int32_t I : Big)
+                    Try(I);
+                for (size_t P = 0; P + 1 < L.size(); ++P) {
+                    const TPoint A = L[P], B = L[P + 1];
+                    const int64_t Steps = std::max(std::llabs(int64_t{B.X} - A.X), std::llabs(int64_t{B.Y} - A.Y)) / Cell + 1;
+                    for (int64_t T = 0; T <= Steps; ++T) {
+                        const int64_t X = A.X + (int64_t{B.X} - A.X) * T / Steps, Y = A.Y + (int64_t{B.Y} - A.Y) * T / Steps;
+                        const int64_t CX = (X - MinX) / Cell - (X < MinX), CY = (Y - MinY) / Cell - (Y < MinY);
+                        for (int64_t DY = -1; DY <= 1; ++DY)
+                            for (int64_t DX = -1; DX <= 1; ++DX) {
+                                const int64_t GX = CX + DX, GY = CY + DY;
+                                if (GX < 0 || GY < 0 || GX >= Columns || GY >= Rows) continue;
+                                if (auto It = Grid.find(GY * Columns + GX); It != Grid.end())
+                                    for (int32_t I : It->second)
+                                        Try(I);
+                            }
+                    }
+                }
+                std::sort(Under.begin(), Under.end());
+                for (int32_t I : Under)
+                    Add(psWarning, "under-state", {S, FStates[I]},
+                        std::string(R.Property()) + "'s connector to " + R.Target()->Name() + " passes under " +
+                            FStates[I]->Name() + ": the line is hidden there; move a state or choose another route",
+                        R.Property());
+            }
+        }
+    }
+
+    // Whether the segment from A to B enters the inside of R (its border
+    // pixels excluded): a connector that only touches a state is not under it.
+    static bool SegmentEnters(TPoint A, TPoint B, const TRect& R) {
+        const double Left = R.Left + 1, Top = R.Top + 1, Right = R.Right - 2, Bottom = R.Bottom - 2;
+        if (Right < Left || Bottom < Top) return false;
+        double T0 = 0, T1 = 1;
+        const double DX = B.X - A.X, DY = B.Y - A.Y;
+        auto Clip = [&](double P, double Q) {
+            if (P == 0) return Q >= 0;
+            const double T = Q / P;
+            if (P < 0) {
+                if (T > T1) return false;
+                T0 = std::max(T0, T);
+            } else {
+                if (T < T0) return false;
+                T1 = std::min(T1, T);
+            }
+            return true;
+        };
+        return Clip(-DX, A.X - Left) && Clip(DX, Right - A.X) && Clip(-DY, A.Y - Top) && Clip(DY, Bottom - A.Y) &&
+               T0 <= T1;
     }
 
     // The machine's own problems first, then by the first control concerned;

@@ -18,6 +18,7 @@
 
 #include "platform/Component.h"
 #include "platform/Controls/Form.h"
+#include "platform/Identifier.h"
 #include "platform/Reflection.h"
 #include "platform/Register.h"
 #include "platform/Stream/File.h"
@@ -50,33 +51,22 @@ TFormObject ReadStoredForm(std::string_view Data, bool& Lines) {
     return Lines ? ReadTextForm(Data) : ReadBinaryForm(StripResourceHeader(Data));
 }
 
-bool IsKeyword(const std::string& Name) {
-    static const std::set<std::string> Words = {
-        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
-        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
-        "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
-        "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-        "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
-        "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
-        // Names the generated class itself declares.
-        "inherited", "StaticClass", "ClassType", "TSelf"};
+// Names the generated class itself declares.
+bool IsGeneratedMember(const std::string& Name) {
+    static const std::set<std::string> Words = {"inherited", "StaticClass", "ClassType", "TSelf"};
     return Words.count(Name) != 0;
 }
 
-// Names reserved to the implementation: a leading underscore and a capital,
-// or two underscores anywhere.
-bool IsReserved(const std::string& Name) {
-    return (Name.size() > 1 && Name[0] == '_' && std::isupper(static_cast<unsigned char>(Name[1]))) ||
-           Name.find("__") != std::string::npos;
-}
+// The namespaces the generated code spells its types with: a class, field or
+// handler of that name would hide them.
+bool IsUsedNamespace(const std::string& Name) { return Name == "platform" || Name == "statmach" || Name == "std"; }
 
+// The one identifier rule, and no name the generated class declares.
 void CheckName(const std::string& What, const std::string& Name, uint32_t Where) {
-    if (!IsValidIdent(Name)) throw EFormFault(What + " '" + Excerpt(Name) + "' is not a C++ identifier", Where);
-    if (IsKeyword(Name)) throw EFormFault(What + " '" + Name + "' is a C++ keyword", Where);
-    if (IsReserved(Name)) throw EFormFault(What + " '" + Name + "' is a name C++ reserves", Where);
+    const TIdentFault Fault = IdentFault(Name);
+    if (Fault == ifNotIdent) throw EFormFault(What + " '" + Excerpt(Name) + "' " + IdentFaultText(Fault), Where);
+    if (Fault != ifNone) throw EFormFault(What + " '" + Name + "' " + IdentFaultText(Fault), Where);
+    if (IsGeneratedMember(Name)) throw EFormFault(What + " '" + Name + "' is a C++ keyword", Where);
 }
 
 std::string Lower(std::string S) {
@@ -143,6 +133,9 @@ struct THandler {
     std::string FirstUse;  // "StateNode1.OnEnterState at line 12"
 };
 
+// The function that keeps a form's embedded bytes linked in.
+std::string ResourceFunction(const std::string& FormClass) { return "Register" + FormClass + "Form"; }
+
 struct TFormUnit {
     std::string FormClass;  // as the file names it: TFormDemo
     std::vector<TField> Fields;
@@ -156,12 +149,17 @@ public:
     TFormUnit Build(const TFormObject& Root) {
         if (Root.ClassName.empty()) throw EFormFault("the form has no class", Root.Where);
         CheckName("the form's class", Root.ClassName, Root.Where);
+        if (IsUsedNamespace(Root.ClassName))
+            throw EFormFault("the form's class '" + Root.ClassName + "' is a namespace the generated header uses",
+                             Root.Where);
         if (FindClass(Root.ClassName))
             throw EFormFault("the form's class " + Root.ClassName +
                                  " is a component class; a designed form has a class of its own",
                              Root.Where);
         FUnit.FormClass = Root.ClassName;
         CheckName("the form's class", Root.ClassName + "Base", Root.Where);
+        FGenerated = {Root.ClassName, Root.ClassName + "Base", Root.ClassName + "BaseOf",
+                      ResourceFunction(Root.ClassName)};
         Visit(Root, TForm::StaticClass(), true);
         for (const TField& F : FUnit.Fields)
             if (auto Found = FMethodKeys.find(Lower(F.Name)); Found != FMethodKeys.end())
@@ -173,6 +171,17 @@ public:
 
 private:
     std::string At(uint32_t Where) const { return (FLines ? "line " : "byte offset ") + std::to_string(Where); }
+
+    // A member named as what the header declares beside the class, or as a
+    // namespace it uses, would not compile.
+    void CheckFree(const std::string& What, const std::string& Name, uint32_t Where) const {
+        if (IsUsedNamespace(Name))
+            throw EFormFault(What + " '" + Name + "' is a namespace the generated header uses", Where);
+        if (FGenerated.count(Name))
+            throw EFormFault(What + " '" + Name + "' is a name the generated header declares for the form " +
+                                 FUnit.FormClass,
+                             Where);
+    }
 
     void Visit(const TFormObject& O, const TClassInfo& Class, bool IsRoot) {
         if (O.Flags & (ffInherited | ffInline))
@@ -201,6 +210,7 @@ private:
 
     void AddField(const TFormObject& O) {
         CheckName("the component name", O.Name, O.Where);
+        CheckFree("the component name", O.Name, O.Where);
         std::string Key = Lower(O.Name);
         if (auto Found = FFieldWhere.find(Key); Found != FFieldWhere.end())
             throw EFormFault("two components are named " + O.Name + " (the other at " + At(Found->second) + ")", O.Where);
@@ -214,6 +224,7 @@ private:
 
     void AddHandler(const std::string& Method, const TPropInfo& Event, const std::string& Use, uint32_t Where) {
         CheckName("the handler name", Method, Where);
+        CheckFree("the handler name", Method, Where);
         std::vector<std::string> Types = ParameterTypes(Event.Signature);
         std::string Here = Use + " at " + At(Where);
         auto Found = FMethodKeys.find(Lower(Method));
@@ -239,6 +250,7 @@ private:
 
     bool FLines;
     TFormUnit FUnit;
+    std::set<std::string> FGenerated;
     std::map<std::string, uint32_t> FFieldWhere;
     std::map<std::string, size_t> FMethodKeys;
 };
@@ -249,7 +261,7 @@ std::string Parameters(const THandler& H) {
     return S;
 }
 
-std::string ResourceFunction(const TFormUnit& U) { return "Register" + U.FormClass + "Form"; }
+std::string ResourceFunction(const TFormUnit& U) { return ResourceFunction(U.FormClass); }
 
 std::string HeaderText(const TFormUnit& U, const std::string& FormFile) {
     const std::string Base = U.FormClass + "Base", Of = U.FormClass + "BaseOf";

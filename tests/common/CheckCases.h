@@ -30,13 +30,18 @@ inline std::string Control(const std::string& Name, const std::string& Class, in
     return T + "    end\n";
 }
 
-// A machine of 400 x 300 named Name holding Controls.
+// A machine of 400 x 300 named Name holding Controls; shown at run time
+// (soInteractive) unless Properties give Options of their own.
 inline std::string Machine(const std::string& Name, const std::string& Controls,
                            const std::vector<std::string>& Properties = {}) {
     std::string T = "  object " + Name +
                     ": TStateMachine\n    Left = 0\n    Top = 0\n    Width = 400\n    Height = 300\n";
-    for (const std::string& P : Properties)
+    bool Options = false;
+    for (const std::string& P : Properties) {
         T += "    " + P + "\n";
+        Options |= P.rfind("Options", 0) == 0;
+    }
+    if (!Options) T += "    Options = [soInteractive, soVerifyTransitions]\n";
     return T + Controls + "  end\n";
 }
 
@@ -113,8 +118,8 @@ inline const std::vector<TCase>& Cases() {
              Machine("Machine",
                      Control("Start", "TStateStart", 10, 10, {"DefaultTransition = D"}) +
                          Control("D", "TStateBoolean", 100, 10, {"TrueState = T", "FalseState = Stop1"}) +
-                         Control("T", "TStateTransition", 190, 10, {"FromState = Start", "ToState = Stop1"}) +
-                         Control("Stop1", "TStateStop", 280, 10))),
+                         Control("T", "TStateTransition", 100, 100, {"FromState = Start", "ToState = Stop1"}) +
+                         Control("Stop1", "TStateStop", 190, 100))),
          {{"error", "refused-transition", "D"}}},
         {"a transition drawn out of a transition that leads elsewhere",
          Form(Machine(
@@ -142,7 +147,7 @@ inline const std::vector<TCase>& Cases() {
          {{"warning", "no-start", "Machine"}}},
         {"a state nothing leads to",
          Form(Machine("Machine",
-                      Clean + Control("Lost", "TStateNode", 10, 100, {"DefaultTransition = Stop1"}))),
+                      Clean + Control("Lost", "TStateNode", 190, 100, {"DefaultTransition = Stop1"}))),
          {{"warning", "unreachable", "Lost"}}},
         {"a state from which nothing leads on",
          Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = A"}) +
@@ -163,7 +168,7 @@ inline const std::vector<TCase>& Cases() {
         {"a state control outside the machine",
          Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = A"}) +
                                      Control("A", "TStateNode", 500, 10, {"DefaultTransition = Stop1"}) +
-                                     Control("Stop1", "TStateStop", 370, 10))),
+                                     Control("Stop1", "TStateStop", 370, 100))),
          {{"warning", "outside", "A"}, {"warning", "outside", "Stop1"}}},
         {"a state control under another",
          Form(Machine("Machine",
@@ -207,6 +212,14 @@ inline const std::vector<TCase>& Cases() {
          Form(Machine("Machine",
                       Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Form2.Start"}))),
          {{"warning", "dead-end", "Start"}, {"warning", "unresolved-reference", "Start"}}},
+        {"a machine hidden at run time",
+         Form(Machine("Machine", Clean, {"Options = [soVerifyTransitions]"})),
+         {{"note", "hidden-machine", "Machine"}}},
+        {"a connector under a state",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Stop1"}) +
+                                     Control("Between", "TStateNode", 100, 10, {"DefaultTransition = Stop1"}) +
+                                     Control("Stop1", "TStateStop", 190, 10))),
+         {{"warning", "under-state", "Start"}, {"warning", "unreachable", "Between"}}},
         {"event names off the diagram",
          "object Form1: TForm\n  OnShow = Form1.Show\n  object Button1: TButton\n    OnClick = class\n  "
          "end\n" +

@@ -187,6 +187,61 @@ TEST_F(DesignerProblems, AQuickFixIsOneUndoStep) {
     }
 }
 
+// A decision with neither branch: each of its two problems offers its own
+// branch, and a script can choose the false one.
+TEST_F(DesignerProblems, EachMissingBranchOffersItsOwnFix) {
+    std::string Form = Broken;
+    Form.erase(Form.find("      TrueState = Done\n"), std::string("      TrueState = Done\n").size());
+    {
+        platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+        platform::Application->Reset();
+        designer::TSession Session;
+        Session.OpenData(Form, "neither.dfm");
+        Strings Labels;
+        for (const statmach::TProblem& P : Session.Problems())
+            if (P.Code == "missing-branch") {
+                const designer::TQuickFix Fix = designer::QuickFixFor(P);
+                EXPECT_EQ(Fix.Kind, designer::fkWireBranch);
+                EXPECT_EQ(Fix.Property, P.Property);
+                Labels.push_back(Fix.Label);
+            }
+        EXPECT_EQ(Labels, (Strings{"Wire the true branch...", "Wire the false branch..."}));
+    }
+    platform::Application->ProcessMessages();
+    platform::Application->Reset();
+    struct TCase {
+        const char* Actions;
+        Strings Lines; // wiring and wire lines
+        const char* Saved;
+    };
+    const TCase Cases[] = {
+        {"fix:Ask:Done", {"wiring\tAsk\tTrueState", "wire\tAsk\tTrueState\tDone"}, "TrueState = Done"},
+        {"fix:Ask:Start:FalseState", {"wiring\tAsk\tFalseState", "wire\tAsk\tFalseState\tStart"},
+         "FalseState = Start"},
+        {"fix:Ask::falsestate,click:Start:20:10", {"wiring\tAsk\tFalseState", "wire\tAsk\tFalseState\tStart"},
+         "FalseState = Start"},
+        // Once the true branch is wired, the fix left is the false one's.
+        {"fix:Ask:Done,fix:Ask:Start",
+         {"wiring\tAsk\tTrueState", "wire\tAsk\tTrueState\tDone", "wiring\tAsk\tFalseState",
+          "wire\tAsk\tFalseState\tStart"},
+         "FalseState = Start"},
+    };
+    const std::string File = Write("neither.dfm", Form);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Actions);
+        const std::string Fixed = Path("fixed.dfm");
+        TRun R = Play(std::string(C.Actions) + ",save:" + Fixed, File);
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(Only(R.Lines, {"wiring", "wire"}), C.Lines);
+        EXPECT_NE(ReadFile(Fixed).find(C.Saved), std::string::npos) << ReadFile(Fixed);
+    }
+    // A property the decision has no problem with, or does not have.
+    EXPECT_EQ(Play("fix:Ask:Done:TrueState,fix:Ask:Start:TrueState", File).Status, 1);
+    TRun Unknown = Play("fix:Ask:Done:Destination", File);
+    EXPECT_EQ(Unknown.Status, 2);
+    EXPECT_NE(Unknown.Err.find("not fix:NAME or fix:NAME:TARGET"), std::string::npos) << Unknown.Err;
+}
+
 TEST_F(DesignerProblems, ALinkIsOfferedTheStatesItCanLeadTo) {
     // A second link that leads to Link1 would make a circle: not offered.
     std::string Form = Broken;

@@ -85,6 +85,38 @@ TEST_F(FormcTool, BadFormsAreRefusedWithTheLineAndNothingIsWritten) {
     }
 }
 
+// What the compiler declares beside the class, and the namespaces it spells
+// types with, are no names for the form's class, a component or a handler:
+// the header would not compile. The identifier rule is the checks' too.
+TEST_F(FormcTool, NamesThatCollideWithTheGeneratedCodeAreRefusedWithTheLine) {
+    const std::vector<TBadForm> Cases = {
+        {"component named as the template", FormWith(Node("TSmallBaseOf")),
+         "line 3: the component name 'TSmallBaseOf' is a name the generated header declares for the form TSmall"},
+        {"component named as the base", FormWith(Node("Node1") + Node("TSmallBase")),
+         "line 5: the component name 'TSmallBase' is a name the generated header declares for the form TSmall"},
+        {"handler named as the registration", FormWith(Node("Node1", "TStateNode", "RegisterTSmallForm")),
+         "line 4: the handler name 'RegisterTSmallForm' is a name the generated header declares for the form TSmall"},
+        {"component named as the form's class", FormWith(Node("TSmall")),
+         "line 3: the component name 'TSmall' is a name the generated header declares for the form TSmall"},
+        {"form class platform", FormWith(Node("Node1"), "platform"),
+         "line 1: the form's class 'platform' is a namespace the generated header uses"},
+        {"form class std", FormWith(Node("Node1"), "std"), "line 1: the form's class 'std' is a namespace the generated header uses"},
+        {"component std", FormWith(Node("std")), "line 3: the component name 'std' is a namespace the generated header uses"},
+        {"handler statmach", FormWith(Node("Node1", "TStateNode", "statmach")),
+         "line 4: the handler name 'statmach' is a namespace the generated header uses"},
+        {"reserved handler", FormWith(Node("Node1", "TStateNode", "__x")), "line 4: the handler name '__x' is a name C++ reserves"},
+        {"reserved form class", FormWith(Node("Node1"), "_TSmall"), "line 1: the form's class '_TSmall' is a name C++ reserves"},
+    };
+    for (const TBadForm& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Spill(Path("bad.dfm"), C.Form);
+        TRun R = RunProgram(Formc, Path("bad.dfm") + " -o " + Path("bad_form.h"));
+        EXPECT_EQ(R.Status, 1);
+        EXPECT_NE(R.Err.find(Path("bad.dfm") + ": " + C.Message), std::string::npos) << R.Err;
+        EXPECT_FALSE(fs::exists(Path("bad_form.h")));
+    }
+}
+
 // A binary form has no lines: its faults are placed by byte offset, and a name
 // the text syntax could not even hold is refused too.
 TEST_F(FormcTool, ANameThatIsNoIdentifierInABinaryFormIsRefusedWithItsOffset) {

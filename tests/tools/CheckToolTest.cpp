@@ -115,6 +115,42 @@ TEST_F(CheckTool, ExitStatuses) {
     }
 }
 
+// A handler name the form compiler refuses is one the checks tell: one rule.
+TEST_F(CheckTool, AHandlerNameTheCompilerRefusesIsTold) {
+    struct TCase {
+        const char* Handler;
+        bool Told;
+    };
+    for (const TCase& C : {TCase{"Entered", false}, TCase{"_entered", false}, TCase{"__x", true},
+                           TCase{"_Entered", true}, TCase{"a__b", true}, TCase{"delete", true}}) {
+        SCOPED_TRACE(C.Handler);
+        const std::string File = Path("handler.dfm");
+        Write(File, std::string("object Form1: TForm\n"
+                                "  object Machine: TStateMachine\n"
+                                "    Width = 300\n"
+                                "    Height = 200\n"
+                                "    object Start: TStateStart\n"
+                                "      Left = 10\n"
+                                "      Top = 10\n"
+                                "      OnEnterState = ") +
+                        C.Handler +
+                        "\n"
+                        "      DefaultTransition = Stop1\n"
+                        "    end\n"
+                        "    object Stop1: TStateStop\n"
+                        "      Left = 100\n"
+                        "      Top = 10\n"
+                        "    end\n"
+                        "  end\n"
+                        "end\n");
+        testing_support::TRun R = Check(File);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        bool Told = false;
+        for (const std::string& L : R.Lines) Told |= L.find("[event-name]") != std::string::npos;
+        EXPECT_EQ(Told, C.Told) << R.Err;
+    }
+}
+
 TEST_F(CheckTool, JsonParsesAndSaysWhatTheLinesSay) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
     Write(Path("a.dfm"), CaseNamed("links that lead to each other").Form);

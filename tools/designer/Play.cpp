@@ -303,19 +303,29 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
 // TARGET's centre through the input path (without, the gesture waits for the
 // script's own click). A link without destination: TARGET is the state
 // chosen from the menu; without, the menu's states are traced ("offer LINK STATE").
+// PROPERTY picks the problem about that reference (a decision's FalseState
+// when both branches are missing); without, the first problem with a fix.
 TOutcome Fix(TPlayer& P, const TAction& A) {
     const std::vector<std::string> Parts = SplitColons(A.Args[0]);
-    if (Parts.size() > 2 || Parts[0].empty()) return P.Missing(A, "not fix:NAME or fix:NAME:TARGET");
+    const char* Grammar = "not fix:NAME or fix:NAME:TARGET (or fix:NAME:[TARGET]:PROPERTY, a reference of NAME)";
+    if (Parts.size() > 3 || Parts[0].empty()) return P.Missing(A, Grammar);
     if (!P.Session.Find(Parts[0])) return P.Missing(A, "there is no component " + Parts[0]);
+    if (Parts.size() == 3) {
+        auto* S = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
+        if (!S || !S->FindReference(Parts[2])) return P.Missing(A, Grammar);
+    }
     if (P.Simulation()) return P.Refused(A, "Run mode edits nothing (design first)");
-    const TQuickFix Quick = QuickFixOn(P.Session, Parts[0]);
+    const std::string Property = Parts.size() == 3 ? Parts[2] : std::string();
+    const TQuickFix Quick = QuickFixOn(P.Session, Parts[0], Property);
     if (Quick.Kind == fkNone) {
-        const std::string Why = Parts[0] + " has no problem with a quick fix";
+        const std::string Why = Parts[0] + " has no problem" + (Property.empty() ? "" : " with " + Property) +
+                                " with a quick fix";
         P.Session.Error(Why);
         return P.Refused(A, Why);
     }
-    auto* Target = Parts.size() == 2 ? dynamic_cast<TControl*>(P.Session.Find(Parts[1])) : nullptr;
-    if (Parts.size() == 2 && (!Target || Target == P.Form())) return P.Missing(A, "there is no control " + Parts[1]);
+    const bool Named = Parts.size() >= 2 && !Parts[1].empty();
+    auto* Target = Named ? dynamic_cast<TControl*>(P.Session.Find(Parts[1])) : nullptr;
+    if (Named && (!Target || Target == P.Form())) return P.Missing(A, "there is no control " + Parts[1]);
     if (Quick.Kind == fkChooseDestination) {
         if (!Target) {
             for (statmach::TStateControl* S : Quick.Offers) P.Session.Note("offer\t" + Quick.Subject->Name() + "\t" + S->Name());
@@ -515,9 +525,10 @@ const TVerb Verbs[] = {
     {"arrange", taNone, "", "lays out the selected states, the selected machines or every machine (Graphviz's dot)", ArrangeStates},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
     {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
-    {"fix", taValue, "NAME[:TARGET]",
-     "the quick fix of NAME's problem: a decision's missing branch wired to TARGET (without: the gesture waits "
-     "for a click), a link's Destination set to TARGET (without: the states offered, traced)",
+    {"fix", taValue, "NAME[:TARGET][:PROPERTY]",
+     "the quick fix of NAME's problem (PROPERTY: the one about that reference, e.g. FalseState): a decision's "
+     "missing branch wired to TARGET (without: the gesture waits for a click), a link's Destination set to "
+     "TARGET (without: the states offered, traced)",
      Fix},
     {"zoom", taValue, "PERCENT|fit", "zooms the view (25 to 400); coordinates stay the form's", Zoom},
     {"undo", taNone, "", "undoes the last change", Undo},

@@ -15,32 +15,40 @@ using namespace statmach;
 
 namespace {
 
-// Whether the links from Start lead, link after link, to Link.
-bool LeadsTo(TStateControl* Start, const TStateLink* Link) {
+// Whether the states from Start that pass the run on at once (links) lead,
+// one after the other, to Link.
+bool LeadsTo(TStateControl* Start, const TStateControl* Link) {
     size_t Guard = 0;
     for (TStateControl* At = Start; At && Guard < 100000; ++Guard) {
         if (At == Link) return true;
-        auto* L = dynamic_cast<TStateLink*>(At);
-        if (!L) return false;
-        At = L->Destination();
+        if (!At->Kind().Traits.Contains(stPassesOn)) return false;
+        TStateControl* Next = nullptr;
+        for (const TStateReference& R : At->References())
+            if (R.LeadsOut()) {
+                Next = R.Target();
+                break;
+            }
+        At = Next;
     }
     return false;
 }
 
-// The states Link could lead to without the run being refused there: any
-// state control on its machine but itself, a link only when its links do
-// not lead back here (a circle), a transition element only when it is
-// drawn from nowhere or from this link.
-std::vector<TStateControl*> Destinations(TStateLink* Link) {
+// The states Subject could lead to without the run being refused there: any
+// state control on its machine but itself, one that passes on (a link) only
+// when that does not lead back here (a circle), one that names where it
+// comes from (a transition element) only when that is nowhere or Subject.
+std::vector<TStateControl*> Destinations(TStateControl* Subject) {
     std::vector<TStateControl*> Out;
-    TStateMachine* Machine = Link->StateMachine();
+    TStateMachine* Machine = Subject->StateMachine();
     if (!Machine) return Out;
     for (int32_t I = 0; I < Machine->ControlCount(); ++I) {
         auto* S = dynamic_cast<TStateControl*>(Machine->Controls(I));
-        if (!S || S == Link || S->StateMachine() != Machine) continue;
-        if (LeadsTo(S, Link)) continue;
-        if (auto* T = dynamic_cast<TStateTransition*>(S); T && T->FromState() && T->FromState() != Link)
-            continue;
+        if (!S || S == Subject || S->StateMachine() != Machine) continue;
+        if (LeadsTo(S, Subject)) continue;
+        bool FromElsewhere = false;
+        for (const TStateReference& R : S->References())
+            FromElsewhere |= !R.LeadsOut() && R.Target() && R.Target() != Subject;
+        if (FromElsewhere) continue;
         Out.push_back(S);
     }
     return Out;
@@ -50,30 +58,31 @@ std::vector<TStateControl*> Destinations(TStateLink* Link) {
 
 TQuickFix QuickFixFor(const TProblem& Problem) {
     TQuickFix Fix;
-    if (Problem.Components.empty()) return Fix;
+    if (Problem.Components.empty() || Problem.Property.empty()) return Fix;
+    auto* S = dynamic_cast<TStateControl*>(Problem.Components[0]);
+    if (!S || !S->StateMachine()) return Fix;
+    const TStateReference* R = S->FindReference(Problem.Property);
+    if (!R || R->Target()) return Fix;
     if (Problem.Code == "missing-branch") {
-        auto* B = dynamic_cast<TStateBoolean*>(Problem.Components[0]);
-        if (!B || !B->StateMachine()) return Fix;
         Fix.Kind = fkWireBranch;
-        Fix.Subject = B;
-        Fix.Property = B->TrueState() ? "FalseState" : "TrueState";
-        Fix.Label = std::string("Wire the ") + (B->TrueState() ? "false" : "true") + " branch...";
+        Fix.Subject = S;
+        Fix.Property = R->Property();
+        Fix.Label = std::string("Wire ") + R->Info().Title + "...";
     } else if (Problem.Code == "no-destination") {
-        auto* L = dynamic_cast<TStateLink*>(Problem.Components[0]);
-        if (!L || L->Destination()) return Fix;
-        Fix.Offers = Destinations(L);
+        Fix.Offers = Destinations(S);
         if (Fix.Offers.empty()) return Fix;
         Fix.Kind = fkChooseDestination;
-        Fix.Subject = L;
-        Fix.Property = "Destination";
+        Fix.Subject = S;
+        Fix.Property = R->Property();
         Fix.Label = "Lead to";
     }
     return Fix;
 }
 
-TQuickFix QuickFixOn(TSession& Session, const std::string& Name) {
+TQuickFix QuickFixOn(TSession& Session, const std::string& Name, const std::string& Property) {
     for (const TProblem& P : Session.Problems())
-        if (!P.Components.empty() && SameText(P.Components[0]->Name(), Name))
+        if (!P.Components.empty() && SameText(P.Components[0]->Name(), Name) &&
+            (Property.empty() || SameText(P.Property, Property)))
             if (TQuickFix Fix = QuickFixFor(P); Fix.Kind != fkNone) return Fix;
     return {};
 }
@@ -94,8 +103,8 @@ void ChooseDestination(TSession& Session, const TQuickFix& Fix, TStateControl* T
                         Fix.Subject->Name() + " can lead to (it can lead to " + Offered + ")");
     }
     const std::string From = Fix.Subject->Name(), To = Target->Name();
-    Session.SetProperty(From + ".Destination=" + To);
-    Session.Note("wire\t" + From + "\tDestination\t" + To);
+    Session.SetProperty(From + "." + Fix.Property + "=" + To);
+    Session.Note("wire\t" + From + "\t" + Fix.Property + "\t" + To);
 }
 
 } // namespace designer

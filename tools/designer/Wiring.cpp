@@ -119,34 +119,43 @@ std::string TWiring::Plan(TPoint Pos, bool Other, TComponent*& Owner, TStateCont
         Why = Target->Name() + " is in another state machine than " + FSource->Name();
         return {};
     }
-    if (dynamic_cast<TStateStop*>(FSource)) {
-        Why = FSource->Name() + " is a stop state: it leads nowhere";
+    // The references the source leads out by, in the kind's order.
+    std::vector<const TStateReference*> Out;
+    for (const TStateReference& R : FSource->References())
+        if (R.LeadsOut()) Out.push_back(&R);
+    if (Out.empty()) {
+        Why = FSource->Kind().Traits.Contains(stEndsRun)
+                  ? FSource->Name() + " is a stop state: it leads nowhere"
+                  : FSource->Name() + " (" + std::string(FSource->ClassName()) + ") has no reference to set by dragging";
         return {};
     }
-    if (auto* B = dynamic_cast<TStateBoolean*>(FSource)) {
-        if (!FProperty.empty()) {
-            // Both branches cannot lead to one state: the other would be cleared.
-            TStateControl* Other = FProperty == "TrueState" ? B->FalseState() : B->TrueState();
-            if (Target == Other) {
-                Why = Target->Name() + " is already where " + B->Name() + "'s other branch leads";
+    if (!FProperty.empty()) {
+        // Two ways out cannot lead to one state: the kind would clear the other.
+        for (const TStateReference* R : Out)
+            if (R->Target() == Target && FProperty != R->Property()) {
+                Why = Target->Name() + " is already where " + FSource->Name() + "'s other branch leads";
                 return {};
             }
-            return FProperty;
+        return FProperty;
+    }
+    // Where the source's handlers may choose, a transition element dragged
+    // to is drawn from the source: its reference leading in is set.
+    if (FSource->Kind().Traits.Contains(stCodeChooses))
+        for (const TStateReference& R : Target->References())
+            if (!R.LeadsOut()) {
+                Owner = Target;
+                Target = FSource;
+                return R.Property();
+            }
+    // The first way out not yet set (the last when all are); Shift takes the next.
+    size_t Chosen = Out.size() - 1;
+    for (size_t I = 0; I < Out.size(); ++I)
+        if (!Out[I]->Target()) {
+            Chosen = I;
+            break;
         }
-        const bool False = (B->TrueState() != nullptr) != Other;
-        return False ? "FalseState" : "TrueState";
-    }
-    if (dynamic_cast<TStateTransition*>(FSource)) return "ToState";
-    if (dynamic_cast<TStateLink*>(FSource)) return "Destination";
-    if (dynamic_cast<TStateTransition*>(Target)) {
-        // Dragged to a transition element: it leads from the source.
-        Owner = Target;
-        Target = FSource;
-        return "FromState";
-    }
-    if (dynamic_cast<TStateNode*>(FSource)) return "DefaultTransition";
-    Why = FSource->Name() + " (" + std::string(FSource->ClassName()) + ") has no reference to set by dragging";
-    return {};
+    if (Other) Chosen = (Chosen + 1) % Out.size();
+    return Out[Chosen]->Property();
 }
 
 void TWiring::Release(TPoint Pos, bool Other) {
