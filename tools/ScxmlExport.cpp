@@ -104,13 +104,19 @@ std::set<std::string> SaidFor(const TStateKind* Kind) {
     return S;
 }
 
-// Whether the routes of C's connectors are worth saying: the file gave
-// them, or they are not the default ones (each route its own, offset 0).
-bool SaysConnectors(const TMachineView& M, TStateControl* C) {
+// Whether the file gave C's property Name (or C came from no file).
+bool Says(const TMachineView& M, const TComponent* C, const std::string& Name) {
     const TStoredComponent* R = M.Stored ? M.Stored->Find(C) : nullptr;
     if (!R) return true;
     for (const TStoredComponent::TEntry& E : R->Entries)
-        if (E.Name == "Connectors" && !E.Implicit) return true;
+        if (E.Name == Name && !E.Implicit) return true;
+    return false;
+}
+
+// Whether the routes of C's connectors are worth saying: the file gave
+// them, or they are not the default ones (each route its own, offset 0).
+bool SaysConnectors(const TMachineView& M, TStateControl* C) {
+    if (Says(M, C, "Connectors")) return true;
     for (int32_t I = 0; I < C->ConnectorCount(); ++I)
         if (C->Connectors(I)->Path() != spAuto || C->Connectors(I)->Offset() != 0) return true;
     return false;
@@ -134,7 +140,7 @@ std::string WriteScxml(TMachineView& M) {
       << XmlAttr(M.Machine->Name()) << "\"";
     if (Initial) S << " initial=\"" << XmlAttr(Initial->Name()) << "\"";
     S << " sm:bounds=\"" << Bounds(M.Machine) << "\"";
-    if (M.Machine->State() && M.Has(M.Machine->State()))
+    if (M.Machine->State() && M.Has(M.Machine->State()) && Says(M, M.Machine, "State"))
         S << " sm:state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
     for (auto& [Name, Method] : M.Handlers(M.Machine))
         S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";

@@ -17,6 +17,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include "platform/Identifier.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
@@ -112,11 +113,15 @@ TDocument Parse(const std::string& Data) {
 
 // ---- names and numbers ----------------------------------------------------
 
-bool IsIdentifier(const std::string& S) {
-    if (S.empty() || S.size() > 63 || std::isdigit(static_cast<unsigned char>(S[0]))) return false;
-    for (char C : S)
-        if (!(std::isalnum(static_cast<unsigned char>(C)) || C == '_')) return false;
-    return true;
+// A name the form's program can use: the one identifier rule (what the
+// checks and the form compiler take), and short enough to be said.
+bool IsIdentifier(const std::string& S) { return S.size() <= 63 && IsProgramIdent(S); }
+
+// Why S is not such a name, for the message after it.
+std::string WhyNot(const std::string& S) {
+    if (S.size() > 63) return " (longer than 63 characters)";
+    const TIdentFault Fault = IdentFault(S);
+    return Fault == ifNone || Fault == ifNotIdent ? std::string() : std::string(" (it ") + IdentFaultText(Fault) + ")";
 }
 
 std::string Lower(std::string S) {
@@ -209,11 +214,12 @@ TMachineIn Read(const xmlNode* Root) {
     TMachineIn M;
     M.Root = Root;
     if (auto F = Ours(Root, "form")) M.FormName = *F;
-    if (!IsIdentifier(M.FormName)) Fail(Root, "sm:form '" + Excerpt(M.FormName) + "' cannot name a form");
+    if (!IsIdentifier(M.FormName)) Fail(Root, "sm:form '" + Excerpt(M.FormName) + "' cannot name a form" + WhyNot(M.FormName));
     if (auto C = Ours(Root, "class")) M.FormClass = *C;
-    if (!IsIdentifier(M.FormClass)) Fail(Root, "sm:class '" + Excerpt(M.FormClass) + "' cannot name a form's class");
+    if (!IsIdentifier(M.FormClass))
+        Fail(Root, "sm:class '" + Excerpt(M.FormClass) + "' cannot name a form's class" + WhyNot(M.FormClass));
     M.Name = Attribute(Root, "name").value_or("StateMachine1");
-    if (!IsIdentifier(M.Name)) Fail(Root, "the name '" + Excerpt(M.Name) + "' cannot name a state machine");
+    if (!IsIdentifier(M.Name)) Fail(Root, "the name '" + Excerpt(M.Name) + "' cannot name a state machine" + WhyNot(M.Name));
     if (Lower(M.Name) == Lower(M.FormName))
         Fail(Root, "the machine's name '" + M.Name + "' is the form's; a form's components have names of their own");
     M.Initial = Attribute(Root, "initial");
@@ -230,7 +236,7 @@ TMachineIn Read(const xmlNode* Root) {
         if (E != "state" && E != "final") Fail(N, "<" + E + "> does not map to a flat state diagram");
         TStateIn S{N, Attribute(N, "id").value_or(""), E == "final", {}};
         if (!IsIdentifier(S.Id))
-            Fail(N, "<" + E + "> has the id '" + Excerpt(S.Id) + "', which cannot name a state control");
+            Fail(N, "<" + E + "> has the id '" + Excerpt(S.Id) + "', which cannot name a state control" + WhyNot(S.Id));
         if (M.IndexOf.count(S.Id)) Fail(N, "a second state with the id '" + S.Id + "'");
         if (!Taken.insert(Lower(S.Id)).second)
             Fail(N, "the id '" + S.Id + "' is already the name of " +
@@ -479,15 +485,20 @@ void AddOwnProperties(TRecord& R, const xmlNode* N, bool Handlers, const std::se
         std::string Text = *Ours(N, Local.c_str());
         if (Local.size() > 2 && Local.compare(0, 2, "On") == 0) {
             if (!Handlers) continue;  // a kind without events of its own
-            if (!IsIdentifier(Local)) Fail(N, "sm:" + Excerpt(Local) + " cannot name an event");
+            if (!IsValidIdent(Local)) Fail(N, "sm:" + Excerpt(Local) + " cannot name an event");
             if (!IsIdentifier(Text))
-                Fail(N, "sm:" + Local + " names '" + Excerpt(Text) + "', which is not a method name");
+                Fail(N, "sm:" + Local + " names '" + Excerpt(Text) + "', which is not a method name" + WhyNot(Text));
             R.Set(Local, Ident(Text));
             continue;
         }
-        std::string Path = Local;
-        for (size_t Dot; (Dot = Path.find('.')) != std::string::npos;) Path[Dot] = '_';
-        if (!IsIdentifier(Path)) Fail(N, "sm:" + Excerpt(Local) + " cannot name a property");
+        // A property's name, or an owned object's and its property's ("Font.Height").
+        bool Shape = Local.size() <= 127;
+        for (size_t From = 0; Shape && From <= Local.size();) {
+            size_t Dot = std::min(Local.find('.', From), Local.size());
+            Shape = IsValidIdent(std::string_view(Local).substr(From, Dot - From));
+            From = Dot + 1;
+        }
+        if (!Shape) Fail(N, "sm:" + Excerpt(Local) + " cannot name a property");
         if (Said.count(Local) || R.Has(Local)) Fail(N, "sm:" + Local + " says what the SCXML says otherwise");
         std::string Indented;
         for (char C : Text) Indented += C == '\n' ? std::string("\n  ") : std::string(1, C);
@@ -713,9 +724,12 @@ std::string ImportScxml(const std::string& Data, const TLayout& Layout, bool Fla
 
     TRecord Machine("TStateMachine", M.Name, &TStateMachine::StaticClass());
     Machine.SetBounds(MachineBounds);
+    // Our own files say the current state where the form gave one; another
+    // tool's start in the initial state.
+    const bool Ourselves = Ours(Root, "bounds").has_value();
     if (auto St = Ours(Root, "state"); St && M.IndexOf.count(*St))
         Machine.Set("State", Ident(*St));
-    else if (M.Initial)
+    else if (M.Initial && !Ourselves)
         Machine.Set("State", Ident(*M.Initial));
     AddOwnProperties(Machine, Root, true, {"Left", "Top", "Width", "Height", "State"});
     for (size_t I = 0; I < M.States.size(); ++I) Machine.Add(BuildState(M, M.States[I], *KindsOf[I], At[I]));

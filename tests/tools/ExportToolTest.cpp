@@ -793,6 +793,10 @@ TEST_F(ExportTool, WhatTheImportMakesTheCheckerAndTheRendererTake) {
         {"a form and class of its own", Head + " sm:form=\"Door\" sm:class=\"TDoorForm\" name=\"Form1\">\n"
                                                "<state id=\"a\"/>\n</scxml>", 0, ""},
         {"a form name that is not a name", Head + " sm:form=\"a b\">\n<state id=\"a\"/>\n</scxml>", 1, "cannot name a form"},
+        {"an id that is a C++ keyword", Head + ">\n<state id=\"class\"/>\n</scxml>", 2, "is a C++ keyword"},
+        {"an id C++ reserves", Head + ">\n<state id=\"__x\"/>\n</scxml>", 2, "reserves"},
+        {"a handler C++ reserves", Head + ">\n<state id=\"a\" sm:OnEnterState=\"_Go\"/>\n</scxml>", 2, "reserves"},
+        {"a machine named by a keyword", Head + " name=\"delete\">\n<state id=\"a\"/>\n</scxml>", 1, "keyword"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Title);
