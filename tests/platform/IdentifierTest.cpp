@@ -39,7 +39,9 @@ TEST(Identifier, OneRuleForEveryName) {
         EXPECT_EQ(IdentFault(C.Name), C.Fault);
         EXPECT_EQ(IsProgramIdent(C.Name), C.Fault == ifNone);
         // Every name the rule takes is one a form file can hold.
-        if (C.Fault == ifNone) EXPECT_TRUE(IsValidIdent(C.Name));
+        if (C.Fault == ifNone) {
+            EXPECT_TRUE(IsValidIdent(C.Name));
+        }
     }
     EXPECT_STREQ(IdentFaultText(ifKeyword), "is a C++ keyword");
     EXPECT_STREQ(IdentFaultText(ifReserved), "is a name C++ reserves");
