@@ -4,7 +4,8 @@
 // laid out in at most 1 s. The counters compare the connector crossings
 // (straight from centre to centre) of our layout with those of dot's own
 // layout of the same graph: the layers and their order are dot's, the
-// placement from side to side and the snapping to the grid are ours.
+// placement from side to side and the snapping to the grid are ours; and
+// count the links that pass straight through a state they do not join.
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,9 @@ void BM_LayeredLayout(benchmark::State& State) {
         benchmark::DoNotOptimize(At.data());
     }
     State.counters["crossings"] = static_cast<double>(Crossings(Centres(G, At), G.Links));
+    // Links drawn straight through a state they do not join: the connectors
+    // Arrange must route around (or cannot, where no route setting helps).
+    State.counters["through_states"] = static_cast<double>(LinksThroughBoxes(At, G.Boxes, G.Links));
     // dot's own layout of a thousand states with long links takes minutes
     // (that is why the layout places the boxes itself): compared up to 300.
     if (G.Boxes.size() <= 300)

@@ -29,6 +29,10 @@ constexpr double PointsPerInch = 72.0;
 constexpr int32_t LayerGap = 48;
 constexpr int32_t BoxGap = 24;
 constexpr int32_t LaneWidth = 24;  // a long connector's lane beside a layer's boxes
+constexpr size_t FullOrderingBoxes = 300;
+// How far a connector's middle segment may be moved to pass beside states:
+// this many steps of two grid squares to either side.
+constexpr int32_t MaxOffsetSteps = 24;
 
 std::string Inches(int32_t Pixels) { return std::to_string(std::max(Pixels, 1) / PointsPerInch); }
 
@@ -55,6 +59,11 @@ public:
         Set(FGraph, "ranksep", Inches(LayerGap));
         Set(FGraph, "splines", "");  // only the positions are wanted
         if (Phases == phLayersAndOrder) Set(FGraph, "phase", "2");
+        // Ordering the layers (dot's mincross) grows much faster than the
+        // boxes where links are long: past a few hundred boxes it is given
+        // fewer passes, so that a thousand states take seconds, not minutes.
+        if (Boxes.size() > FullOrderingBoxes)
+            Set(FGraph, "mclimit", std::to_string(static_cast<double>(FullOrderingBoxes) / Boxes.size()));
         Agraph_t* First = nullptr;
         Agraph_t* Last = nullptr;
         for (size_t I = 0; I < Boxes.size(); ++I) {
@@ -233,11 +242,168 @@ size_t Crossings(const std::vector<TPoint>& Centres, const std::vector<TLink>& L
 
 TBox BoxOf(const TStateControl* State) {
     TBox B{State->Width(), State->Height(), lyAny};
-    if (dynamic_cast<const TStateStart*>(State))
+    if (State->Kind().Traits.Contains(stStartsRun))
         B.Layer = lyFirst;
-    else if (dynamic_cast<const TStateStop*>(State))
+    else if (State->Kind().Traits.Contains(stEndsRun))
         B.Layer = lyLast;
     return B;
+}
+
+namespace {
+
+// Whether the segment from P to Q passes through the inside of R (its
+// border, where connectors end, left out).
+bool Crosses(TPoint P, TPoint Q, const TRect& R) {
+    const double Left = R.Left + 1, Right = R.Right - 2, Top = R.Top + 1, Bottom = R.Bottom - 2;
+    if (Left > Right || Top > Bottom) return false;
+    double T0 = 0, T1 = 1;
+    const double DX = Q.X - P.X, DY = Q.Y - P.Y;
+    // Liang-Barsky: clip the segment's parameter range to each side in turn.
+    auto Clip = [&](double Denominator, double Numerator) {
+        if (Denominator == 0) return Numerator >= 0;
+        const double T = Numerator / Denominator;
+        if (Denominator > 0) {
+            if (T < T0) return false;
+            T1 = std::min(T1, T);
+        } else {
+            if (T > T1) return false;
+            T0 = std::max(T0, T);
+        }
+        return T0 <= T1;
+    };
+    return Clip(-DX, P.X - Left) && Clip(DX, Right - P.X) && Clip(-DY, P.Y - Top) && Clip(DY, Bottom - P.Y);
+}
+
+TRect BoundsOf(const TControl* C) { return {C->Left(), C->Top(), C->Left() + C->Width(), C->Top() + C->Height()}; }
+
+// The state controls of the machine S sits on.
+std::vector<const TStateControl*> StatesBeside(const TStateControl* S) {
+    std::vector<const TStateControl*> Out;
+    if (const TWinControl* Machine = S->Parent())
+        for (int32_t I = 0; I < Machine->ControlCount(); ++I)
+            if (auto* C = dynamic_cast<const TStateControl*>(Machine->Controls(I))) Out.push_back(C);
+    return Out;
+}
+
+// How many states of Others connector K's route passes through, its ends aside.
+size_t StatesCrossed(TStateConnector* K, const std::vector<const TStateControl*>& Others) {
+    TConnectorLines Lines;
+    if (!K->GetLines(Lines)) return 0;
+    size_t Count = 0;
+    for (const TStateControl* S : Others) {
+        if (S == K->Source() || S == K->Target()) continue;
+        const TRect R = BoundsOf(S);
+        for (size_t I = 0; I + 1 < Lines.size(); ++I)
+            if (Crosses(Lines[I], Lines[I + 1], R)) {
+                ++Count;
+                break;
+            }
+    }
+    return Count;
+}
+
+// Whether K's route stays right of and below the machine's top-left corner
+// (the machine can grow to the right and down, never to the left or up).
+bool InsideFromTopLeft(TStateConnector* K) {
+    TConnectorLines Lines;
+    if (!K->GetLines(Lines)) return true;
+    return std::all_of(Lines.begin(), Lines.end(), [](TPoint P) { return P.X > 0 && P.Y > 0; });
+}
+
+// The right and bottom edges of every route of States' connectors.
+TPoint RoutesExtent(const std::vector<TStateControl*>& States) {
+    TPoint Far{0, 0};
+    for (TStateControl* S : States)
+        for (int32_t I = 0; I < S->ConnectorCount(); ++I) {
+            TConnectorLines Lines;
+            if (!S->Connectors(I)->GetLines(Lines)) continue;
+            for (TPoint P : Lines) Far = {std::max(Far.X, P.X), std::max(Far.Y, P.Y)};
+        }
+    return Far;
+}
+
+} // namespace
+
+size_t LinksThroughBoxes(const std::vector<TPoint>& Corners, const std::vector<TBox>& Boxes,
+                         const std::vector<TLink>& Links) {
+    size_t Count = 0;
+    auto Centre = [&](size_t I) { return TPoint{Corners[I].X + Boxes[I].Width / 2, Corners[I].Y + Boxes[I].Height / 2}; };
+    for (const TLink& L : Links) {
+        if (L.From == L.To) continue;
+        for (size_t I = 0; I < Boxes.size(); ++I) {
+            if (I == L.From || I == L.To) continue;
+            if (Crosses(Centre(L.From), Centre(L.To),
+                        {Corners[I].X, Corners[I].Y, Corners[I].X + Boxes[I].Width, Corners[I].Y + Boxes[I].Height})) {
+                ++Count;
+                break;
+            }
+        }
+    }
+    return Count;
+}
+
+size_t ConnectorsThroughStates(const std::vector<TStateControl*>& States) {
+    if (States.empty()) return 0;
+    const std::vector<const TStateControl*> Others = StatesBeside(States[0]);
+    size_t Count = 0;
+    for (TStateControl* S : States)
+        for (int32_t I = 0; I < S->ConnectorCount(); ++I) Count += StatesCrossed(S->Connectors(I), Others) > 0;
+    return Count;
+}
+
+bool RouteAroundStates(const std::vector<TStateControl*>& States) {
+    if (States.empty()) return false;
+    const std::vector<const TStateControl*> Others = StatesBeside(States[0]);
+    bool Changed = false;
+    for (TStateControl* S : States)
+        for (int32_t I = 0; I < S->ConnectorCount(); ++I) {
+            TStateConnector* K = S->Connectors(I);
+            size_t Best = StatesCrossed(K, Others);
+            if (Best == 0) continue;
+            const TStatePath Was = K->Path();
+            const int32_t WasOffset = K->Offset();
+            TStatePath BestPath = Was;
+            int32_t BestOffset = WasOffset;
+            // Nearest first: each route setting straight, then its middle
+            // segment moved further and further to either side.
+            for (int32_t Step = 0; Step <= MaxOffsetSteps && Best > 0; ++Step)
+                for (TStatePath P : {spAuto, spLeftRight, spTopBottom, spDirect, spTopLeft, spRightBottom}) {
+                    const bool Offsets = P == spLeftRight || P == spTopBottom;
+                    if (Step > 0 && !Offsets) continue;
+                    for (int32_t Side : {1, -1}) {
+                        if (Step == 0 && Side < 0) continue;
+                        const int32_t Offset = Side * Step * 2 * Grid;
+                        if (P == Was && Offset == WasOffset) continue;
+                        K->SetPath(P);
+                        K->SetOffset(Offset);
+                        if (!InsideFromTopLeft(K)) continue;
+                        if (size_t Crossed = StatesCrossed(K, Others); Crossed < Best) {
+                            Best = Crossed;
+                            BestPath = P;
+                            BestOffset = Offset;
+                            if (Best == 0) break;
+                        }
+                    }
+                    if (Best == 0) break;
+                }
+            K->SetPath(BestPath);
+            K->SetOffset(BestOffset);
+            Changed |= BestPath != Was || BestOffset != WasOffset;
+        }
+    return Changed;
+}
+
+bool GrowToHold(TControl* C, int32_t Width, int32_t Height) {
+    Width = std::max(Width, C->Width());
+    Height = std::max(Height, C->Height());
+    if (Width == C->Width() && Height == C->Height()) return false;
+    // The parent's client area first, so that an aligned control is given the room.
+    if (TWinControl* Parent = C->Parent())
+        GrowToHold(Parent, Parent->Width() + std::max(0, C->Left() + Width - Parent->ClientWidth()),
+                   Parent->Height() + std::max(0, C->Top() + Height - Parent->ClientHeight()));
+    if (C->Width() < Width || C->Height() < Height)
+        C->SetBounds(C->Left(), C->Top(), std::max(Width, C->Width()), std::max(Height, C->Height()));
+    return true;
 }
 
 bool ArrangeStates(const std::vector<TStateControl*>& States) {
@@ -262,24 +428,26 @@ bool ArrangeStates(const std::vector<TStateControl*>& States) {
             if (From < States.size() && To < States.size() && From != To && Seen.insert({From, To}).second)
                 Links.push_back({From, To});
         }
-    std::vector<TPoint> At = LayeredLayout(Boxes, Links, {Snap(Left), Snap(Top)});
+    // Never left of or above the machine's client area.
+    std::vector<TPoint> At = LayeredLayout(Boxes, Links, {std::max(Snap(Left), Grid), std::max(Snap(Top), Grid)});
     bool Moved = false;
     for (size_t I = 0; I < States.size(); ++I)
         if (At[I].X != States[I]->Left() || At[I].Y != States[I]->Top()) {
             States[I]->SetBounds(At[I].X, At[I].Y, States[I]->Width(), States[I]->Height());
             Moved = true;
         }
-    // The machine grows to show every state it holds (it never shrinks).
+    Moved |= RouteAroundStates(States);
+    // The machine grows to show every state it holds and every route between
+    // them (it never shrinks), and the form with it.
     if (TControl* Machine = States[0]->Parent()) {
-        int32_t Right = Machine->Width(), Bottom = Machine->Height();
+        const TPoint Routes = RoutesExtent(States);
+        int32_t Right = Routes.X + Grid, Bottom = Routes.Y + Grid;
         for (const TStateControl* S : States) {
             Right = std::max(Right, S->Left() + S->Width() + Grid);
             Bottom = std::max(Bottom, S->Top() + S->Height() + Grid);
         }
-        if (Right != Machine->Width() || Bottom != Machine->Height()) {
-            Machine->SetBounds(Machine->Left(), Machine->Top(), Right, Bottom);
-            Moved = true;
-        }
+        Moved |= GrowToHold(Machine, Right + Machine->Width() - Machine->ClientWidth(),
+                            Bottom + Machine->Height() - Machine->ClientHeight());
     }
     return Moved;
 }

@@ -42,9 +42,31 @@ size_t Crossings(const std::vector<platform::TPoint>& Centres, const std::vector
 // The box and layer of a state control as the layout sees it.
 TBox BoxOf(const statmach::TStateControl* State);
 
+// How many straight links, centre to centre, pass through a box other than
+// their own two ends (Corners: the boxes' top-left corners).
+size_t LinksThroughBoxes(const std::vector<platform::TPoint>& Corners, const std::vector<TBox>& Boxes,
+                         const std::vector<TLink>& Links);
+
+// How many connectors owned by States pass through a state control of their
+// machine other than their two ends, as they are routed now.
+size_t ConnectorsThroughStates(const std::vector<statmach::TStateControl*>& States);
+
+// Each connector owned by States that passes through another state gets the
+// first route setting (offset 0) that passes through none; where every
+// setting passes through some, the one through the fewest (its own first).
+// True when any changed.
+bool RouteAroundStates(const std::vector<statmach::TStateControl*>& States);
+
+// The control grows (never shrinks) to at least Width x Height, and so does
+// every parent that must hold it, up to the form: an aligned control grows
+// with its parent.
+bool GrowToHold(platform::TControl* Control, int32_t Width, int32_t Height);
+
 // Lays out States (all of one machine) where they are: the links are the
-// connectors between them. The whole keeps its top-left corner; the machine
-// grows to show them all. True when anything moved.
+// connectors between them. The whole keeps its top-left corner (inside the
+// machine); the machine, and the form around it, grow to show them all;
+// connectors that would pass through a state are routed around it where a
+// route setting allows. True when anything changed.
 bool ArrangeStates(const std::vector<statmach::TStateControl*>& States);
 
 } // namespace diagram_layout

@@ -1,14 +1,15 @@
 #pragma once
 // A form's state diagrams as text for other tools (SCXML, Graphviz DOT,
-// Mermaid), and flat SCXML back into a form.
+// Mermaid). DOT and Mermaid are written here; SCXML, out and in, in
+// ScxmlExport.cpp and ScxmlImport.cpp (tools/Scxml.h).
 
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Stream/StoredForm.h"
 #include "statmach/Statmach.h"
-#include "tools/DiagramLayout.h"
+#include "tools/Scxml.h"
 
 namespace diagram_text {
 
@@ -16,30 +17,54 @@ enum TFormat { fmScxml, fmDot, fmMermaid };
 
 // Machine's diagram in Format; Warnings gets what could not be carried
 // whole (a caption's bytes that are not UTF-8). Stored, the form's read
-// context, gives the event handlers' names.
+// context, gives the event handlers' names and the properties as the file
+// gave them.
 std::string WriteMachine(TFormat Format, statmach::TStateMachine* Machine,
                          const platform::TStoredForm* Stored, std::vector<std::string>& Warnings);
 
 // The state machines of a form, in the form's order.
 void FindMachines(platform::TComponent* Root, std::vector<statmach::TStateMachine*>& Out);
 
-// A refusal of SCXML being read: what, and on which line (0: none known).
-struct TImportError {
-    long Line;
-    std::string Message;
+// Where the run goes from a state: one reference that leads out.
+struct TEdge {
+    statmach::TStateControl* From;
+    statmach::TStateControl* To;
+    std::string Event;  // empty: eventless
 };
 
-// Places boxes linked as given (top-left corners from Origin); a state
-// diagram's automatic layout (diagram_layout::LayeredLayout).
-using TLayout = std::function<std::vector<platform::TPoint>(
-    const std::vector<diagram_layout::TBox>&, const std::vector<diagram_layout::TLink>&, platform::TPoint Origin)>;
+// One machine as the writers see it: its states in the form's order, where
+// each leads, captions fit for text, and the records the form was read from.
+struct TMachineView {
+    statmach::TStateMachine* Machine;
+    std::vector<statmach::TStateControl*> States;  // in the form's order
+    const platform::TStoredForm* Stored;
+    std::vector<std::string> Warnings;
 
-// An SCXML document as a text form (one form, one machine), or raises
-// TImportError for anything that does not map to a flat diagram. States
-// without our geometry are placed by Layout when the file has none at all,
-// else (or without Layout) on a plain grid. Flat: compound states without
-// history are flattened, a line for Notes ("LINE: what") each.
-std::string ImportScxml(const std::string& Data, const TLayout& Layout = nullptr, bool Flat = false,
-                        std::vector<std::string>* Notes = nullptr);
+    bool Has(const statmach::TStateControl* C) const;
+    // The start state, else the machine's current state; nil for neither.
+    statmach::TStateControl* Initial() const;
+    // C's hint as valid UTF-8 without control characters (a warning when
+    // anything had to go): what SCXML carries back.
+    std::string Hint(const statmach::TStateControl* C);
+    // What the picture shows on C, fit for text: its hint, else its name.
+    std::string Caption(const statmach::TStateControl* C);
+    // Where the run goes from C to states of this machine, in the order the
+    // engine tries them.
+    std::vector<TEdge> Edges(statmach::TStateControl* C) const;
+    // The event handlers the file names for C, as (property, method).
+    std::vector<std::pair<std::string, std::string>> Handlers(const platform::TComponent* C) const;
+
+private:
+    // Text of C's as CleanText leaves it, a warning when anything had to go.
+    std::string Fit(const statmach::TStateControl* C, const std::string& Text);
+};
+
+// The kind of a state control as the exports name it ("start", "node",
+// "stop", "decision", "transition", "link"): its kind's own name.
+std::string KindOf(const statmach::TStateControl* C);
+
+// Text as valid UTF-8 without the control characters XML cannot carry;
+// Changed tells when anything had to be replaced by '?'.
+std::string CleanText(const std::string& S, bool& Changed);
 
 } // namespace diagram_text

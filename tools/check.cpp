@@ -26,6 +26,7 @@
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "tools/SameFile.h"
 
 using namespace platform;
 
@@ -193,6 +194,11 @@ int main(int argc, char** argv) {
         }
     }
     if (Files.empty()) return Refuse("no form to check");
+    // Standard output appended to a form it reads would grow the form as it is read.
+    if (auto Why = tools::OutputIsAnInput("-", Files)) {
+        std::cerr << "statmach-check: " << *Why << "\n";
+        return 1;
+    }
 
     Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     statmach::RegisterStatmachClasses();

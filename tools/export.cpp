@@ -25,6 +25,7 @@
 #include "statmach/Statmach.h"
 #include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
+#include "tools/SameFile.h"
 
 using namespace platform;
 using namespace statmach;
@@ -70,6 +71,10 @@ std::string PathFor(const std::string& Out, const std::string& Machine) {
 }
 
 int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
+    if (auto Why = tools::OutputIsAnInput(Out, {In})) {
+        std::cerr << "statmach-export: " << *Why << "\n";
+        return 1;
+    }
     std::string Data;
     try {
         Data = ReadWholeFile(In);
@@ -77,6 +82,9 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
         std::cerr << "statmach-export: " << E.Message() << "\n";
         return 1;
     }
+    // The import builds each state from the registered kinds' descriptions.
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    RegisterStatmachClasses();
     std::string Text;
     try {
         std::vector<std::string> Notes;
@@ -89,8 +97,6 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
         std::cerr << "statmach-export: " << Excerpt(In, 200) << ": " << E.Message() << "\n";
         return 1;
     }
-    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
-    RegisterStatmachClasses();
     int Status = 0;
     try {
         // The form must load as a designer loads it before it is written.
@@ -203,6 +209,13 @@ int main(int argc, char** argv) {
                 Status = 2;
                 return;
             }
+            // Every output is another file than the form, or nothing is written.
+            for (TStateMachine* Machine : Machines)
+                if (auto Why = tools::OutputIsAnInput(Machines.size() > 1 ? PathFor(Out, Machine->Name()) : Out, {Form})) {
+                    std::cerr << "statmach-export: " << *Why << "\n";
+                    Status = 1;
+                    return;
+                }
             for (TStateMachine* Machine : Machines) {
                 std::vector<std::string> Warnings;
                 std::string Text = WriteMachine(*Format, Machine, Stored, Warnings);

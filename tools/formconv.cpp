@@ -8,6 +8,7 @@
 
 #include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
+#include "tools/SameFile.h"
 
 using namespace platform;
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string In = argv[1], Out = argv[2];
+    if (auto Why = tools::OutputIsAnInput(Out, {In})) {
+        std::cerr << "formconv: " << *Why << '\n';
+        return 1;
+    }
     std::string Data;
     try {
         Data = In == "-" ? ReadStandardInput() : ReadWholeFile(In);

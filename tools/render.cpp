@@ -23,6 +23,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "tools/SameFile.h"
 
 using namespace platform;
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     const bool Svg = EndsWith(Out, ".svg");
     if (!Svg && !EndsWith(Out, ".png")) return Fail("the output's name must end in .png or .svg ('" + Excerpt(Out) + "')", 2);
 
+    if (auto Why = tools::OutputIsAnInput(Out, {Form, CoverageFile.empty() ? std::string("-") : CoverageFile}))
+        return Fail(*Why, 1);
     std::string Data;
     try {
         Data = ReadWholeFile(Form);

@@ -37,9 +37,15 @@ inline std::string Machine(const std::string& Name, const std::string& Controls,
     std::string T = "  object " + Name +
                     ": TStateMachine\n    Left = 0\n    Top = 0\n    Width = 400\n    Height = 300\n";
     bool Options = false;
+    for (const std::string& P : Properties) Options |= P.rfind("Options", 0) == 0;
+    // Where the form writer writes it: after the state, before the events.
     for (const std::string& P : Properties) {
+        if (!Options && (P.rfind("On", 0) == 0 || P.rfind("Align", 0) == 0 || P.rfind("Color", 0) == 0 ||
+                         P.rfind("Font", 0) == 0)) {
+            T += "    Options = [soInteractive, soVerifyTransitions]\n";
+            Options = true;
+        }
         T += "    " + P + "\n";
-        Options |= P.rfind("Options", 0) == 0;
     }
     if (!Options) T += "    Options = [soInteractive, soVerifyTransitions]\n";
     return T + Controls + "  end\n";

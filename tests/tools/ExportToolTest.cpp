@@ -509,7 +509,8 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
               "xmlns:sm=\"urn:statmach:form:1\"><state id=\"a\" sm:caption=\"&x;\"/></scxml>\n");
     testing_support::TRun E = Export("--from-scxml " + Quote(Path("entity.scxml")) + " -o -");
     EXPECT_EQ(E.Status, 1);
-    EXPECT_NE(E.Err.find("entity.scxml:3: "), std::string::npos) << E.Err;
+    // Refused at the DOCTYPE that declares it, before the entity is read.
+    EXPECT_NE(E.Err.find("entity.scxml:2: "), std::string::npos) << E.Err;
     for (const std::string& L : E.Lines)
         EXPECT_EQ(L.find("secret"), std::string::npos) << L;
     Write(Path("other.xml"), "<html/>");
@@ -653,6 +654,250 @@ TEST_F(ExportTool, TheReadmesMermaidBlockIsWhatTheExportWrites) {
     std::string Written;
     for (const std::string& L : R.Lines) Written += L + "\n";
     EXPECT_EQ(Readme.substr(From, To - From), Written);
+}
+
+} // namespace
+
+namespace {
+
+// A DTD inside the document would declare entities and attribute defaults;
+// SCXML is read without either, and such a file is refused at its DOCTYPE.
+TEST_F(ExportTool, ADoctypeWithDeclarationsOfItsOwnIsRefusedNamingItsLine) {
+    const std::string Body = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" name=\"M\"><final id=\"a\"/></scxml>\n";
+    struct TRow {
+        std::string Title, Doctype;
+        int Line;  // 0: read
+    } Rows[] = {
+        {"an entity", "<!DOCTYPE scxml [<!ENTITY e \"x\">]>\n", 2},
+        {"an attribute default on a later line", "<!DOCTYPE scxml\n[\n<!ATTLIST final id CDATA \"b\">\n]>\n", 3},
+        {"nested entities", "<!DOCTYPE scxml [\n<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;\">\n]>\n", 2},
+        {"an empty subset", "<!DOCTYPE scxml []>\n", 2},
+        {"a DOCTYPE that declares nothing", "<!DOCTYPE scxml>\n", 0},
+        {"a DOCTYPE naming an outside DTD, which is not read", "<!DOCTYPE scxml SYSTEM \"no-such.dtd\">\n", 0},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        Write(Path("in.scxml"), "<?xml version=\"1.0\"?>\n" + Row.Doctype + Body);
+        testing_support::TRun R = Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")));
+        if (Row.Line == 0) {
+            EXPECT_EQ(R.Status, 0) << R.Err;
+            std::filesystem::remove(Path("out.dfm"));
+            continue;
+        }
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": a DOCTYPE with declarations"), std::string::npos)
+            << R.Err;
+        EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+        EXPECT_FALSE(Exists(Path("out.dfm")));
+    }
+}
+
+// The lines of the object NAME's block (from "object NAME:" to its "end"),
+// without the objects inside it when Own.
+std::string Block(const std::string& Form, const std::string& Name, bool Own) {
+    std::istringstream Lines(Form);
+    std::string Out, Indent;
+    bool In = false;
+    int Depth = 0;
+    for (std::string L; std::getline(Lines, L);) {
+        const size_t First = L.find_first_not_of(' ');
+        const std::string Trimmed = First == std::string::npos ? "" : L.substr(First);
+        if (!In) {
+            if (Trimmed.rfind("object " + Name + ":", 0) == 0) {
+                In = true;
+                Out += L + "\n";
+            }
+            continue;
+        }
+        if (Trimmed.rfind("object ", 0) == 0 || Trimmed.rfind("inherited ", 0) == 0) ++Depth;
+        if (Depth == 0 || !Own) Out += L + "\n";
+        if (Trimmed == "end") {
+            if (Depth == 0) break;
+            --Depth;
+        }
+    }
+    return Out;
+}
+
+// Export then import gives back the machine (its own properties: the
+// options, the alignment, the handlers) and each state byte for byte, and
+// the form's name and class.
+TEST_F(ExportTool, ARoundTripKeepsTheMachineItsStatesAndTheFormsNameAndClass) {
+    struct TRow {
+        std::string Title, Form, FormHead, Machine;
+        std::vector<std::string> States;
+    };
+    std::vector<TRow> Rows = {
+        {"the demo", Read(DemoDfm), "object FormDemo: TFormDemo", "StateMachine1",
+         {"StateNode1", "StateTransition1", "StateNode2", "StateBoolean1", "StateNode3", "StateLink1", "StateLink2",
+          "StateStart1", "StateTransitionLoop", "StateNodeReset"}},
+        {"a machine with a font, a colour, a tag and a hint, states with a tag and a cursor",
+         // In the order the form writer writes each class's properties.
+         "object Vending: TVendingForm\n  ClientWidth = 400\n  ClientHeight = 300\n"
+         "  object Machine: TStateMachine\n    Tag = 7\n    Left = 0\n    Top = 0\n    Width = 400\n    Height = 300\n"
+         "    Hint = 'The machine'\n    State = Start\n    Options = []\n    Align = alClient\n    Color = clWindow\n"
+         "    Font.Height = -13\n    Font.Name = 'Arial'\n"
+         "    object Start: TStateStart\n      Tag = 3\n      Left = 8\n      Top = 8\n      Width = 60\n      Height = 30\n"
+         "      Hint = 'Go'\n      DefaultTransition = Stop1\n    end\n"
+         "    object Stop1: TStateStop\n      Left = 96\n      Top = 8\n      Width = 60\n      Height = 30\n"
+         "      Cursor = crHandPoint\n    end\n"
+         "    object Quiet: TStateNode\n      Left = 96\n      Top = 80\n      Width = 60\n      Height = 30\n    end\n"
+         "  end\nend\n",
+         "object Vending: TVendingForm", "Machine", {"Start", "Stop1", "Quiet"}},
+    };
+    for (const TExportCase& Case : Cases()) {
+        if (Case.States.empty()) continue;
+        std::string Name = Case.Form.substr(Case.Form.find("object ", 10) + 7);
+        Name = Name.substr(0, Name.find(':'));
+        Rows.push_back({Case.Title, Case.Form, Case.Form.substr(0, Case.Form.find('\n')), Name, Case.States});
+    }
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        Write(Path("in.dfm"), Row.Form);
+        testing_support::TRun R = Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml")));
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        R = Export("--from-scxml " + Quote(Path("out.scxml")) + " -o " + Quote(Path("back.dfm")));
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        const std::string Back = Read(Path("back.dfm"));
+        EXPECT_EQ(Back.substr(0, Back.find('\n')), Row.FormHead) << Back;
+        EXPECT_EQ(Block(Back, Row.Machine, true), Block(Row.Form, Row.Machine, true));
+        for (const std::string& S : Row.States)
+            EXPECT_EQ(Block(Back, S, false), Block(Row.Form, S, false)) << S;
+    }
+    // The demo's verification stays on.
+    EXPECT_NE(Read(Path("out.scxml")).find("sm:Options"), std::string::npos);
+}
+
+// What the import makes, the checker and the renderer take: a table of
+// SCXML at the edges, each refused by the import with its line, or made a
+// form that statmach-check finds no error in and statmach-render draws.
+TEST_F(ExportTool, WhatTheImportMakesTheCheckerAndTheRendererTake) {
+    const std::string Head = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" xmlns:sm=\"urn:statmach:form:1\"";
+    struct TRow {
+        std::string Title, Text;
+        int Line;  // 0: made a form
+        std::string Says;
+    } Rows[] = {
+        {"a state named as the form", Head + ">\n<state id=\"Form1\"/>\n</scxml>", 2, "the form"},
+        {"a state named as the form, case aside", Head + ">\n<state id=\"FORM1\"/>\n</scxml>", 2, "the form"},
+        {"a state named as the form given", Head + " sm:form=\"Door\">\n<state id=\"door\"/>\n</scxml>", 2, "the form"},
+        {"a state named as the machine", Head + " name=\"M\">\n<state id=\"m\"/>\n</scxml>", 2, "state machine"},
+        {"two states a case apart", Head + ">\n<state id=\"a\"/>\n<state id=\"A\"/>\n</scxml>", 3, "another state"},
+        {"the machine named as the form", Head + " name=\"Form1\">\n<state id=\"a\"/>\n</scxml>", 1, "the form's"},
+        {"a machine left of its form", Head + " sm:bounds=\"-500 -500 100 100\">\n<state id=\"a\"/>\n</scxml>", 1,
+         "cannot show it"},
+        {"a machine of no width", Head + " sm:bounds=\"0 0 0 100\">\n<state id=\"a\"/>\n</scxml>", 1, "cannot show it"},
+        {"a state of negative size", Head + ">\n<state id=\"a\" sm:bounds=\"8 8 -80 32\"/>\n</scxml>", 2, "not negative"},
+        {"a state left of the machine", Head + ">\n<state id=\"a\" sm:bounds=\"-20 -20 80 32\"/>\n</scxml>", 0, ""},
+        {"a state far outside the machine", Head + ">\n<state id=\"a\" sm:bounds=\"5000 5000 80 32\"/>\n</scxml>", 0, ""},
+        {"a form and class of its own", Head + " sm:form=\"Door\" sm:class=\"TDoorForm\" name=\"Form1\">\n"
+                                               "<state id=\"a\"/>\n</scxml>", 0, ""},
+        {"a form name that is not a name", Head + " sm:form=\"a b\">\n<state id=\"a\"/>\n</scxml>", 1, "cannot name a form"},
+        {"an id that is a C++ keyword", Head + ">\n<state id=\"class\"/>\n</scxml>", 2, "is a C++ keyword"},
+        {"an id C++ reserves", Head + ">\n<state id=\"__x\"/>\n</scxml>", 2, "reserves"},
+        {"a handler C++ reserves", Head + ">\n<state id=\"a\" sm:OnEnterState=\"_Go\"/>\n</scxml>", 2, "reserves"},
+        {"a machine named by a keyword", Head + " name=\"delete\">\n<state id=\"a\"/>\n</scxml>", 1, "keyword"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        Write(Path("in.scxml"), Row.Text);
+        std::filesystem::remove(Path("out.dfm"));
+        testing_support::TRun R = Export("--from-scxml " + Quote(Path("in.scxml")) + " -o " + Quote(Path("out.dfm")));
+        if (Row.Line) {
+            EXPECT_EQ(R.Status, 1) << R.Err;
+            EXPECT_NE(R.Err.find("in.scxml:" + std::to_string(Row.Line) + ": "), std::string::npos) << R.Err;
+            EXPECT_NE(R.Err.find(Row.Says), std::string::npos) << R.Err;
+            EXPECT_FALSE(Exists(Path("out.dfm")));
+            continue;
+        }
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        testing_support::TRun C = RunProgram(STATMACH_CHECK_PATH, Quote(Path("out.dfm")));
+        EXPECT_EQ(C.Status, 0) << C.Err << Read(Path("out.dfm"));
+        testing_support::TRun P = RunProgram(STATMACH_RENDER_PATH, Quote(Path("out.dfm")) + " -o " + Quote(Path("out.png")));
+        EXPECT_EQ(P.Status, 0) << P.Err << Read(Path("out.dfm"));
+    }
+}
+
+// No program writes over a file it reads, whatever name or way leads there;
+// it says so, with status 1, and the file is as it was.
+TEST_F(ExportTool, NoProgramWritesOverAFileItReads) {
+    const std::string Demo = Read(DemoDfm);
+    const std::string Two = Form(Machine("First", Control("S1", "TStateStart", 10, 10)) +
+                                 Machine("Second", Control("S2", "TStateStart", 10, 10)));
+    const std::string Door = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\"><final id=\"a\"/></scxml>\n";
+    struct TRow {
+        std::string Title, File, Data, Command;  // Command: FILE stands for the file's path
+    } Rows[] = {
+        {"export onto its form", "in.dfm", Demo, std::string(STATMACH_EXPORT_PATH) + " FILE -o FILE --format scxml"},
+        {"export of one of several machines onto the form (OUT-NAME.ext)", "out-Second.dfm", Two,
+         std::string(STATMACH_EXPORT_PATH) + " FILE -o " + Path("out.dfm") + " --format dot"},
+        {"import onto its SCXML", "door.scxml", Door, std::string(STATMACH_EXPORT_PATH) + " --from-scxml FILE -o FILE"},
+        {"export to standard output appended to the form", "in.dfm", Demo,
+         std::string(STATMACH_EXPORT_PATH) + " FILE -o - --format mmd >>FILE"},
+        {"render onto its form", "form.png", Demo, std::string(STATMACH_RENDER_PATH) + " FILE -o FILE"},
+        {"render onto its form by another spelling", "form.svg", Demo,
+         std::string(STATMACH_RENDER_PATH) + " FILE -o " + Path(".") + "/form.svg"},
+        {"formconv onto its form", "in.dfm", Demo, std::string(FORMCONV_PATH) + " FILE FILE"},
+        {"formconv onto a hard link to its form", "in.dfm", Demo,
+         "ln -f FILE " + Path("link.dfm") + " && " + FORMCONV_PATH + " FILE " + Path("link.dfm")},
+        {"formconv to standard output appended to its form", "in.dfm", Demo, std::string(FORMCONV_PATH) + " FILE - >>FILE"},
+        {"check to standard output appended to its form", "in.dfm",
+         Form(Machine("M", Control("A", "TStateNode", 10, 10, {"DefaultTransition = Gone"}))),
+         std::string(STATMACH_CHECK_PATH) + " FILE >>FILE"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Title);
+        const std::string File = Path(Row.File);
+        Write(File, Row.Data);
+        std::string Command = Row.Command;
+        for (size_t At; (At = Command.find("FILE")) != std::string::npos;) Command.replace(At, 4, File);
+        testing_support::TRun R = RunProgram("sh -c " + Quote(Command), "");
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_NE(R.Err.find("which is being read"), std::string::npos) << R.Err;
+        EXPECT_EQ(Read(File), Row.Data);
+    }
+}
+
+// DOT and Mermaid show what the picture shows: a state without a caption by
+// its name; DOT's edge labels in the nodes' face.
+TEST_F(ExportTool, DotAndMermaidLabelAStateWithoutACaptionByItsName) {
+    Write(Path("in.dfm"), Form(Machine("M", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = D"}) +
+                                               Control("D", "TStateBoolean", 100, 10, {"TrueState = Start"}))));
+    ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.dot"))).Status, 0);
+    ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.mmd"))).Status, 0);
+    ASSERT_EQ(Export(Quote(Path("in.dfm")) + " -o " + Quote(Path("out.scxml"))).Status, 0);
+    const std::string Dot = Read(Path("out.dot")), Mermaid = Read(Path("out.mmd"));
+    EXPECT_NE(Dot.find("\"Start\" [label=\"Start\","), std::string::npos) << Dot;
+    EXPECT_NE(Dot.find("\"D\" [label=\"D\","), std::string::npos) << Dot;
+    EXPECT_NE(Dot.find("  node [fontname=\"Arial\"];\n  edge [fontname=\"Arial\"];\n"), std::string::npos) << Dot;
+    EXPECT_NE(Mermaid.find("state \"Start\" as Start\n"), std::string::npos) << Mermaid;
+    EXPECT_NE(Mermaid.find("state \"D\" as D\n"), std::string::npos) << Mermaid;
+    // SCXML keeps the caption as it is (none), so that it reads back the same.
+    EXPECT_NE(Read(Path("out.scxml")).find("id=\"D\" sm:kind=\"decision\" sm:caption=\"\""), std::string::npos);
+}
+
+// Past the size the automatic layout takes, a file without geometry is
+// placed in plain layers, said on standard error; the states are all there,
+// none over another.
+TEST_F(ExportTool, AFileTooLargeForTheLayoutIsPlacedInLayersAndSaysSo) {
+    const size_t Count = 1200;
+    std::string Text = "<scxml xmlns=\"http://www.w3.org/2005/07/scxml\" name=\"Big\">\n";
+    for (size_t I = 0; I < Count; ++I) {
+        Text += "<state id=\"s" + std::to_string(I) + "\">";
+        if (I + 1 < Count) Text += "<transition target=\"s" + std::to_string((I * 7 + 1) % Count) + "\"/>";
+        Text += "</state>\n";
+    }
+    Write(Path("big.scxml"), Text + "</scxml>\n");
+    testing_support::TRun R = Export("--from-scxml " + Quote(Path("big.scxml")) + " -o " + Quote(Path("big.dfm")));
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_NE(R.Err.find("big.scxml:1: 1200 states are more than the automatic layout takes"), std::string::npos) << R.Err;
+    const std::string Form = Read(Path("big.dfm"));
+    std::regex Bounds(R"re(object \w+: TState(?!Machine)\w+\n\s*Left = (-?\d+)\n\s*Top = (-?\d+))re");
+    std::set<std::pair<int, int>> Corners;
+    for (auto It = std::sregex_iterator(Form.begin(), Form.end(), Bounds); It != std::sregex_iterator(); ++It)
+        Corners.insert({std::stoi((*It)[1]), std::stoi((*It)[2])});
+    EXPECT_EQ(Corners.size(), Count);
+    EXPECT_EQ(RunProgram(STATMACH_CHECK_PATH, Quote(Path("big.dfm")) + " >/dev/null").Status, 0);
 }
 
 } // namespace

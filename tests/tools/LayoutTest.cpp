@@ -111,3 +111,124 @@ TEST(DiagramLayout, ALinkToABoxThatIsNotThereIsRefused) {
 }
 
 } // namespace
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Designer.h"
+#include "platform/backend/Headless.h"
+#include "platform/TestSupport.h"
+
+namespace {
+
+using namespace platform;
+using namespace statmach;
+
+class ArrangeTest : public platform::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        RegisterStatmachClasses();
+    }
+};
+
+// A form read as the designer reads it.
+struct TDesigned {
+    explicit TDesigned(const std::string& Text) : Form(new TForm(Application)), Designer(Form) { Designer.Open(Text); }
+    ~TDesigned() { TObject::Free(Form); }
+    TStateMachine* Machine() const {
+        for (int32_t I = 0; I < Form->ComponentCount(); ++I)
+            if (auto* M = dynamic_cast<TStateMachine*>(Form->Components(I))) return M;
+        return nullptr;
+    }
+    std::vector<TStateControl*> States() const {
+        std::vector<TStateControl*> Out;
+        for (int32_t I = 0; I < Machine()->ControlCount(); ++I)
+            if (auto* S = dynamic_cast<TStateControl*>(Machine()->Controls(I))) Out.push_back(S);
+        return Out;
+    }
+    TForm* Form;
+    TFormDesigner Designer;
+};
+
+std::string ReadText(const std::string& Path) {
+    std::ifstream F(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>()};
+}
+
+// A machine filling a small form (as the demo's), holding a chain of Count
+// nodes with a decision in every three that branches back far.
+std::string TallForm(int Count) {
+    std::string T = "object Form1: TForm\n  ClientWidth = 480\n  ClientHeight = 240\n"
+                    "  object M: TStateMachine\n    Left = 0\n    Top = 0\n    Width = 480\n    Height = 240\n"
+                    "    Align = alClient\n";
+    for (int I = 0; I < Count; ++I) {
+        const std::string Name = "S" + std::to_string(I), Next = "S" + std::to_string(I + 1);
+        const bool Decision = I % 3 == 2 && I + 1 < Count;
+        T += "    object " + Name + ": " + (I == 0 ? "TStateStart" : I + 1 == Count ? "TStateStop" : Decision ? "TStateBoolean" : "TStateNode") +
+             "\n      Left = " + std::to_string(8 + (I % 5) * 90) + "\n      Top = " + std::to_string(8 + (I / 5) * 40) +
+             "\n      Width = 72\n      Height = 32\n";
+        if (Decision)
+            T += "      TrueState = " + Next + "\n      FalseState = S" + std::to_string(I / 2) + "\n";
+        else if (I + 1 < Count)
+            T += "      DefaultTransition = " + Next + "\n";
+        T += "    end\n";
+    }
+    return T + "  end\nend\n";
+}
+
+// After Arrange every state lies inside its machine and the machine inside
+// its form (both grown as needed), and a connector passes through a state it
+// does not join only where no route setting avoids it.
+TEST_F(ArrangeTest, StatesStayInsideTheMachineTheMachineInsideTheFormAndConnectorsGoAroundStates) {
+    for (const std::string& Text : {ReadText(STATMACH_DEMO_DFM), TallForm(12), TallForm(40)}) {
+        TDesigned D(Text);
+        ASSERT_NE(D.Machine(), nullptr);
+        const std::vector<TStateControl*> States = D.States();
+        SCOPED_TRACE(D.Machine()->Name() + " with " + std::to_string(States.size()) + " states");
+        ArrangeStates(States);
+        TStateMachine* M = D.Machine();
+        for (const TStateControl* S : States) {
+            SCOPED_TRACE(S->Name());
+            EXPECT_GE(S->Left(), 0);
+            EXPECT_GE(S->Top(), 0);
+            EXPECT_LE(S->Left() + S->Width(), M->ClientWidth());
+            EXPECT_LE(S->Top() + S->Height(), M->ClientHeight());
+        }
+        for (TStateControl* S : States)
+            for (int32_t I = 0; I < S->ConnectorCount(); ++I) {
+                TConnectorLines Lines;
+                if (!S->Connectors(I)->GetLines(Lines)) continue;  // a reference not set
+                for (TPoint P : Lines) {
+                    EXPECT_TRUE(P.X >= 0 && P.Y >= 0 && P.X < M->ClientWidth() && P.Y < M->ClientHeight())
+                        << S->Name() << "'s connector at " << P.X << ", " << P.Y;
+                }
+            }
+        EXPECT_GE(M->Left(), 0);
+        EXPECT_GE(M->Top(), 0);
+        EXPECT_LE(M->Left() + M->Width(), D.Form->ClientWidth());
+        EXPECT_LE(M->Top() + M->Height(), D.Form->ClientHeight());
+        // Routed as well as the route settings allow: routing again changes nothing.
+        const size_t Through = ConnectorsThroughStates(States);
+        EXPECT_FALSE(RouteAroundStates(States));
+        EXPECT_EQ(ConnectorsThroughStates(States), Through);
+        if (States.size() <= 12) {
+            EXPECT_EQ(Through, 0u);
+        }
+    }
+}
+
+TEST(DiagramLayout, LinksThroughBoxesCountsEachLinkOnceAndNotItsOwnEnds) {
+    // Three boxes in a row: the link from the first to the third passes the second.
+    const std::vector<TBox> Boxes = {{40, 20}, {40, 20}, {40, 20}};
+    const std::vector<TPoint> Row = {{0, 0}, {100, 0}, {200, 0}};
+    EXPECT_EQ(LinksThroughBoxes(Row, Boxes, {{0, 2}}), 1u);
+    EXPECT_EQ(LinksThroughBoxes(Row, Boxes, {{0, 1}, {1, 2}, {2, 1}}), 0u);
+    // Moved off the line, the middle box is passed by.
+    EXPECT_EQ(LinksThroughBoxes({{0, 0}, {100, 40}, {200, 0}}, Boxes, {{0, 2}}), 0u);
+}
+
+} // namespace
