@@ -9,6 +9,7 @@
 #include "platform/Graphics/Png.h"
 #include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
+#include "statmach/live/RunTrace.h"
 
 using namespace platform;
 
@@ -160,10 +161,12 @@ TTracer::TTracer(TFormDemo* Form, std::ostream& Out) : FForm(Form), FOut(Out) {
 TTracer::~TTracer() { Application->OnShowMessage = nullptr; }
 
 void TTracer::StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) {
-    FOut << "enter\t" << State->Name() << '\t' << platform::TraceField(State->Label())
+    namespace live = statmach::live;
+    FOut << live::TraceLine({live::reEnter, State->Name(), State->Label()})
          << std::endl;
 }
 
 void TTracer::ExceptionRouted(statmach::TStateMachine*, statmach::TStateControl* Node, const Exception& E) {
-    FOut << "exception\t" << (Node ? Node->Name() : std::string("nil")) << '\t' << platform::TraceField(E.Message()) << std::endl;
+    namespace live = statmach::live;
+    FOut << live::TraceLine({live::reException, Node ? Node->Name() : std::string("nil"), E.Message()}) << std::endl;
 }

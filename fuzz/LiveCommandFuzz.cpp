@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const auto& B = Pieces.Commands()[I];
         if (A.Kind != B.Kind || A.Argument != B.Argument) std::abort();
         if (A.Argument.size() >= statmach::live::MaxCommandLine) std::abort();
+        // Written again, a command reads back as itself.
+        TCommandReader Again;
+        const std::string Line = statmach::live::WriteCommand(A);
+        if (!Again.Feed(Line.data(), Line.size()) || Again.Commands().size() != 1) std::abort();
+        if (Again.Commands()[0].Kind != A.Kind || Again.Commands()[0].Argument != A.Argument) std::abort();
     }
     return 0;
 }

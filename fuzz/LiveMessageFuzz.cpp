@@ -32,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const auto& B = Pieces.Messages()[I];
         if (A.Fields != B.Fields || A.Block != B.Block || A.HasBlock != B.HasBlock) std::abort();
         if (A.Fields.empty() || A.Block.size() > statmach::live::MaxBlock) std::abort();
+        // A line read as its verb's struct is written again as it came:
+        // the fields it knows, then its block.
+        statmach::live::TProgramLine Typed;
+        if (statmach::live::ReadProgramLine(A, Typed).empty()) {
+            const std::string Line = std::visit([](const auto& L) { return statmach::live::Write(L); }, Typed);
+            std::string Expected;
+            const size_t Known = Line.substr(0, Line.find('\n')).empty() ? 0 : statmach::live::SplitFields(Line.substr(0, Line.find('\n'))).size();
+            const size_t Count = A.HasBlock ? Known - 1 : Known;  // the block's count is no field read
+            for (size_t F = 0; F < Count; ++F) Expected += (F ? "\t" : "") + A.Fields[F];
+            if (A.HasBlock) Expected += "\t" + std::to_string(A.Block.size()) + "\n" + A.Block;
+            if (Line != Expected + "\n") std::abort();
+        }
     }
     return 0;
 }

@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Stepped.States() != Dragged.States() || Stepped.Entered() != Dragged.Entered() || Stepped.Held() != Dragged.Held())
         std::abort();
     for (const designer::TReplayEvent& E : Recording.Events)
-        if (E.TraceLine().find('\n') != std::string::npos) std::abort();
+        if (Recording.TraceLine(E).find('\n') != std::string::npos) std::abort();
     return 0;
 }

@@ -114,7 +114,14 @@ std::string TraceField(std::string_view S) {
             Out += "\\n";
         else if (C == '\t')
             Out += ' ';
-        else
+        else if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
+            // Other control characters (ESC, BEL, NUL) would end a line
+            // reader's trust in the line, or a terminal's in its screen.
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += "\\x";
+            Out += Hex[(static_cast<unsigned char>(C) >> 4) & 15];
+            Out += Hex[static_cast<unsigned char>(C) & 15];
+        } else
             Out += C;
     }
     return Out;

@@ -88,8 +88,9 @@ inline bool EndsWith(std::string_view S, std::string_view Tail) {
     return S.size() >= Tail.size() && S.substr(S.size() - Tail.size()) == Tail;
 }
 
-// Text for one field of a tab-separated trace line: line breaks written as
-// \r and \n, a tab as a space.
+// Text for one field of a tab-separated trace line (and of a live protocol
+// line): line breaks written as \r and \n, a tab as a space, any other
+// control character as \xHH.
 std::string TraceField(std::string_view S);
 
 } // namespace platform

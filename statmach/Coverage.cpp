@@ -170,7 +170,13 @@ uint64_t TCoverage::ConnectorCount(const std::string& Owner, int32_t Index, cons
 // ---------------------------------------------------------------- summary
 
 std::string TCoverageSummary::Text() const {
-    auto Share = [](int32_t Part, int32_t Whole) { return Whole ? Part * 100 / Whole : 100; };
+    // Rounded to the nearest (8 of 11 is 73 %), but 100 % only for all and
+    // 0 % only for none.
+    auto Share = [](int32_t Part, int32_t Whole) {
+        if (Whole <= 0) return int64_t{100};
+        const int64_t Rounded = (int64_t{Part} * 200 + Whole) / (int64_t{Whole} * 2);
+        return Part >= Whole ? int64_t{100} : Part <= 0 ? int64_t{0} : std::clamp<int64_t>(Rounded, 1, 99);
+    };
     return "States " + std::to_string(StatesEntered) + " of " + std::to_string(States) + " entered (" +
            std::to_string(Share(StatesEntered, States)) + "%), connectors " + std::to_string(ConnectorsTaken) + " of " +
            std::to_string(Connectors) + " taken (" + std::to_string(Share(ConnectorsTaken, Connectors)) + "%)";

@@ -31,6 +31,7 @@
 #include "statmach/StateControl.h"
 #include "statmach/StateMachine.h"
 #include "statmach/live/Protocol.h"
+#include "statmach/live/RunTrace.h"
 
 namespace statmach::live {
 
@@ -45,6 +46,13 @@ constexpr size_t RingCapacity = 4096;
 constexpr size_t WakeAt = 256;
 // How often the sending thread looks at the ring while a peer is attached.
 constexpr int LookMs = 10;
+// Bytes of answers (streams, coverage, ok...) a peer may leave unread in the
+// ring before further answers are dropped like events and told as lost: a
+// peer that asks and never reads costs the program this much, no more.
+constexpr size_t AnswerBytes = 2 * MaxBlock;
+// Bytes of commands taken from the peer at one time; the next are read
+// once the loop has run these.
+constexpr size_t CommandBytes = 1024;
 
 uint64_t Microseconds() {
     return static_cast<uint64_t>(
@@ -77,7 +85,9 @@ bool PrivateFolder(const std::string& Path, std::string& Error) {
         return false;
     }
     if ((St.st_mode & 077) != 0) {
-        Error = Path + " is open to other users (mode " + std::to_string(St.st_mode & 0777) + ")";
+        char Mode[8];
+        std::snprintf(Mode, sizeof Mode, "%03o", static_cast<unsigned>(St.st_mode & 0777));
+        Error = Path + " is open to other users (mode " + Mode + ")";
         return false;
     }
     return true;
@@ -90,6 +100,13 @@ std::string SafeName(const std::string& Name) {
         Out += (std::isalnum(static_cast<unsigned char>(C)) || C == '-' || C == '_') ? C : '_';
     return Out.empty() ? "program" : Out;
 }
+
+// One line in the ring, for the peer it was made for.
+struct TRingLine {
+    uint64_t Peer;
+    bool Answer;
+    std::string Text;
+};
 
 const char* ReasonText(TRunEndReason Reason) {
     switch (Reason) {
@@ -121,10 +138,14 @@ private:
     // ---- the loop's thread
     void Attach(uint64_t Peer);
     void Detach(uint64_t Peer, bool Released);
-    void Run(uint64_t Peer, const TCommand& C);
+    void Run(uint64_t Peer, std::vector<TCommand> Batch);
+    void Run(const TCommand& C);
     void Event(std::string Line);
     void Reply(std::string Line);
-    std::string Header(const char* Verb, TStateMachine* M) const;
+    // Whether an answer would still fit for the attached peer.
+    bool AnswerRoom();
+    std::string MachineName(TStateMachine* M) const;
+    void EndWaiting();
     std::string CoverageOf(platform::TComponent* Form) const;
     platform::TComponent* FindForm(const std::string& Name) const;
     void Hold(TStateMachine* M, TStateControl* S);
@@ -158,6 +179,7 @@ private:
     int FPeer = -1;
     uint64_t FPeerId = 0;
     TCommandReader FReader;
+    std::atomic<bool> FBatchOut{false};  // a batch of commands posted, not yet run
     std::string FOut;
     bool FClosing = false;  // the peer detached: close once what is queued is sent
     std::thread FThread;
@@ -165,10 +187,12 @@ private:
 
     // ---- shared: the ring, under FRingLock
     std::mutex FRingLock;
-    std::deque<std::string> FRing;
-    size_t FEvents = 0;   // droppable lines in the ring
+    std::deque<TRingLine> FRing;
+    size_t FEvents = 0;       // droppable lines in the ring
+    size_t FAnswerBytes = 0;  // bytes of answers in the ring
     uint64_t FDropped = 0;
-    uint64_t FRingPeer = 0;  // the peer the ring's lines are for
+    uint64_t FDroppedPeer = 0;  // the peer FDropped were lost for
+    uint64_t FRingPeer = 0;     // the peer the loop's lines are for now
 };
 
 std::unique_ptr<TEndpoint> Endpoint;
@@ -178,6 +202,8 @@ TEndpoint::TEndpoint(const TLiveOptions& Options, const std::string& Path, int L
     FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FWake < 0) throw Exception(std::string("live endpoint: cannot make an event descriptor: ") + std::strerror(errno));
     if (Options.WaitForPeer) {
+        // Until a peer has come and let the first hold go, nothing must end
+        // the program's loop for want of work.
         FWaiting = true;
         FPauseNext = true;
         Application->HoldLoop();
@@ -218,16 +244,14 @@ void TEndpoint::Stop() {
     if (FAttached) {
         for (auto& [Form, C] : FCoverage) {
             try {
-                const std::string Text = C->Coverage().Write();
-                Reply("coverage\t" + Field(Form) + "\t" + std::to_string(Text.size()) + "\n" + Text);
+                Reply(Write(TCoverageBlock{Form, C->Coverage().Write()}));
             } catch (const Exception& E) {
-                Reply("error\t" + Field(E.Message()));  // an unnamed form has no coverage file
+                Reply(Write(TErrorLine{E.Message()}));  // an unnamed form has no coverage file
             }
         }
-        Reply("bye");
+        Reply(Write(TByeLine{}));
     }
-    if (FWaiting || FAttached) Application->ReleaseLoop();
-    FWaiting = false;
+    EndWaiting();
     FAttached = 0;
     FStopping = true;
     Wake();
@@ -237,29 +261,27 @@ void TEndpoint::Stop() {
 
 // ---------------------------------------------------------------- events
 
-std::string TEndpoint::Header(const char* Verb, TStateMachine* M) const {
-    std::string Line;
-    Line.reserve(128);
-    Line += Verb;
-    Line += '\t';
-    Line += std::to_string(Microseconds());
-    Line += '\t';
-    if (M->Owner()) Line += Field(M->Owner()->Name()) + ".";
-    Line += Field(M->Name());
-    return Line;
+std::string TEndpoint::MachineName(TStateMachine* M) const {
+    return M->Owner() ? M->Owner()->Name() + "." + M->Name() : M->Name();
+}
+
+void TEndpoint::EndWaiting() {
+    if (!FWaiting) return;
+    FWaiting = false;
+    Application->ReleaseLoop();
 }
 
 void TEndpoint::Event(std::string Line) {
     bool Filling;
-    Line += '\n';
     {
         std::lock_guard Lock(FRingLock);
         if (FRingPeer != FAttached) return;
         if (FEvents >= RingCapacity) {
             ++FDropped;
+            FDroppedPeer = FRingPeer;
             return;
         }
-        FRing.push_back(std::move(Line));
+        FRing.push_back({FRingPeer, false, std::move(Line)});
         Filling = ++FEvents == WakeAt;
     }
     // No call into the kernel for each event: the thread looks every few
@@ -272,11 +294,22 @@ void TEndpoint::Reply(std::string Line) {
     {
         std::lock_guard Lock(FRingLock);
         if (FRingPeer != FAttached) return;
-        Line += '\n';
-        // A reply is never dropped: it answers a command, one each.
-        FRing.push_back(std::move(Line));
+        // A peer that asks and does not read loses answers as it loses
+        // events; the program's memory is not its to fill.
+        if (FAnswerBytes + Line.size() > AnswerBytes) {
+            ++FDropped;
+            FDroppedPeer = FRingPeer;
+            return;
+        }
+        FAnswerBytes += Line.size();
+        FRing.push_back({FRingPeer, true, std::move(Line)});
     }
     Wake();
+}
+
+bool TEndpoint::AnswerRoom() {
+    std::lock_guard Lock(FRingLock);
+    return FAnswerBytes + MaxBlock <= AnswerBytes;
 }
 
 void TEndpoint::StateEntering(TStateMachine* M, TStateControl* S) {
@@ -285,27 +318,27 @@ void TEndpoint::StateEntering(TStateMachine* M, TStateControl* S) {
 
 void TEndpoint::StateEntered(TStateMachine* M, TStateControl* S) {
     if (!FAttached) return;
-    Event(Header("enter", M) + "\t" + Field(S->Name()) + "\t" + Field(S->Label()));
+    Event(Write(TEnterLine{Microseconds(), MachineName(M), S->Name(), S->Label()}));
 }
 
 void TEndpoint::StateLeft(TStateMachine* M, TStateControl* S) {
     if (!FAttached) return;
-    Event(Header("left", M) + "\t" + Field(S->Name()));
+    Event(Write(TLeftLine{Microseconds(), MachineName(M), S->Name()}));
 }
 
 void TEndpoint::TransitionRequested(TStateMachine* M, TStateControl* From, TStateControl* To) {
     if (!FAttached) return;
-    Event(Header("request", M) + "\t" + Field(From ? From->Name() : "") + "\t" + Field(To ? To->Name() : ""));
+    Event(Write(TRequestLine{Microseconds(), MachineName(M), From ? From->Name() : "", To ? To->Name() : ""}));
 }
 
 void TEndpoint::RunEnded(TStateMachine* M, TRunEndReason Reason, TStateControl* S) {
     if (!FAttached) return;
-    Event(Header("ended", M) + "\t" + ReasonText(Reason) + "\t" + Field(S ? S->Name() : ""));
+    Event(Write(TEndedLine{Microseconds(), MachineName(M), ReasonText(Reason), S ? S->Name() : ""}));
 }
 
 void TEndpoint::ExceptionRouted(TStateMachine* M, TStateControl* Node, const Exception& E) {
     if (!FAttached) return;
-    Event(Header("exception", M) + "\t" + Field(Node ? Node->Name() : "") + "\t" + Field(E.Message()));
+    Event(Write(TExceptionLine{Microseconds(), MachineName(M), Node ? Node->Name() : "", E.Message()}));
 }
 
 void TEndpoint::MachineDestroying(TStateMachine* M) {
@@ -320,17 +353,26 @@ void TEndpoint::Hold(TStateMachine* M, TStateControl* S) {
     FPauseNext = false;
     Arm();
     FHeld = true;
-    FHeldLine = Header("pause", M) + "\t" + Field(S->Name());
+    FHeldLine = Write(TPauseLine{Microseconds(), MachineName(M), S->Name()});
     Reply(FHeldLine);
     // Only the peer's commands and input run meanwhile; transitions wait.
+    // The peer's commands come as posts: the loop waits for them while held.
     Application->BeginRunHold();
-    platform::TScopeExit Held([] { Application->EndRunHold(); });
-    while (FHeld && !Application->Terminated()) {
-        if (Application->ProcessOneMessage()) continue;
-        Application->PaintDirtyForms();
-        Application->WaitMessage(100);
+    Application->HoldLoop();
+    {
+        platform::TScopeExit Held([] {
+            Application->ReleaseLoop();
+            Application->EndRunHold();
+        });
+        while (FHeld && !Application->Terminated()) {
+            if (Application->ProcessOneMessage()) continue;
+            Application->PaintDirtyForms();
+            Application->WaitMessage(100);
+        }
     }
     FHeld = false;
+    // A program that waited for its first peer runs on its own from here.
+    EndWaiting();
 }
 
 // ---------------------------------------------------------------- commands
@@ -338,25 +380,29 @@ void TEndpoint::Hold(TStateMachine* M, TStateControl* S) {
 void TEndpoint::Attach(uint64_t Peer) {
     WatchForms();
     {
+        // Each peer starts clean: whatever was queued for one before is
+        // not this one's (the sending thread skips it too).
         std::lock_guard Lock(FRingLock);
         FRingPeer = Peer;
         FRing.clear();
         FEvents = 0;
+        FAnswerBytes = 0;
         FDropped = 0;
     }
-    if (!FAttached && !FWaiting) Application->HoldLoop();  // the peer may still send
-    FWaiting = false;
+    // Nor are an earlier peer's breakpoints, or a pause it asked for.
+    FBreakpoints.clear();
+    FPauseNext = FWaiting && !FHeld;
+    Arm();
     FAttached = Peer;
-    Reply("hello\t" + std::string(HelloWord) + "\t" + std::to_string(ProtocolVersion) + "\t" + Field(Application->Title()) +
-          "\t" + std::to_string(getpid()));
-    for (TStateMachine* M : FMachines) {
-        std::string Line = "machine\t" + Field(M->Owner() ? M->Owner()->Name() : "") + "\t";
-        if (M->Owner()) Line += Field(M->Owner()->Name()) + ".";
-        Line += Field(M->Name()) + "\t" + Field(M->State() ? M->State()->Name() : "") + "\t" + (M->Active() ? "active" : "idle");
-        Reply(Line);
-    }
+    THello Hello;
+    Hello.Program = Application->Title();
+    Hello.Pid = std::to_string(getpid());
+    Reply(Write(Hello));
+    for (TStateMachine* M : FMachines)
+        Reply(Write(TMachineLine{M->Owner() ? M->Owner()->Name() : "", MachineName(M), M->State() ? M->State()->Name() : "",
+                                 M->Active()}));
     if (FHeld) Reply(FHeldLine);
-    Reply("ready");
+    Reply(Write(TReady{}));
 }
 
 void TEndpoint::Detach(uint64_t Peer, bool Released) {
@@ -372,7 +418,7 @@ void TEndpoint::Detach(uint64_t Peer, bool Released) {
     FPauseNext = false;
     FHeld = false;
     Arm();
-    Application->ReleaseLoop();
+    EndWaiting();
 }
 
 platform::TComponent* TEndpoint::FindForm(const std::string& Name) const {
@@ -383,31 +429,51 @@ platform::TComponent* TEndpoint::FindForm(const std::string& Name) const {
 
 std::string TEndpoint::CoverageOf(platform::TComponent* Form) const {
     auto It = FCoverage.find(Form->Name());
-    TCoverage Empty;
+    if (It != FCoverage.end()) return It->second->Coverage().Write();
+    if (Form->Name().empty()) throw Exception("the form has no name and no state machine: there is no coverage of it");
+    TCoverage Empty;  // a form without a machine covers nothing
     Empty.FormName = Form->Name();
-    return It == FCoverage.end() ? Empty.Write() : It->second->Coverage().Write();
+    return Empty.Write();
 }
 
-void TEndpoint::Run(uint64_t Peer, const TCommand& C) {
+// A batch of commands read together: a run of the same command is done
+// once (a flood of "break X" costs the program one), each in order.
+void TEndpoint::Run(uint64_t Peer, std::vector<TCommand> Batch) {
+    FBatchOut = false;
+    Wake();  // the sending thread may read the next
     if (Peer != FAttached) return;
+    for (size_t I = 0; I < Batch.size(); ++I) {
+        if (I > 0 && Batch[I].Kind == Batch[I - 1].Kind && Batch[I].Argument == Batch[I - 1].Argument) continue;
+        Run(Batch[I]);
+        if (Peer != FAttached) return;
+    }
+}
+
+void TEndpoint::Run(const TCommand& C) {
     switch (C.Kind) {
     case ckStream:
     case ckCoverage: {
         platform::TComponent* Form = C.Argument.empty() && !Application->Forms().empty() ? Application->Forms().front()
                                                                                        : FindForm(C.Argument);
         if (!Form) {
-            Reply("error\tthere is no form '" + Field(C.Argument) + "'");
+            Reply(Write(TErrorLine{"there is no form '" + C.Argument + "'"}));
+            return;
+        }
+        // Not made at all when it could not be sent: a peer asking faster
+        // than it reads costs no work either.
+        if (!AnswerRoom()) {
+            Reply(Write(TErrorLine{"answers are waiting to be read; '" + std::string(CommandVerb(C.Kind)) + "' was dropped"}));
             return;
         }
         std::string Block;
         try {
             Block = C.Kind == ckStream ? platform::WriteComponentToText(Form) : CoverageOf(Form);
         } catch (const Exception& E) {
-            Reply("error\t" + Field(E.Message()));
+            Reply(Write(TErrorLine{E.Message()}));
             return;
         }
-        Reply(std::string(C.Kind == ckStream ? "stream" : "coverage") + "\t" + Field(Form->Name()) + "\t" +
-              std::to_string(Block.size()) + "\n" + Block);
+        Reply(C.Kind == ckStream ? Write(TStreamBlock{Form->Name(), std::move(Block)})
+                                 : Write(TCoverageBlock{Form->Name(), std::move(Block)}));
         return;
     }
     case ckPause:
@@ -428,8 +494,7 @@ void TEndpoint::Run(uint64_t Peer, const TCommand& C) {
     Arm();
     // Lines before this were sent before the command took effect: a peer
     // knows from here that a hold it let go of is over.
-    static const char* const Verbs[] = {"stream", "coverage", "pause", "continue", "step", "break", "clear", "detach"};
-    Reply(std::string("ok\t") + Verbs[C.Kind]);
+    Reply(Write(TOkLine{std::string(CommandVerb(C.Kind))}));
 }
 
 // ---------------------------------------------------------------- the I/O thread
@@ -449,7 +514,9 @@ void TEndpoint::Wake() {
 
 void TEndpoint::Serve() {
     while (!FStopping) {
-        pollfd P[3] = {{FWake, POLLIN, 0}, {FListen, POLLIN, 0}, {FPeer, POLLIN, 0}};
+        // The peer's next commands are read once the loop has run the last
+        // ones: a peer cannot queue work on the loop faster than it is done.
+        pollfd P[3] = {{FWake, POLLIN, 0}, {FListen, POLLIN, 0}, {FPeer, static_cast<short>(FBatchOut ? 0 : POLLIN), 0}};
         bool Pending = !FOut.empty();
         if (!Pending) {
             std::lock_guard Lock(FRingLock);
@@ -461,8 +528,10 @@ void TEndpoint::Serve() {
             uint64_t Count;
             [[maybe_unused]] ssize_t N = read(FWake, &Count, sizeof Count);
         }
+        // A peer that has gone is closed before a new one is taken.
+        if (FPeer >= 0 && (P[2].revents & (POLLIN | POLLHUP | POLLERR)) && !FBatchOut) ReadPeer();
+        if (FPeer >= 0 && (P[2].revents & (POLLHUP | POLLERR)) && FBatchOut) ClosePeer("");
         if (P[1].revents & POLLIN) Accept();
-        if (FPeer >= 0 && (P[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadPeer();
         if (FPeer >= 0 && !WritePeer()) ClosePeer("");
         if (FPeer >= 0 && FClosing && FOut.empty()) ClosePeer("");
     }
@@ -505,48 +574,63 @@ void TEndpoint::Accept() {
     FReader = TCommandReader();
     FOut.clear();
     FClosing = false;
+    FBatchOut = false;
     Post([this, Id] { Attach(Id); });
 }
 
 void TEndpoint::ReadPeer() {
-    char Buffer[4096];
+    char Buffer[CommandBytes];
     for (;;) {
         ssize_t N = read(FPeer, Buffer, sizeof Buffer);
-        if (N < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0 && errno == EAGAIN) return;
         if (N <= 0) {
             ClosePeer(FReader.Finish() ? "" : FReader.Error());
             return;
         }
         if (FClosing) continue;  // after detach, nothing more is taken
         bool Good = FReader.Feed(Buffer, static_cast<size_t>(N));
-        uint64_t Id = FPeerId;
+        std::vector<TCommand> Batch;
         for (TCommand& C : FReader.Commands()) {
-            Post([this, Id, C] { Run(Id, C); });
-            if (C.Kind == ckDetach) {
+            Batch.push_back(std::move(C));
+            if (Batch.back().Kind == ckDetach) {
                 FClosing = true;
                 break;
             }
         }
         FReader.Commands().clear();
+        if (!Batch.empty()) {
+            FBatchOut = true;
+            Post([this, Id = FPeerId, Batch = std::move(Batch)]() mutable { Run(Id, std::move(Batch)); });
+        }
         if (!Good) {
             ClosePeer(FReader.Error());
             return;
         }
+        if (FBatchOut) return;  // the rest waits until the loop has run these
     }
 }
 
 bool TEndpoint::WritePeer() {
     if (FOut.empty()) {
         std::lock_guard Lock(FRingLock);
-        if (FDropped > 0) {
-            FOut = "dropped\t" + std::to_string(FDropped) + "\n";
-            FDropped = 0;
-        }
         // Taken a bounded batch at a time; the ring is free again at once.
+        // What was made for an earlier peer is not this one's.
         while (!FRing.empty() && FOut.size() < 256 * 1024) {
-            FOut += FRing.front();
+            TRingLine& Line = FRing.front();
+            if (Line.Peer == FPeerId) FOut += Line.Text;
+            if (Line.Answer)
+                FAnswerBytes -= std::min(FAnswerBytes, Line.Text.size());
+            else if (FEvents > 0)
+                --FEvents;
             FRing.pop_front();
-            if (FEvents > 0) --FEvents;
+        }
+        // Told after what came before the loss, before what came after it.
+        if (FDropped > 0 && FDroppedPeer == FPeerId && FRing.empty()) {
+            FOut += Write(TDroppedLine{FDropped});
+            FDropped = 0;
+        } else if (FDroppedPeer != FPeerId) {
+            FDropped = 0;
         }
     }
     while (!FOut.empty()) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/Encoding.h"
+
 namespace statmach::live {
 
 namespace {
@@ -33,23 +35,86 @@ std::vector<std::string> SplitFields(std::string_view Line) {
     }
 }
 
-std::string Field(std::string_view Text) {
-    std::string Out;
-    Out.reserve(Text.size());
-    for (char C : Text) {
-        if (C == '\r')
-            Out += "\\r";
-        else if (C == '\n')
-            Out += "\\n";
-        else if (C == '\t')
-            Out += ' ';
-        else
-            Out += C;
+std::string Field(std::string_view Text) { return platform::TraceField(Text); }
+
+bool ReadCount(std::string_view Text, uint64_t& Count) {
+    // Written by to_string: no sign, no leading zero, at most 20 digits.
+    if (Text.empty() || Text.size() > 20 || (Text.size() > 1 && Text[0] == '0')) return false;
+    auto [End, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Count);
+    return Ec == std::errc() && End == Text.data() + Text.size();
+}
+
+std::string detail::FieldName(std::string_view Doc, size_t I) {
+    std::string Word;
+    size_t Start = 0;
+    for (size_t N = 1; N <= I; ++N) {
+        Start = Doc.find_first_not_of(' ', Start);
+        if (Start == std::string_view::npos) return "field " + std::to_string(I);
+        size_t End = Doc.find(' ', Start);
+        Word = std::string(Doc.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
+        Start = End == std::string_view::npos ? Doc.size() : End;
     }
-    return Out;
+    if (Word == "N") return "count";
+    for (char& C : Word) {
+        if (C < 'A' || C > 'Z') return "field " + std::to_string(I);
+        C = static_cast<char>(C - 'A' + 'a');
+    }
+    return Word;
+}
+
+const std::vector<TVerbDoc>& ProgramVerbs() {
+    static const std::vector<TVerbDoc> Verbs = [] {
+        std::vector<TVerbDoc> Out;
+        std::apply(
+            [&](auto... Each) {
+                (Out.push_back({decltype(Each)::Verb, decltype(Each)::Doc,
+                                detail::FieldCount<decltype(Each)> + (IsBlock<decltype(Each)> ? 1 : 0)}),
+                 ...);
+            },
+            std::tuple<THello, TMachineLine, TReady, TEnterLine, TLeftLine, TRequestLine, TExceptionLine, TEndedLine,
+                       TPauseLine, TDroppedLine, TStreamBlock, TCoverageBlock, TOkLine, TErrorLine, TByeLine>());
+        return Out;
+    }();
+    return Verbs;
+}
+
+namespace {
+
+template <size_t I = 0> std::string ReadAlternative(const TMessage& M, TProgramLine& Out) {
+    if constexpr (I == std::variant_size_v<TProgramLine>) {
+        return "'" + Shown(M.Verb()) + "' is not a line of the live protocol";
+    } else {
+        using T = std::variant_alternative_t<I, TProgramLine>;
+        if (M.Verb() != T::Verb) return ReadAlternative<I + 1>(M, Out);
+        T Line;
+        std::string Error = Read(M, Line);
+        if (Error.empty()) Out = std::move(Line);
+        return Error;
+    }
+}
+
+} // namespace
+
+std::string ReadProgramLine(const TMessage& M, TProgramLine& Out) {
+    if (M.Fields.empty()) return "an empty line";
+    return ReadAlternative(M, Out);
 }
 
 // ---------------------------------------------------------------- commands
+
+namespace {
+
+constexpr std::string_view CommandVerbs[] = {"stream", "coverage", "pause", "continue", "step", "break", "clear", "detach"};
+
+} // namespace
+
+std::string_view CommandVerb(TCommandKind Kind) { return CommandVerbs[Kind]; }
+
+std::string WriteCommand(const TCommand& Command) {
+    std::string Line(CommandVerb(Command.Kind));
+    if (!Command.Argument.empty()) Line += '\t' + Field(Command.Argument);
+    return Line + '\n';
+}
 
 bool TCommandReader::Feed(const char* Data, size_t Size) {
     if (Failed()) return false;
@@ -91,10 +156,10 @@ bool TCommandReader::Line(std::string_view Text) {
         enum { None, Needed, Optional } Takes;
     };
     static constexpr TVerb Verbs[] = {
-        {"stream", ckStream, TVerb::Optional},   {"coverage", ckCoverage, TVerb::Optional},
-        {"pause", ckPause, TVerb::None},       {"continue", ckContinue, TVerb::None},
-        {"step", ckStep, TVerb::None},         {"break", ckBreak, TVerb::Needed},
-        {"clear", ckClear, TVerb::Needed},     {"detach", ckDetach, TVerb::None},
+        {CommandVerbs[ckStream], ckStream, TVerb::Optional}, {CommandVerbs[ckCoverage], ckCoverage, TVerb::Optional},
+        {CommandVerbs[ckPause], ckPause, TVerb::None},       {CommandVerbs[ckContinue], ckContinue, TVerb::None},
+        {CommandVerbs[ckStep], ckStep, TVerb::None},         {CommandVerbs[ckBreak], ckBreak, TVerb::Needed},
+        {CommandVerbs[ckClear], ckClear, TVerb::Needed},     {CommandVerbs[ckDetach], ckDetach, TVerb::None},
     };
     for (const TVerb& V : Verbs) {
         if (V.Name != Verb) continue;
@@ -188,9 +253,8 @@ bool TMessageReader::Line(std::string_view Text) {
     }
     if (M.Verb() == "stream" || M.Verb() == "coverage") {
         const std::string& Count = M.Fields.back();
-        size_t N = 0;
-        auto [End, Ec] = std::from_chars(Count.data(), Count.data() + Count.size(), N);
-        if (M.Fields.size() < 2 || Count.empty() || Ec != std::errc() || End != Count.data() + Count.size() || N > MaxBlock) {
+        uint64_t N = 0;
+        if (M.Fields.size() < 2 || !ReadCount(Count, N) || N > MaxBlock) {
             FError = "the block size of '" + M.Verb() + "' is not a count up to " + std::to_string(MaxBlock) + " ('" +
                      Shown(Count) + "')";
             return false;

@@ -10,15 +10,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Attach.h"
+#include "Session.h"
+#include "Simulation.h"
 #include "common/Programs.h"
+#include "platform/Application.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Coverage.h"
+#include "statmach/StateMachine.h"
 
 extern char** environ;
 
@@ -99,9 +108,67 @@ protected:
         return Out;
     }
 
+    // A connection to the demo's endpoint, as a peer of our own making.
+    int Connect(const std::string& Socket) {
+        int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un A{};
+        A.sun_family = AF_UNIX;
+        std::strncpy(A.sun_path, Socket.c_str(), sizeof A.sun_path - 1);
+        EXPECT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0) << Socket;
+        return Fd;
+    }
+    // The demo's peak memory so far, in KiB (0 when it has gone).
+    long DemoPeakKiB() {
+        std::ifstream Status("/proc/" + std::to_string(DemoPid) + "/status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.rfind("VmHWM:", 0) == 0) return std::stol(Line.substr(6));
+        return 0;
+    }
+
     std::string Runtime;
     pid_t DemoPid = 0;
 };
+
+// A program of the test's own making at a socket: it says what Talk writes
+// (Talk gets the connection) and goes.
+class TFakeProgram {
+public:
+    TFakeProgram(const std::string& Path, std::function<void(int)> Talk) : FPath(Path) {
+        FListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un A{};
+        A.sun_family = AF_UNIX;
+        std::strncpy(A.sun_path, Path.c_str(), sizeof A.sun_path - 1);
+        EXPECT_EQ(bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+        EXPECT_EQ(listen(FListen, 1), 0);
+        FThread = std::thread([this, Talk = std::move(Talk)] {
+            int Fd = accept(FListen, nullptr, nullptr);
+            if (Fd < 0) return;
+            Talk(Fd);
+            close(Fd);
+        });
+    }
+    ~TFakeProgram() {
+        shutdown(FListen, SHUT_RDWR);
+        FThread.join();
+        close(FListen);
+        unlink(FPath.c_str());
+    }
+    static void Say(int Fd, const std::string& Bytes) {
+        size_t Done = 0;
+        while (Done < Bytes.size()) {
+            ssize_t N = send(Fd, Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
+            if (N <= 0) return;
+            Done += static_cast<size_t>(N);
+        }
+    }
+
+private:
+    std::string FPath;
+    int FListen = -1;
+    std::thread FThread;
+};
+
+const std::string Greeting = "hello\tstatmach-live\t1\tfake\t1\nmachine\tF\tF.M\tA\tactive\nready\n";
 
 TEST_F(AttachTest, DesignerSeesTheSameStatesAsTheDemosTraceAndTheSameCoverage) {
     StartDemo("--live-wait --trace --coverage " + Path("demo.cov") + " --play start,wait:40,close");
@@ -253,6 +320,245 @@ TEST_F(AttachTest, APeerOfAnotherUserIsRefused) {
     EXPECT_EQ(R.Status, 1);
     kill(DemoPid, SIGTERM);
     Runtime = Ours;
+}
+
+// After one designer has gone, the next is greeted with its hello first and
+// its own commands hold and release the run: nothing of the first is left.
+TEST_F(AttachTest, ASecondDesignerStartsClean) {
+    // Long enough to be running still when the second comes (it is killed at the end).
+    StartDemo("--live-wait --trace --play start,wait:10000000,close");
+    const std::string Socket = DemoSocket();
+    ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
+    // The first lets the run go, sets a breakpoint, detaches and goes
+    // without reading a byte: events and answers were queued for it.
+    int Fd = Connect(Socket);
+    const std::string First = "continue\nbreak StateNode2\ndetach\n";
+    ASSERT_EQ(send(Fd, First.data(), First.size(), MSG_NOSIGNAL), static_cast<ssize_t>(First.size()));
+    close(Fd);
+    auto Second = Designer("break:StateNode3,wait:pause,continue,wait:5,detach");
+    EXPECT_EQ(Second.Status, 0) << Second.Err;
+    EXPECT_EQ(Second.Err.find("not the live protocol"), std::string::npos) << Second.Err;
+    EXPECT_EQ(Second.Err.find("not a statmach live program"), std::string::npos) << Second.Err;
+    EXPECT_EQ(std::find(Second.Lines.begin(), Second.Lines.end(), "pause\tStateNode2"), Second.Lines.end())
+        << "the first one's breakpoint held the second";
+    auto Pause = std::find(Second.Lines.begin(), Second.Lines.end(), "pause\tStateNode3");
+    ASSERT_NE(Pause, Second.Lines.end()) << ::testing::PrintToString(Second.Lines) << Second.Err;
+    ASSERT_NE(Pause + 1, Second.Lines.end());
+    EXPECT_EQ(Pause[1].rfind("enter\tStateNode3\t", 0), 0u) << Pause[1];
+}
+
+// A peer that asks for the form again and again and never reads costs the
+// program bounded memory, and its run goes on to its end.
+TEST_F(AttachTest, APeerThatAsksAndNeverReadsCostsBoundedMemory) {
+    StartDemo("--live-wait --trace --play start,wait:200,close");
+    const std::string Socket = DemoSocket();
+    ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
+    int Fd = Connect(Socket);
+    int Small = 4096;
+    setsockopt(Fd, SOL_SOCKET, SO_RCVBUF, &Small, sizeof Small);
+    std::string Flood;
+    for (int I = 0; I < 20000; ++I) Flood += "stream\n";
+    Flood += "continue\n";
+    for (size_t Done = 0; Done < Flood.size();) {
+        ssize_t N = send(Fd, Flood.data() + Done, Flood.size() - Done, MSG_NOSIGNAL);
+        if (N <= 0) break;
+        Done += static_cast<size_t>(N);
+    }
+    long Peak = 0;
+    int Status = -1;
+    for (;;) {
+        Peak = std::max(Peak, DemoPeakKiB());
+        int S = 0;
+        if (waitpid(DemoPid, &S, WNOHANG) == DemoPid) {
+            DemoPid = 0;
+            Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(Fd);
+    EXPECT_EQ(Status, 0) << Slurp(Path("demo.err"));
+    EXPECT_GE(LinesStarting(Slurp(Path("demo.out")), "enter\t").size(), 200u);
+    EXPECT_LT(Peak, 300 * 1024) << "KiB";
+}
+
+// A flood of the same command is done once; the run is not slowed to a crawl.
+TEST_F(AttachTest, AFloodOfCommandsIsCoalescedAndTheRunGoesOn) {
+    StartDemo("--live-wait --trace --play start,wait:100,close");
+    const std::string Socket = DemoSocket();
+    ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
+    int Fd = Connect(Socket);
+    std::atomic<bool> Stop{false};
+    std::thread Reader([&] {
+        char Buffer[65536];
+        while (!Stop && read(Fd, Buffer, sizeof Buffer) > 0) {
+        }
+    });
+    std::string Flood = "continue\n";
+    for (int I = 0; I < 200000; ++I) Flood += "break x\n";
+    for (size_t Done = 0; Done < Flood.size();) {
+        ssize_t N = send(Fd, Flood.data() + Done, Flood.size() - Done, MSG_NOSIGNAL);
+        if (N <= 0) break;
+        Done += static_cast<size_t>(N);
+    }
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    Stop = true;
+    shutdown(Fd, SHUT_RDWR);
+    Reader.join();
+    close(Fd);
+    EXPECT_GE(LinesStarting(Slurp(Path("demo.out")), "enter\t").size(), 100u);
+}
+
+// A headless program watched live ends when its work is done, and the
+// designer's wait:ended ends with the machine's run.
+TEST_F(AttachTest, AHeadlessProgramWatchedEndsWhenItsWorkIsDone) {
+    StartDemo("--live-wait --trace --play start,wait:10,stop");
+    auto R = Designer("record:" + Path("run.trace") + ",continue,wait:ended");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    EXPECT_TRUE(std::filesystem::exists(Path("run.trace")));
+    EXPECT_EQ(Enters(R.Lines), LinesStarting(Slurp(Path("demo.out")), "enter\t"));
+}
+
+// What the program sends that cannot be read is said, with status 1, and is
+// never taken for the program's end.
+TEST_F(AttachTest, ALineTheDesignerCannotReadIsSaidAsSuch) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const char* Says;
+    };
+    const TCase Cases[] = {
+        {"control character", Greeting + "enter\t1\tF.M\tA\tred\x1b[31m\n", "control characters"},
+        {"damaged field", Greeting + "enter\tsoon\tF.M\tA\tAy\n", "the time of 'enter' is not a count"},
+        {"too few fields", Greeting + "enter\t1\tF.M\n", "'enter' needs 5 fields"},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Socket = Runtime + "/fake.sock";
+        TFakeProgram Fake(Socket, [&](int Fd) {
+            TFakeProgram::Say(Fd, C.Bytes);
+            char Buffer[256];
+            while (read(Fd, Buffer, sizeof Buffer) > 0) {
+            }
+        });
+        auto R = testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --attach " + Socket + " --play wait:ended");
+        EXPECT_EQ(R.Status, 1) << C.Name << ": " << R.Err;
+        EXPECT_NE(R.Err.find(C.Says), std::string::npos) << C.Name << ": " << R.Err;
+        EXPECT_EQ(std::find(R.Lines.begin(), R.Lines.end(), "ended\tthe program has ended"), R.Lines.end()) << C.Name;
+    }
+}
+
+// Lines before "ready" are bounded as a recording is.
+TEST_F(AttachTest, AGreetingWithoutEndIsRefused) {
+    const std::string Socket = Runtime + "/fake.sock";
+    TFakeProgram Fake(Socket, [](int Fd) {
+        TFakeProgram::Say(Fd, "hello\tstatmach-live\t1\tfake\t1\n");
+        std::string Many;
+        for (int I = 0; I < 20000; ++I) Many += "machine\tF\tF.M\tA\tactive\n";
+        for (int I = 0; I < 200; ++I) TFakeProgram::Say(Fd, Many);  // about 100 MB
+    });
+    auto R = testing_support::RunProgram("/usr/bin/time -f 'peak %M' " STATMACH_DESIGNER_PATH,
+                                         "--headless --attach " + Socket + " --play continue");
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_NE(R.Err.find("greeting is longer than"), std::string::npos) << R.Err;
+    const size_t At = R.Err.rfind("peak ");
+    ASSERT_NE(At, std::string::npos) << R.Err;
+    EXPECT_LT(std::stol(R.Err.substr(At + 5)), 400 * 1024) << R.Err;
+}
+
+// A recording that could not be written at the end is refused at its start.
+TEST_F(AttachTest, ARecordingsTargetIsCheckedWhenRecordingStarts) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const std::pair<std::string, const char*> Cases[] = {
+        {Path("missing/run.trace"), "does not exist"},
+        {Path("fifo"), "a FIFO"},
+        {Dir.string(), "a folder"},
+        {"/dev/null", "a device"},
+    };
+    for (const auto& [Target, Says] : Cases) {
+        StartDemo("--live-wait --trace --play start,wait:5,close");
+        auto R = Designer("record:" + Target + ",continue,wait:ended");
+        EXPECT_EQ(R.Status, 1) << Target << ": " << R.Err;
+        EXPECT_NE(R.Err.find(Says), std::string::npos) << Target << ": " << R.Err;
+        EXPECT_TRUE(Enters(R.Lines).empty()) << Target << ": refused before the run";
+        EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    }
+}
+
+// What is not a live program is said at once, and as what it is.
+TEST_F(AttachTest, ATargetThatIsNoLiveProgramIsSaidAtOnce) {
+    auto Start = std::chrono::steady_clock::now();
+    auto One = testing_support::RunProgram("env XDG_RUNTIME_DIR=" + Runtime + " " STATMACH_DESIGNER_PATH,
+                                           "--headless --attach 1 --play continue");
+    EXPECT_EQ(One.Status, 1) << One.Err;
+    EXPECT_NE(One.Err.find("no program of pid 1"), std::string::npos) << One.Err;
+    // Pid 1 has run for long without a socket: it is not waited for (thirty seconds before).
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+    auto Passwd = testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --attach /etc/passwd --play continue");
+    EXPECT_EQ(Passwd.Status, 1);
+    EXPECT_NE(Passwd.Err.find("is not a socket"), std::string::npos) << Passwd.Err;
+}
+
+// The runtime folder open to others is refused with its mode in octal.
+TEST_F(AttachTest, AFolderOpenToOthersIsToldWithItsModeInOctal) {
+    ASSERT_EQ(mkdir((Runtime + "/statmach").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((Runtime + "/statmach").c_str(), 0777), 0);
+    StartDemo("--live --play start,wait:1,close");
+    DemoStatus();
+    EXPECT_NE(Slurp(Path("demo.err")).find("(mode 777)"), std::string::npos) << Slurp(Path("demo.err"));
+}
+
+// The designer's live view against the program: held at a breakpoint it
+// shows the state the program shows (the one held before); its coverage,
+// counted from the program's lines, is the program's own at that moment;
+// once the machine's run has ended it says so while the program still runs.
+TEST_F(AttachTest, TheLiveViewShowsWhatTheProgramShows) {
+    platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+    platform::Application->Reset();
+    StartDemo("--live-wait --trace --play start,wait:30,stop");
+    const std::string Socket = DemoSocket();
+    ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
+    {
+        designer::TSession Session;
+        Session.AttachLive(Socket);
+        designer::TLiveClient& Live = *Session.Live();
+        statmach::live::TMessage M;
+        EXPECT_TRUE(Session.ToggleBreakpoint("StateNode3"));  // the window's click
+        ASSERT_TRUE(Live.Command("continue"));
+        for (int Round = 0; Round < 3; ++Round) {
+            while (!Live.Held() && Live.Next(M)) {
+            }
+            ASSERT_TRUE(Live.Held()) << Live.Fault();
+            statmach::TStateMachine* Machine = Session.Simulation()->Machine();
+            ASSERT_NE(Machine->State(), nullptr);
+            EXPECT_EQ(Machine->State()->Name(), "StateNode3") << "round " << Round;
+            EXPECT_EQ(Session.Simulation()->Status(), designer::rsPaused);
+            // Held, the program's coverage is what the view counted.
+            const statmach::TCoverage Counted = Session.Simulation()->Coverage();
+            Live.ForgetCoverage();
+            ASSERT_TRUE(Live.Send("coverage"));
+            while (!Live.Coverage() && Live.Next(M)) {
+            }
+            ASSERT_NE(Live.Coverage(), nullptr);
+            const statmach::TCoverage Program = statmach::TCoverage::Read(*Live.Coverage());
+            EXPECT_EQ(Counted.States, Program.States) << "round " << Round;
+            EXPECT_EQ(Counted.Connectors, Program.Connectors) << "round " << Round;
+            if (Round == 2) {
+                EXPECT_FALSE(Session.ToggleBreakpoint("StateNode3"));
+            }
+            ASSERT_TRUE(Live.Command("continue"));
+        }
+        // Once the machine says its run has ended, so does the view, while
+        // the program still runs.
+        while (Live.Next(M)) {
+            if (M.Verb() == "ended") {
+                EXPECT_EQ(Session.Simulation()->Status(), designer::rsEnded) << "the run has ended";
+            }
+        }
+        EXPECT_TRUE(Live.Gone());
+    }
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    platform::Application->Reset();
 }
 
 } // namespace

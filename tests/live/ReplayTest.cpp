@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,60 @@ TEST_F(ReplayTest, ABadScriptIsAWrongCommandLine) {
     auto R = Replay(Recording, "seek:6");
     EXPECT_EQ(R.Status, 1) << R.Err;
     EXPECT_NE(R.Err.find("5 moments"), std::string::npos) << R.Err;
+}
+
+// A recording made by the designer and demo of an earlier build replays as
+// it did then: the protocol's bytes have not changed.
+TEST_F(ReplayTest, ARecordingMadeBeforeReplaysTheSame) {
+    const std::string Data = STATMACH_TEST_DATA "/live/demo-run.trace";
+    auto Play = testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --replay " + Data + " --play play");
+    EXPECT_EQ(Play.Status, 0) << Play.Err;
+    std::ifstream Expected(STATMACH_TEST_DATA "/live/demo-run.play");
+    std::vector<std::string> Lines;
+    for (std::string L; std::getline(Expected, L);) Lines.push_back(L);
+    EXPECT_EQ(Play.Lines, Lines);
+    auto Coverage = testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --replay " + Data + " --play play,coverage:" + Path("run.cov"));
+    EXPECT_EQ(Coverage.Status, 0) << Coverage.Err;
+    std::ifstream A(Path("run.cov")), B(STATMACH_TEST_DATA "/live/demo-run.cov");
+    std::stringstream SA, SB;
+    SA << A.rdbuf();
+    SB << B.rdbuf();
+    EXPECT_EQ(SA.str(), SB.str());
+}
+
+TEST_F(ReplayTest, EveryCountTheProgramCanSendIsACount) {
+    auto R = Replay(Recording + "dropped\t18446744073709551615\n", "play");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    ASSERT_FALSE(R.Lines.empty());
+    EXPECT_EQ(R.Lines.back(), "dropped\t18446744073709551615");
+}
+
+// The recorded form is read as a form file: what is wrong with it is told
+// with the recording's name and where the form begins.
+TEST_F(ReplayTest, ABadFormInARecordingIsToldWithTheFile) {
+    const std::string Bad = "object Main: TForm\n  Left = x y\nend";
+    auto R = Replay(Replaced(Recording, "stream\tMain\t" + std::to_string(Form.size()) + "\n" + Form,
+                             "stream\tMain\t" + std::to_string(Bad.size()) + "\n" + Bad),
+                    "play,coverage:" + Path("run.cov"));
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("run.trace"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("line 5"), std::string::npos) << R.Err;
+}
+
+// Replay memory is a small multiple of the recording, however small its
+// lines are (a line of ten bytes is a moment).
+TEST_F(ReplayTest, ALargeRecordingReplaysInASmallMultipleOfItsSize) {
+    std::string Big = Recording;
+    const std::string Line = "dropped\t1\n";
+    Big.reserve(size_t{32} << 20);
+    while (Big.size() + Line.size() < (size_t{32} << 20)) Big += Line;
+    std::ofstream(Path("big.trace"), std::ios::binary) << Big;
+    auto R = testing_support::RunProgram("/usr/bin/time -f 'peak %M' " STATMACH_DESIGNER_PATH,
+                                         "--headless --replay " + Path("big.trace") + " --play seek:3,state");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    const size_t At = R.Err.rfind("peak ");
+    ASSERT_NE(At, std::string::npos) << R.Err;
+    EXPECT_LT(std::stol(R.Err.substr(At + 5)), 6 * 32 * 1024) << "KiB for a recording of 32 MiB";
 }
 
 } // namespace

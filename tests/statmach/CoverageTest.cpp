@@ -73,6 +73,20 @@ TEST_F(CoverageTest, CountsEveryEntryAndEveryConnectorDrawnForATransition) {
     EXPECT_EQ(S.Text(), "States 4 of 4 entered (100%), connectors 5 of 5 taken (100%)");
 }
 
+TEST(CoverageSummary, SharesAreRoundedToTheNearestButNeverToAllOrNone) {
+    struct {
+        int32_t Part, Whole;
+        const char* Share;
+    } Cases[] = {{8, 11, "(73%)"}, {1, 3, "(33%)"}, {2, 3, "(67%)"}, {199, 200, "(99%)"}, {1, 1000, "(1%)"}, {0, 7, "(0%)"}, {0, 0, "(100%)"}};
+    for (const auto& C : Cases) {
+        TCoverageSummary S;
+        S.States = C.Whole;
+        S.StatesEntered = C.Part;
+        const std::string Text = S.Text();
+        EXPECT_EQ(Text.substr(Text.find('('), Text.find(')') - Text.find('(') + 1), C.Share) << C.Part << " of " << C.Whole;
+    }
+}
+
 TEST_F(CoverageTest, TheFileReadsBackAndMergingAddsTheCounts) {
     TCoverageObserver Observer(Machine);
     Answers = {true};

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -20,16 +24,64 @@
 #include "platform/Exception.h"
 #include "platform/Stream/File.h"
 #include "statmach/live/Live.h"
+#include "statmach/live/RunTrace.h"
 
 namespace designer {
 
 using platform::Exception;
 using platform::Excerpt;
 using statmach::live::TMessage;
+namespace live = statmach::live;
 
 namespace {
 
 constexpr int WaitLimitMs = 60000;
+// What one Poll takes in at most: a program that sends without pause does
+// not keep the window from its frame.
+constexpr int PollReads = 16;
+// How long a pid's socket is waited for while its program starts.
+constexpr double StartingSeconds = 10;
+
+// Seconds since process Pid started; negative when there is none.
+double ProcessAge(int Pid) {
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Text;
+    if (!std::getline(Stat, Text)) return -1;
+    // The 22nd field, counted after the name's closing parenthesis.
+    size_t At = Text.rfind(')');
+    if (At == std::string::npos) return -1;
+    std::istringstream Rest(Text.substr(At + 2));
+    std::string Field;
+    for (int I = 3; I <= 22 && Rest >> Field; ++I) {
+    }
+    double Uptime = 0;
+    std::ifstream("/proc/uptime") >> Uptime;
+    const long Ticks = sysconf(_SC_CLK_TCK);
+    if (Field.empty() || Ticks <= 0) return -1;
+    return Uptime - std::strtod(Field.c_str(), nullptr) / static_cast<double>(Ticks);
+}
+
+// Whether a recording can be written at Path when it ends: tried now, so a
+// missing folder or a target that is no file is told before the run, not
+// after it.
+void CheckRecordTarget(const std::string& Path) {
+    const std::string Name = Excerpt(Path, 200);
+    struct stat St{};
+    if (::stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode))
+        throw Exception("cannot record to " + Name + ": it is " +
+                        (S_ISDIR(St.st_mode) ? "a folder" : S_ISFIFO(St.st_mode) ? "a FIFO" : S_ISSOCK(St.st_mode) ? "a socket" : "a device") +
+                        ", not a file");
+    const std::string Folder = std::filesystem::path(Path).parent_path().string();
+    if (::stat(Folder.c_str(), &St) != 0)
+        throw Exception("cannot record to " + Name + ": its folder " + Excerpt(Folder, 200) + " does not exist");
+    if (!S_ISDIR(St.st_mode)) throw Exception("cannot record to " + Name + ": " + Excerpt(Folder, 200) + " is not a folder");
+    // A file of our own beside it, made and removed: what the write at the end does.
+    std::string Probe = Folder + "/.statmach-record.XXXXXX";
+    int Fd = mkostemp(Probe.data(), O_CLOEXEC);
+    if (Fd < 0) throw Exception("cannot record to " + Name + ": " + std::strerror(errno));
+    close(Fd);
+    unlink(Probe.c_str());
+}
 
 bool AllDigits(const std::string& S) {
     if (S.empty() || S.size() > 9) return false;
@@ -51,6 +103,11 @@ TLiveClient::~TLiveClient() {
 }
 
 void TLiveClient::Open(const std::string& Path) {
+    struct stat St{};
+    if (::stat(Path.c_str(), &St) != 0)
+        throw Exception("cannot attach to " + Excerpt(Path, 200) + ": " + std::strerror(errno));
+    if (!S_ISSOCK(St.st_mode))
+        throw Exception("cannot attach to " + Excerpt(Path, 200) + ": it is not a socket (a live program's endpoint)");
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     if (Path.size() >= sizeof Address.sun_path) throw Exception("the socket's path is too long: " + Excerpt(Path, 200));
@@ -65,15 +122,10 @@ void TLiveClient::Open(const std::string& Path) {
         throw Exception("the program at " + Excerpt(Path, 200) + " is another user's (" + std::to_string(Cred.uid) + ")");
     TMessage M;
     while (Next(M)) {
-        if (M.Verb() == "hello") {
-            FProgram = M.Fields[3];
-            FPid = M.Fields[4];
-            FNote("attached to " + FProgram + " (pid " + FPid + ")");
-        } else if (M.Verb() == "error") {
+        if (M.Verb() == live::TErrorLine::Verb)
             throw Exception("the program refused: " + (M.Fields.size() > 1 ? M.Fields[1] : std::string()));
-        } else if (M.Verb() == "ready") {
-            return;
-        }
+        if (M.Verb() == live::THello::Verb) FNote("attached to " + FProgram + " (pid " + FPid + ")");
+        if (FReady) return;
     }
     throw Exception(FFault.empty() ? "the program went away before it said hello" : FFault);
 }
@@ -95,11 +147,18 @@ bool TLiveClient::Command(const std::string& Verb, const std::string& Argument) 
     if (!Send(Argument.empty() ? Verb : Verb + "\t" + Argument)) return false;
     TMessage M;
     while (Next(M))
-        if (M.Verb() == "ok" && M.Fields.size() > 1 && M.Fields[1] == Verb) {
+        if (M.Verb() == live::TOkLine::Verb && M.Fields.size() > 1 && M.Fields[1] == Verb) {
             if (Verb == "continue" || Verb == "step") FHeld = false;
             return true;
         }
     return false;
+}
+
+void TLiveClient::Break(const std::string& Line) {
+    if (FBroken) return;
+    FBroken = true;
+    FFault = Line;
+    MarkGone();
 }
 
 // Reads what comes within TimeoutMs into the queue; false when nothing did.
@@ -118,10 +177,7 @@ bool TLiveClient::Read(int TimeoutMs) {
     bool Good = FReader.Feed(Buffer, static_cast<size_t>(N));
     for (TMessage& Each : FReader.Messages()) FQueue.push_back(std::move(Each));
     FReader.Messages().clear();
-    if (!Good) {
-        FFault = "the program sent what is not the live protocol: " + FReader.Error();
-        MarkGone();
-    }
+    if (!Good) Break("the program sent what is not the live protocol: " + FReader.Error());
     return true;
 }
 
@@ -144,7 +200,7 @@ bool TLiveClient::Next(TMessage& M) {
 }
 
 bool TLiveClient::Poll() {
-    while (Read(0)) {
+    for (int I = 0; I < PollReads && Read(0); ++I) {
     }
     while (!FQueue.empty()) {
         TMessage M = std::move(FQueue.front());
@@ -164,19 +220,25 @@ std::string TLiveClient::Stream() {
 
 void TLiveClient::Record(const std::string& Path) {
     if (Path.empty()) throw Exception("no file to record to");
+    // Said in full: the window's folder is not the reader's.
+    const std::string Full = std::filesystem::absolute(Path).lexically_normal().string();
+    CheckRecordTarget(Full);
     StopRecording();
     FRecordLost = false;
     FRecorded = FHeader;
-    FRecordPath = Path;
+    FRecordPath = Full;
     // The form goes into the recording as the stream answer is handled.
     Stream();
-    FNote("recording to " + Path);
+    FNote("recording to " + Full);
 }
 
 bool TLiveClient::StopRecording() {
     if (FRecordPath.empty()) return true;
     const std::string Path = FRecordPath;
     FRecordPath.clear();
+    // The last coverage the program sent (its final one, at its end).
+    if (!FHeldCoverage.empty()) Keep(FHeldCoverage);
+    FHeldCoverage.clear();
     try {
         platform::WriteFileReplacing(Path, FRecorded);
     } catch (const Exception& E) {
@@ -207,50 +269,103 @@ void TLiveClient::MarkGone() {
     if (FGone) return;
     FGone = true;
     FHeld = false;
-    if (!FDetaching) FTraceOut("ended\tthe program has ended");
+    if (FBroken)
+        FNote(FFault);
+    else if (!FDetaching)
+        FTraceOut(live::TraceLine({live::reEnded, {}, "the program has ended"}));
     // While detaching, what the program sent last is still read.
     if (!FDetaching) StopRecording();
 }
 
+void TLiveClient::Keep(const std::string& Line) {
+    if (FRecorded.size() + Line.size() > platform::MaxInputFileSize) {
+        // A recording larger than a replay reads would be of no use.
+        if (!FRecordLost) FNote("the recording is full; what the program sends now is not in it");
+        FRecordLost = true;
+    } else {
+        FRecorded += Line;
+    }
+}
+
+bool TLiveClient::RunsEnded() const {
+    if (FRunsEnded.empty()) return false;
+    for (const std::string& M : FRunning)
+        if (!FRunsEnded.count(M)) return false;
+    return true;
+}
+
 // The trace of Run mode: enter, pause, ended (and exception, dropped).
 void TLiveClient::Handle(const TMessage& M) {
+    live::TProgramLine Line;
+    std::string Error = live::ReadProgramLine(M, Line);
+    const bool Known = Error.empty() || Error.find("is not a line of the live protocol") == std::string::npos;
+    if (!Error.empty() && Known) {
+        // A verb this designer knows, damaged: nothing after it is trusted.
+        Break("the program sent a line that cannot be read: " + Error);
+        return;
+    }
     if (!FReady || !FRecordPath.empty()) {
         // As the program sent it (the reader took every field as it came).
-        std::string Line;
-        for (size_t I = 0; I < M.Fields.size(); ++I) Line += (I ? "\t" : "") + M.Fields[I];
-        if (M.HasBlock) Line += "\t" + std::to_string(M.Block.size()) + "\n" + M.Block;
-        Line += '\n';
+        std::string Text;
+        for (size_t I = 0; I < M.Fields.size(); ++I) Text += (I ? "\t" : "") + M.Fields[I];
+        if (M.HasBlock) Text += "\t" + std::to_string(M.Block.size()) + "\n" + M.Block;
+        Text += '\n';
         if (!FReady) {
-            if (M.Verb() == "hello" || M.Verb() == "machine" || M.Verb() == "ready" || M.Verb() == "pause") FHeader += Line;
-            if (M.Verb() == "ready") FReady = true;
-        } else if (FRecorded.size() + Line.size() > platform::MaxInputFileSize) {
-            // A recording larger than a replay reads would be of no use.
-            if (!FRecordLost) FNote("the recording is full; what the program sends now is not in it");
-            FRecordLost = true;
+            if (M.Verb() == "hello" || M.Verb() == "machine" || M.Verb() == "ready" || M.Verb() == "pause") {
+                // Bounded as a recording is: a greeting that does not end is no program's.
+                if (FHeader.size() + Text.size() > platform::MaxInputFileSize) {
+                    Break("the program's greeting is longer than " + std::to_string(platform::MaxInputFileSize >> 20) +
+                          " MiB without its 'ready'");
+                    return;
+                }
+                FHeader += Text;
+            }
+        } else if (M.Verb() == live::TCoverageBlock::Verb) {
+            // Totals asked for again and again are not recorded each time: a
+            // replay counts from the events. The last is kept for the end.
+            FHeldCoverage = std::move(Text);
         } else {
-            FRecorded += Line;
+            if (M.Verb() == live::TByeLine::Verb && !FHeldCoverage.empty()) {
+                Keep(FHeldCoverage);
+                FHeldCoverage.clear();
+            }
+            Keep(Text);
         }
     }
-    const auto& F = M.Fields;
-    auto At = [&](size_t I) { return I < F.size() ? F[I] : std::string(); };
-    if (M.Verb() == "enter") {
-        ++FEntered;
-        FTraceOut("enter\t" + At(3) + "\t" + At(4));
-    } else if (M.Verb() == "pause") {
-        FHeld = true;
-        FTraceOut("pause\t" + At(3));
-    } else if (M.Verb() == "ended") {
-        FTraceOut("ended\t" + At(3));
-    } else if (M.Verb() == "exception") {
-        FTraceOut("exception\t" + At(3) + "\t" + At(4));
-    } else if (M.Verb() == "dropped") {
-        FTraceOut("dropped\t" + At(1));
-    } else if (M.Verb() == "coverage" && M.HasBlock) {
-        FCoverage = M.Block;
-        FHaveCoverage = true;
-    } else if (M.Verb() == "error") {
-        FNote("the program refused: " + At(1));
-        FRefused = true;
+    if (Error.empty()) {
+        std::visit(
+            [&](const auto& L) {
+                using T = std::decay_t<decltype(L)>;
+                if constexpr (std::is_same_v<T, live::THello>) {
+                    FProgram = L.Program;
+                    FPid = L.Pid;
+                } else if constexpr (std::is_same_v<T, live::TMachineLine>) {
+                    if (L.Active) FRunning.insert(L.Machine);
+                } else if constexpr (std::is_same_v<T, live::TReady>) {
+                    FReady = true;
+                } else if constexpr (std::is_same_v<T, live::TEnterLine>) {
+                    ++FEntered;
+                    FRunning.insert(L.Machine);
+                    FRunsEnded.erase(L.Machine);
+                    FTraceOut(live::TraceLine(live::RunEventOf(L)));
+                } else if constexpr (std::is_same_v<T, live::TPauseLine>) {
+                    FHeld = true;
+                    FTraceOut(live::TraceLine(live::RunEventOf(L)));
+                } else if constexpr (std::is_same_v<T, live::TEndedLine>) {
+                    // A single step halts the run without ending it.
+                    if (L.Reason != "single step") FRunsEnded.insert(L.Machine);
+                    FTraceOut(live::TraceLine(live::RunEventOf(L)));
+                } else if constexpr (std::is_same_v<T, live::TExceptionLine> || std::is_same_v<T, live::TDroppedLine>) {
+                    FTraceOut(live::TraceLine(live::RunEventOf(L)));
+                } else if constexpr (std::is_same_v<T, live::TCoverageBlock>) {
+                    FCoverage = L.Block;
+                    FHaveCoverage = true;
+                } else if constexpr (std::is_same_v<T, live::TErrorLine>) {
+                    FNote("the program refused: " + L.Text);
+                    FRefused = true;
+                }
+            },
+            Line);
     }
     if (OnMessage) OnMessage(M);
 }
@@ -283,12 +398,15 @@ std::vector<TLiveProgram> FindLivePrograms() {
 std::string LiveSocket(const std::string& Target, int WaitMs) {
     if (!AllDigits(Target)) return Target;
     const int Pid = std::stoi(Target);
-    // The program may be starting: its socket appears when it is ready.
+    // The program may be starting: its socket appears when it is ready. A
+    // program that has run for a while without one was not started live,
+    // and a pid that runs nothing has none to wait for.
     auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
     for (;;) {
         for (const TLiveProgram& P : FindLivePrograms())
             if (P.Pid == Pid) return P.Socket;
-        if (std::chrono::steady_clock::now() >= Until) return {};
+        const double Age = ProcessAge(Pid);
+        if (Age < 0 || Age > StartingSeconds || std::chrono::steady_clock::now() >= Until) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -369,7 +487,8 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
     }
     const std::string Path = LiveSocket(Target, 30000);
     if (Path.empty()) {
-        Errors << "statmach-designer: no program of pid " << Target << " is open to attach (started with --live or STATMACH_LIVE=1?)\n";
+        Errors << "statmach-designer: no program of pid " << Target
+               << " is open to attach (is it running, and started with --live or STATMACH_LIVE=1?)\n";
         return 1;
     }
     TLiveClient C([&](const std::string& Line) { Out << Line << std::endl; },
@@ -386,9 +505,10 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
                 continue;
             }
             if (S.Verb == "wait" && S.Argument == "ended") {
-                while (C.Next(M)) {
+                // The end of the machines' runs, or of the program.
+                while (!C.RunsEnded() && C.Next(M)) {
                 }
-                if (!C.Gone()) Fail("the program did not end");
+                if (!C.Gone() && !C.RunsEnded()) Fail("the program did not end");
                 continue;
             }
             if (S.Verb == "coverage") {
@@ -436,7 +556,7 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
         return 1;
     }
     if (!C.StopRecording()) return 1;
-    return C.Refused() || C.RecordLost() ? 1 : 0;
+    return C.Refused() || C.RecordLost() || C.Broken() ? 1 : 0;
 }
 
 } // namespace designer

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     bool RecordLost() const { return FRecordLost; }
 
     bool Gone() const { return FGone; }
+    // The program sent what cannot be read: said, and the attachment ends.
+    bool Broken() const { return FBroken; }
+    // Every machine seen running has ended its run (a single step is no end).
+    bool RunsEnded() const;
     const std::string& Fault() const { return FFault; }
     uint64_t Entered() const { return FEntered; }
     bool Held() const { return FHeld; }
@@ -81,7 +86,9 @@ public:
 private:
     bool Read(int TimeoutMs);
     void MarkGone();
+    void Break(const std::string& Fault);
     void Handle(const statmach::live::TMessage& M);
+    void Keep(const std::string& Line);
 
     std::function<void(const std::string&)> FTraceOut, FNote;
     int FFd = -1;
@@ -91,6 +98,9 @@ private:
     bool FReady = false;
     std::string FRecordPath;   // "" when not recording
     std::string FRecorded;
+    std::string FHeldCoverage;  // the last coverage line, recorded at the end
+    std::set<std::string> FRunning, FRunsEnded;  // machines, by FORM.MACHINE
+    bool FBroken = false;
     bool FRecordLost = false;
     bool FGone = false;
     bool FDetaching = false;

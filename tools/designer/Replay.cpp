@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/Exception.h"
 #include "Session.h"
@@ -18,104 +19,106 @@ using platform::Exception;
 using platform::Excerpt;
 using statmach::live::TMessage;
 
+namespace live = statmach::live;
+
 namespace {
 
-bool ParseCount(const std::string& S, uint64_t& N) {
-    if (S.empty() || S.size() > 19) return false;
-    auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), N);
-    return Ec == std::errc() && End == S.data() + S.size();
-}
-
-// The least number of fields of each line a recording may hold; events are
-// the ones with a time in their second field.
-struct TKnown {
-    const char* Verb;
-    size_t Fields;
-    bool Event;
-};
-const TKnown Known[] = {
-    {"hello", 5, false}, {"machine", 5, false},  {"ready", 1, false},    {"enter", 5, true},
-    {"left", 4, true},   {"request", 5, true},   {"exception", 5, true}, {"ended", 5, true},
-    {"pause", 4, true},  {"dropped", 2, false},  {"stream", 2, false},   {"coverage", 2, false},
-    {"ok", 2, false},    {"error", 2, false},    {"bye", 1, false},
-};
+bool ParseCount(const std::string& S, uint64_t& N) { return live::ReadCount(S, N); }
 
 [[noreturn]] void Fault(size_t Line, const std::string& Why) {
     throw Exception("line " + std::to_string(Line) + ": " + Why);
 }
 
-void Take(TRecording& R, const TMessage& M, size_t Line, uint64_t& LastTime, bool& HaveForm,
-          std::vector<std::pair<std::string, std::string>>& Requests) {
-    const TKnown* K = nullptr;
-    for (const TKnown& Each : Known)
-        if (M.Verb() == Each.Verb) K = &Each;
-    if (!K) Fault(Line, "'" + Excerpt(M.Verb(), 40) + "' is not a line of the live protocol");
-    if (M.Fields.size() < K->Fields)
-        Fault(Line, "'" + M.Verb() + "' needs " + std::to_string(K->Fields) + " fields, it has " + std::to_string(M.Fields.size()));
-    const auto& F = M.Fields;
-    uint64_t Time = 0;
-    if (K->Event) {
-        if (!ParseCount(F[1], Time)) Fault(Line, "the time of '" + M.Verb() + "' is not a count ('" + Excerpt(F[1], 40) + "')");
-        if (Time < LastTime) Fault(Line, "the time goes back (" + F[1] + " after " + std::to_string(LastTime) + ")");
-        LastTime = Time;
+// Reads a recording's lines into it, names kept once.
+class TRecordingReader {
+public:
+    explicit TRecordingReader(TRecording& R) : FR(R) { Intern({}); }
+
+    void Take(const TMessage& M, size_t Line) {
+        live::TProgramLine Parsed;
+        std::string Error = live::ReadProgramLine(M, Parsed);
+        if (!Error.empty()) Fault(Line, Error);
+        std::visit([&](const auto& L) { Take(L, Line); }, Parsed);
     }
-    const size_t Before = R.Events.size();
-    TReplayEvent E;
-    E.Line = Line;
-    E.Time = LastTime;
-    E.Kind = M.Verb();
-    if (M.Verb() == "hello") {
-        R.Program = F[3];
-        R.Pid = F[4];
-    } else if (M.Verb() == "machine") {
-        R.Start[F[2]] = F[3];  // named FORM.MACHINE already, as in the events
-    } else if (M.Verb() == "stream") {
-        if (!HaveForm) R.Form = M.Block;
-        HaveForm = true;
-    } else if (M.Verb() == "request") {
-        Requests.emplace_back(F[3], F[4]);
-    } else if (M.Verb() == "enter" || M.Verb() == "exception") {
-        E.Machine = F[2];
-        E.State = F[3];
-        E.Text = F[4];
-        R.Events.push_back(std::move(E));
-    } else if (M.Verb() == "ended") {
-        E.Machine = F[2];
-        E.Text = F[3];
-        E.State = F[4];
-        R.Events.push_back(std::move(E));
-    } else if (M.Verb() == "pause") {
-        E.Machine = F[2];
-        E.State = F[3];
-        R.Events.push_back(std::move(E));
-    } else if (M.Verb() == "dropped") {
-        uint64_t N = 0;
-        if (!ParseCount(F[1], N)) Fault(Line, "the count of 'dropped' is not a count ('" + Excerpt(F[1], 40) + "')");
-        E.Text = F[1];
-        R.Events.push_back(std::move(E));
+    void Finish() { FR.LastRequests = FR.Requests.size(); }
+    bool HaveForm() const { return FHaveForm; }
+
+private:
+    uint32_t Intern(const std::string& Name) {
+        auto [It, New] = FIndex.try_emplace(Name, static_cast<uint32_t>(FR.Names.size()));
+        if (New) FR.Names.push_back(Name);
+        return It->second;
     }
-    if (R.Events.size() > Before) {
-        R.Events.back().Requests = std::move(Requests);
-        Requests.clear();
+    void Time(uint64_t Time, size_t Line) {
+        if (Time < FLastTime) Fault(Line, "the time goes back (" + std::to_string(Time) + " after " + std::to_string(FLastTime) + ")");
+        FLastTime = Time;
     }
-}
+    void Moment(size_t Line, live::TRunEventKind Kind, const std::string& Machine, const std::string& State,
+                const std::string& Text) {
+        TReplayEvent E;
+        E.Line = static_cast<uint32_t>(Line);
+        E.Time = FLastTime;
+        E.Kind = Kind;
+        E.Machine = Intern(Machine);
+        E.State = Intern(State);
+        E.Text = Intern(Text);
+        E.Requests = static_cast<uint32_t>(FRequestsFrom);
+        FRequestsFrom = FR.Requests.size();
+        FR.Events.push_back(E);
+    }
+    void Take(const live::THello& L, size_t) {
+        FR.Program = L.Program;
+        FR.Pid = L.Pid;
+    }
+    void Take(const live::TMachineLine& L, size_t) { FR.Start[L.Machine] = L.State; }
+    void Take(const live::TStreamBlock& L, size_t Line) {
+        if (FHaveForm) return;
+        FR.Form = L.Block;
+        FR.FormLine = Line;
+        FHaveForm = true;
+    }
+    void Take(const live::TRequestLine& L, size_t Line) {
+        Time(L.Time, Line);
+        FR.Requests.emplace_back(Intern(L.From), Intern(L.To));
+    }
+    void Take(const live::TLeftLine& L, size_t Line) { Time(L.Time, Line); }
+    void Take(const live::TEnterLine& L, size_t Line) {
+        Time(L.Time, Line);
+        Moment(Line, live::reEnter, L.Machine, L.State, L.Caption);
+    }
+    void Take(const live::TExceptionLine& L, size_t Line) {
+        Time(L.Time, Line);
+        Moment(Line, live::reException, L.Machine, L.Node, L.Message);
+    }
+    void Take(const live::TEndedLine& L, size_t Line) {
+        Time(L.Time, Line);
+        Moment(Line, live::reEnded, L.Machine, L.State, L.Reason);
+    }
+    void Take(const live::TPauseLine& L, size_t Line) {
+        Time(L.Time, Line);
+        Moment(Line, live::rePause, L.Machine, L.State, {});
+    }
+    void Take(const live::TDroppedLine& L, size_t Line) { Moment(Line, live::reDropped, {}, {}, std::to_string(L.Count)); }
+    // Answers and the rest change nothing on the timeline.
+    template <class T> void Take(const T&, size_t) {}
+
+    TRecording& FR;
+    std::unordered_map<std::string, uint32_t> FIndex;
+    uint64_t FLastTime = 0;
+    bool FHaveForm = false;
+    size_t FRequestsFrom = 0;
+};
 
 } // namespace
 
-std::string TReplayEvent::TraceLine() const {
-    if (Kind == "enter") return "enter\t" + State + "\t" + Text;
-    if (Kind == "pause") return "pause\t" + State;
-    if (Kind == "ended") return "ended\t" + Text;
-    if (Kind == "exception") return "exception\t" + State + "\t" + Text;
-    return "dropped\t" + Text;
-}
+std::string TRecording::TraceLine(const TReplayEvent& E) const { return live::TraceLine(RunEvent(E)); }
 
 TRecording ReadRecording(std::string_view Text) {
     statmach::live::TMessageReader Reader;
     TRecording R;
-    uint64_t LastTime = 0;
-    bool HaveForm = false;
-    std::vector<std::pair<std::string, std::string>> Requests;  // not yet followed by a moment
+    TRecordingReader Into(R);
+    // One moment a line at most: room once, not grown by doubling.
+    R.Events.reserve(std::min<size_t>(static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')), size_t{1} << 26));
     size_t Line = 0;       // lines fed so far
     size_t Start = 1;      // the line where the next message begins
     size_t At = 0;
@@ -126,14 +129,14 @@ TRecording ReadRecording(std::string_view Text) {
         ++Line;
         if (!Reader.Feed(Text.data() + At, End - At)) Fault(Line, Reader.Error());
         At = End;
-        for (const TMessage& M : Reader.Messages()) Take(R, M, Start, LastTime, HaveForm, Requests);
+        for (const TMessage& M : Reader.Messages()) Into.Take(M, Start);
         if (!Reader.Messages().empty()) Start = Line + 1;
         Reader.Messages().clear();
     }
     if (!Reader.Finish()) Fault(Line, "the recording is cut off: " + Reader.Error());
-    R.LastRequests = std::move(Requests);
+    Into.Finish();
     if (Line == 0) throw Exception("the recording is empty");
-    if (!HaveForm) throw Exception("the recording holds no form (no 'stream' block in its " + std::to_string(Line) + " lines)");
+    if (!Into.HaveForm()) throw Exception("the recording holds no form (no 'stream' block in its " + std::to_string(Line) + " lines)");
     return R;
 }
 
@@ -150,16 +153,22 @@ TRecording LoadRecording(const std::string& Path) {
 
 TReplay::TReplay(TRecording Recording) : FRecording(std::move(Recording)) { Seek(0); }
 
-void TReplay::Apply(const TReplayEvent& E) {
-    for (const auto& Request : E.Requests) ++FRequested[Request];
-    if (E.Kind == "enter") {
-        FStates[E.Machine] = E.State;
-        ++FEntered[E.State];
+void TReplay::Apply(size_t I) {
+    const TReplayEvent& E = FRecording.Events[I];
+    auto [Begin, End] = FRecording.RequestsOf(I);
+    for (size_t R = Begin; R < End; ++R) {
+        const auto& [From, To] = FRecording.Requests[R];
+        ++FRequested[{FRecording.Name(From), FRecording.Name(To)}];
+    }
+    const std::string& State = FRecording.Name(E.State);
+    if (E.Kind == live::reEnter) {
+        FStates[FRecording.Name(E.Machine)] = State;
+        ++FEntered[State];
         FHeld.clear();
-    } else if (E.Kind == "pause") {
-        FHeld = E.State;
-    } else if (E.Kind == "ended") {
-        if (!E.State.empty()) FStates[E.Machine] = E.State;
+    } else if (E.Kind == live::rePause) {
+        FHeld = State;
+    } else if (E.Kind == live::reEnded) {
+        if (!State.empty()) FStates[FRecording.Name(E.Machine)] = State;
         FHeld.clear();
     }
 }
@@ -179,12 +188,10 @@ void TReplay::Seek(size_t N) {
 
 const TReplayEvent* TReplay::Step() {
     if (AtEnd()) return nullptr;
-    const TReplayEvent& E = FRecording.Events[FMoment++];
-    Apply(E);
-    // What was requested after the last moment counts once the end is reached.
-    if (AtEnd())
-        for (const auto& Request : FRecording.LastRequests) ++FRequested[Request];
-    return &E;
+    const size_t I = FMoment++;
+    Apply(I);
+    // (What was requested after the last moment is the last moment's.)
+    return &FRecording.Events[I];
 }
 
 uint64_t TReplay::Elapsed() const {
@@ -272,9 +279,9 @@ int PlayReplay(const std::string& Path, const std::string& Script, std::ostream&
         TReplay& R = Session ? *Session->Replay() : *Own;
         for (const TStep& S : Steps) {
             if (S.Verb == "play") {
-                while (const TReplayEvent* E = R.Step()) Out << E->TraceLine() << '\n';
+                while (const TReplayEvent* E = R.Step()) Out << R.Recording().TraceLine(*E) << '\n';
             } else if (S.Verb == "step") {
-                if (const TReplayEvent* E = R.Step()) Out << E->TraceLine() << '\n';
+                if (const TReplayEvent* E = R.Step()) Out << R.Recording().TraceLine(*E) << '\n';
                 else Out << "ended\tthe recording has ended\n";
             } else if (S.Verb == "seek") {
                 if (S.Count > R.Moments()) {

@@ -14,31 +14,49 @@
 #include <utility>
 #include <vector>
 
+#include "statmach/live/RunTrace.h"
+
 namespace designer {
 
-// One moment of a recorded run.
+// One moment of a recorded run. Small, as a recording holds millions: its
+// names are kept once in the recording (TRecording::Name).
 struct TReplayEvent {
-    size_t Line = 0;     // its line in the recording
-    uint64_t Time = 0;   // microseconds of the program's monotonic clock
-    std::string Kind;    // enter, pause, ended, exception or dropped
-    std::string Machine; // FORM.MACHINE (none for dropped)
-    std::string State;   // entered, held before, or where the run ended
-    std::string Text;    // the caption, the reason it ended, the exception's message, the count lost
-    // The transitions requested (from, to) since the moment before: they
-    // count as taken when this moment is played.
-    std::vector<std::pair<std::string, std::string>> Requests;
-    // The trace line of Run mode it stands for.
-    std::string TraceLine() const;
+    uint64_t Time = 0;      // microseconds of the program's monotonic clock
+    uint32_t Line = 0;      // its line in the recording
+    uint32_t Machine = 0;   // FORM.MACHINE (none for dropped)
+    uint32_t State = 0;     // entered, held before, where the run ended, where an exception was routed
+    uint32_t Text = 0;      // the caption, the reason it ended, the exception's message, the count lost
+    // The transitions requested since the moment before, from here to the
+    // next moment's in TRecording::Requests: they count as taken when this
+    // moment is played.
+    uint32_t Requests = 0;
+    statmach::live::TRunEventKind Kind = statmach::live::reEnter;  // enter, pause, ended, exception or dropped
 };
 
 struct TRecording {
     std::string Program, Pid;
-    std::string Form;  // the form as the program had it, in the text form format
+    std::string Form;     // the form as the program had it, in the text form format
+    size_t FormLine = 0;  // the line of its stream block
     // Each machine's state when the recording began.
     std::map<std::string, std::string> Start;
     std::vector<TReplayEvent> Events;
-    // Transitions requested after the last event (counted at the end).
-    std::vector<std::pair<std::string, std::string>> LastRequests;
+    // Every name and text the events use, each once.
+    std::vector<std::string> Names;
+    // Transitions requested (from, to), as indices into Names, in order; the
+    // ones after the last event are counted at the end.
+    std::vector<std::pair<uint32_t, uint32_t>> Requests;
+
+    const std::string& Name(uint32_t I) const { return Names[I]; }
+    // Event I's requests: [begin, end) in Requests.
+    std::pair<size_t, size_t> RequestsOf(size_t I) const {
+        return {Events[I].Requests, I + 1 < Events.size() ? Events[I + 1].Requests : LastRequests};
+    }
+    size_t LastRequests = 0;  // where the requests after the last event begin
+    statmach::live::TRunEvent RunEvent(const TReplayEvent& E) const {
+        return {E.Kind, Names[E.State], Names[E.Text]};
+    }
+    // The trace line of Run mode an event stands for.
+    std::string TraceLine(const TReplayEvent& E) const;
 };
 
 // Reads a recording. Anything that is not one, a damaged line or one cut off
@@ -72,7 +90,7 @@ public:
     uint64_t Elapsed() const;
 
 private:
-    void Apply(const TReplayEvent& E);
+    void Apply(size_t Event);
     TRecording FRecording;
     size_t FMoment = 0;
     std::map<std::string, std::string> FStates;

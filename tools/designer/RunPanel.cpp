@@ -8,10 +8,17 @@
 #include "Panels.h"
 #include "Replay.h"
 #include "Simulation.h"
+#include "statmach/live/RunTrace.h"
 
 namespace designer {
 
 using namespace platform;
+
+// "Name (Caption)", or the name alone when the state has no caption.
+static std::string StateText(const statmach::TStateControl* State) {
+    const std::string Caption = State->Label();
+    return Caption == State->Name() ? State->Name() : State->Name() + " (" + Caption + ")";
+}
 
 // The live view's controls: the program's state, Pause / Step / Continue,
 // Detach, and its trace.
@@ -21,11 +28,14 @@ static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, boo
     ImGui::Begin("Live");
     ImGui::Text("%s, pid %s", Live.Program().c_str(), Live.Pid().c_str());
     const bool Gone = Live.Gone();
-    ImGui::BeginDisabled(Gone || Live.Held());
+    // The run as the program's lines said it: held, running, or ended (the
+    // program may run on after its machine's run has ended).
+    const TRunStatus Status = Gone ? rsEnded : Sim.Status();
+    ImGui::BeginDisabled(Status != rsRunning);
     if (ImGui::Button("Pause")) Guarded(Session, [&] { Live.Command("pause"); });
     ImGui::EndDisabled();
     ImGui::SameLine();
-    ImGui::BeginDisabled(Gone || !Live.Held());
+    ImGui::BeginDisabled(Status != rsPaused);
     if (ImGui::Button("Step")) Guarded(Session, [&] { Live.Command("step"); });
     ImGui::SameLine();
     if (ImGui::Button("Continue")) Guarded(Session, [&] { Live.Command("continue"); });
@@ -61,9 +71,9 @@ static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, boo
         ImGui::EndDisabled();
     }
     ImGui::Separator();
-    ImGui::Text("%s", Gone ? "Ended" : Live.Held() ? "Paused" : "Running");
+    ImGui::Text("%s", Status == rsEnded ? "Ended" : Status == rsPaused ? "Paused" : "Running");
     if (statmach::TStateMachine* M = Sim.Machine(); M && M->State())
-        ImGui::Text("Current state: %s (%s)", M->State()->Name().c_str(), M->State()->GetHint().c_str());
+        ImGui::Text("Current state: %s", StateText(M->State()).c_str());
     ImGui::Separator();
     ImGui::Checkbox("Follow", &Follow);
     ImGui::BeginChild("Trace", ImVec2(0, 0), true);
@@ -97,9 +107,10 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
             const TReplayEvent* E = Replay.Step();
             Moved = true;
             // A breakpoint holds the play where the state is entered, as Run mode holds the run.
-            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == "enter" && Sim->HasBreakpoint(E->State)) {
+            const std::string& State = R.Name(E->State);
+            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == statmach::live::reEnter && Sim->HasBreakpoint(State)) {
                 FPlaying = false;
-                FSession.Note("stopped\t" + E->State);
+                FSession.Note("stopped\t" + State);
             }
         }
         if (Replay.AtEnd()) FPlaying = false;
@@ -159,7 +170,7 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
     Clip.Begin(static_cast<int>(Replay.Moment()));
     while (Clip.Step())
         for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
-            std::string Line = R.Events[static_cast<size_t>(I)].TraceLine();
+            std::string Line = R.TraceLine(R.Events[static_cast<size_t>(I)]);
             std::replace(Line.begin(), Line.end(), '\t', ' ');
             ImGui::TextUnformatted(Line.c_str());
         }
@@ -208,7 +219,7 @@ void TRunPanel::Draw() {
     static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
     ImGui::Text("%s", Words[Status]);
     if (statmach::TStateMachine* M = Sim->Machine(); M && M->State()) {
-        ImGui::Text("Current state: %s (%s)", M->State()->Name().c_str(), M->State()->GetHint().c_str());
+        ImGui::Text("Current state: %s", StateText(M->State()).c_str());
         std::string Events = Sim->EventNames(M->State());
         if (!Events.empty()) ImGui::TextWrapped("Code here: %s", Events.c_str());
     }

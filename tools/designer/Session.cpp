@@ -17,6 +17,7 @@
 #include "Attach.h"
 #include "Replay.h"
 #include "Simulation.h"
+#include "statmach/live/Protocol.h"
 #include "Wiring.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
@@ -231,6 +232,20 @@ void TSession::Design() {
     FForm->Invalidate();
 }
 
+namespace {
+
+// Connectors as the program counts them: each drawn from one state to the other.
+void CountRequest(TComponent* Form, statmach::TCoverage& C, const std::string& FromName, const std::string& ToName,
+                  uint64_t Times) {
+    auto* From = dynamic_cast<statmach::TStateControl*>(Form->FindComponent(FromName));
+    auto* To = dynamic_cast<statmach::TStateControl*>(Form->FindComponent(ToName));
+    statmach::TCoverageObserver Once;
+    Once.TransitionRequested(nullptr, From, To);
+    for (const auto& [Key, One] : Once.Coverage().Connectors) C.Connectors[Key] += One * Times;
+}
+
+} // namespace
+
 void TSession::AttachLive(const std::string& Target) {
     const std::string Path = LiveSocket(Target, 2000);
     if (Path.empty()) throw Exception("no program of pid " + Target + " is open to attach");
@@ -250,33 +265,67 @@ void TSession::AttachLive(const std::string& Target) {
     Run();
     FSimulation->SetLive(true);
     FSimulation->SetStatus(Client->Held() ? rsPaused : rsRunning);
+    // The picture follows the program's lines as the trace does: the
+    // highlight moves with each state entered or held before, and the
+    // coverage is the program's last total plus what its events since
+    // counted (they come in order, so the sum is the program's own).
     Client->OnMessage = [this](const statmach::live::TMessage& M) {
+        namespace live = statmach::live;
         if (!FSimulation) return;
-        if (M.Verb() == "enter" && M.Fields.size() > 3) {
-            FSimulation->ShowEntered(M.Fields[3]);
+        live::TProgramLine Line;
+        if (!live::ReadProgramLine(M, Line).empty()) return;
+        statmach::TCoverage& C = FSimulation->Coverage();
+        if (auto* Enter = std::get_if<live::TEnterLine>(&Line)) {
+            FSimulation->ShowEntered(Enter->State);
             FSimulation->SetStatus(rsRunning);
-        } else if (M.Verb() == "pause") {
+            ++C.States[Enter->State];
+            FLiveCoverageChanged = true;
+        } else if (auto* Request = std::get_if<live::TRequestLine>(&Line)) {
+            CountRequest(FSimulation->Form(), C, Request->From, Request->To, 1);
+            FLiveCoverageChanged = true;
+        } else if (auto* Pause = std::get_if<live::TPauseLine>(&Line)) {
+            // The program shows the state it holds before, highlighted.
+            FSimulation->ShowEntered(Pause->State);
             FSimulation->SetStatus(rsPaused);
-        } else if (M.Verb() == "coverage" && M.HasBlock) {
+        } else if (auto* Ended = std::get_if<live::TEndedLine>(&Line)) {
+            if (Ended->Reason != "single step") FSimulation->SetStatus(rsEnded);
+        } else if (std::get_if<live::TDroppedLine>(&Line)) {
+            FLiveCoverageAsked = 0;  // events were lost: the total is asked for again
+        } else if (auto* Coverage = std::get_if<live::TCoverageBlock>(&Line)) {
             try {
-                FSimulation->Coverage() = statmach::TCoverage::Read(M.Block);
+                C = statmach::TCoverage::Read(Coverage->Block);
+                FLiveCoverageChanged = true;
             } catch (const Exception&) {
             }
         }
     };
     FLive = std::move(Client);
+    FLive->Send("coverage");
+    FLiveCoverageAsked = 1;
     FCoverageShown = true;
 }
 
-void TSession::PollLive(uint64_t NowMs) {
+bool TSession::ToggleBreakpoint(const std::string& State) {
+    if (!FSimulation) return false;
+    FSimulation->ToggleBreakpoint(State);
+    const bool Set = FSimulation->HasBreakpoint(State);
+    if (FLive && !FLive->Gone()) FLive->Command(Set ? "break" : "clear", State);
+    Trace(std::string(Set ? "break\t" : "unbreak\t") + State);
+    return Set;
+}
+
+void TSession::PollLive(uint64_t) {
     if (!FLive || !FSimulation) return;
     const bool Was = !FLive->Gone();
     FLive->Poll();
     if (Was && FLive->Gone()) FSimulation->SetStatus(rsEnded);
-    if (!FLive->Gone() && NowMs - FLiveCoverageAsked >= 500) {
-        FLiveCoverageAsked = NowMs;
+    if (!FLive->Gone() && FLiveCoverageAsked == 0) {
+        FLiveCoverageAsked = 1;
         FLive->Send("coverage");
     }
+    // Coverage marks connectors and states that no highlight repaints.
+    if (FLiveCoverageChanged) FSimulation->Form()->Invalidate();
+    FLiveCoverageChanged = false;
 }
 
 void TSession::DetachLive() {
@@ -295,7 +344,13 @@ void TSession::OpenReplay(const std::string& Path) {
     const TRecording& R = Replay->Recording();
     // The window's title takes what follows the last '/': the recording's own name.
     const std::string Name = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
-    OpenData(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
+    try {
+        OpenData(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
+    } catch (const Exception& E) {
+        // The form's own lines count from the recording's stream block.
+        throw Exception(Excerpt(Path, 200) + ": the recorded form (from line " + std::to_string(R.FormLine + 1) +
+                        ") cannot be read: " + E.Message());
+    }
     Run();
     FSimulation->SetLive(true);  // the recording moves the highlight, nothing runs
     FReplay = std::move(Replay);
@@ -310,14 +365,8 @@ void TSession::ShowReplayMoment() {
     C.States.clear();
     C.Connectors.clear();
     for (const auto& [State, Times] : FReplay->Entered()) C.States[State] = Times;
-    // Connectors as the program counts them: each drawn from one state to the other.
-    for (const auto& [Request, Times] : FReplay->Requested()) {
-        auto* From = dynamic_cast<statmach::TStateControl*>(FSimulation->Form()->FindComponent(Request.first));
-        auto* To = dynamic_cast<statmach::TStateControl*>(FSimulation->Form()->FindComponent(Request.second));
-        statmach::TCoverageObserver Once;
-        Once.TransitionRequested(nullptr, From, To);
-        for (const auto& [Key, One] : Once.Coverage().Connectors) C.Connectors[Key] += One * Times;
-    }
+    for (const auto& [Request, Times] : FReplay->Requested())
+        CountRequest(FSimulation->Form(), C, Request.first, Request.second, Times);
     FSimulation->SetStatus(FReplay->AtEnd() ? rsEnded : !FReplay->Held().empty() ? rsPaused : rsRunning);
     FForm->Invalidate();
 }

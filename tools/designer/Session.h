@@ -107,6 +107,12 @@ public:
     // Back to design: the simulation goes, its coverage stays shown.
     void Design();
 
+    // Sets or clears the breakpoint on State in whatever run is shown: the
+    // simulation's, the attached program's (told at once) or the replay's
+    // (its play stops there); traced. True when it is set now; false (and
+    // nothing done) in design mode.
+    bool ToggleBreakpoint(const std::string& State);
+
     // ---- a running program, watched
     // Attaches to the program at Target (a pid or a socket's path), opens its
     // form as it is now and shows it read-only in Run mode, following the
@@ -185,7 +191,8 @@ private:
     std::unique_ptr<TSimulation> FSimulation;
     std::unique_ptr<TLiveClient> FLive;
     std::unique_ptr<TReplay> FReplay;
-    uint64_t FLiveCoverageAsked = 0;
+    uint64_t FLiveCoverageAsked = 0;  // 0: the program's coverage is to be asked for
+    bool FLiveCoverageChanged = false;
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
     // Bumped by every change of the form and every component freed.

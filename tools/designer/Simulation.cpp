@@ -4,11 +4,13 @@
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/Filer.h"
+#include "statmach/live/RunTrace.h"
 
 namespace designer {
 
 using namespace platform;
 using namespace statmach;
+namespace live = statmach::live;
 
 TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDesigned(Designed), FStored(Stored) {
     const std::string Stream = WriteComponentToBinary(Designed, &FStored);
@@ -38,6 +40,8 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
         M->SetVisible(true);
         M->SetActive(false);
     }
+    // A form without a machine covers nothing, and says so by its name.
+    FCoverage.Coverage().FormName = FForm->Name();
     if (FMachine) {
         FInitial = FMachine->State();
         FMachine->AddObserver(this);
@@ -51,7 +55,7 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
         if (auto* B = dynamic_cast<TStateBoolean*>(FForm->Components(I)))
             B->OnEnterState = [this](TStateBoolean* Sender, bool& Result) {
                 if (FHaveAnswer) Result = FAnswer;  // else: the default, as it came in
-                Say("answer\t" + Sender->Name() + "\t" + (Result ? "yes" : "no"));
+                Say(live::TraceLine({live::reAnswer, Sender->Name(), Result ? "yes" : "no"}));
                 FHaveAnswer = false;
             };
     // What escapes a step (a request the machine does not route) ends the run
@@ -79,12 +83,12 @@ void TSimulation::Say(const std::string& Line) {
 void TSimulation::End(const std::string& Why) {
     FStatus = rsEnded;
     if (FMachine) FMachine->SetActive(false);
-    Say("ended\t" + TraceField(Why));
+    Say(live::TraceLine({live::reEnded, {}, Why}));
 }
 
 void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
     ++FEntered;
-    Say("enter\t" + State->Name() + "\t" + TraceField(State->Label()));
+    Say(live::TraceLine({live::reEnter, State->Name(), State->Label()}));
 }
 
 void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
@@ -113,7 +117,7 @@ void TSimulation::Stop() {
     if (FStatus != rsRunning && FStatus != rsAsking) return;
     FStatus = rsPaused;
     FAsking.clear();
-    Say("ended\tstopped");
+    Say(live::TraceLine({live::reEnded, {}, "stopped"}));
 }
 
 bool TSimulation::Continue() {
@@ -169,14 +173,14 @@ int TSimulation::Tick(uint64_t NowMs, int Limit) {
         }
         if (!FPassBreakpoint && HasBreakpoint(Next->Name())) {
             FStatus = rsPaused;
-            Say("pause\t" + Next->Name());
+            Say(live::TraceLine({live::rePause, Next->Name(), {}}));
             break;
         }
         FPassBreakpoint = false;
         if (dynamic_cast<TStateBoolean*>(Next) && !AnswerWithDefaults && !FHaveAnswer) {
             FStatus = rsAsking;
             FAsking = Next->Name();
-            Say("ask\t" + Next->Name());
+            Say(live::TraceLine({live::reAsk, Next->Name(), {}}));
             break;
         }
         // One state: entered, its transition requested, the engine halts

@@ -1,0 +1,41 @@
+#pragma once
+// The trace of a run, one line per event, as every program writes it: the
+// demo's --trace, the designer's Run mode, a live attach and a replay. Fields
+// are separated by tabs; text fields follow the trace's field rule
+// (platform::TraceField), so a caption or message never breaks its line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "statmach/live/Protocol.h"
+
+namespace statmach::live {
+
+enum TRunEventKind {
+    reEnter,      // State entered; Text its caption
+    rePause,      // held before State
+    reEnded,      // the run ended; Text why
+    reException,  // routed at State (a node, or "nil"); Text the message
+    reDropped,    // Text events were lost
+    reAsk,        // the decision State waits for an answer
+    reAnswer,     // the decision State was answered; Text yes or no
+};
+
+struct TRunEvent {
+    TRunEventKind Kind = reEnter;
+    std::string State;
+    std::string Text;
+};
+
+// The trace line of an event, without its line break.
+std::string TraceLine(const TRunEvent& Event);
+
+// The run events a program's live lines stand for.
+TRunEvent RunEventOf(const TEnterLine& Line);
+TRunEvent RunEventOf(const TPauseLine& Line);
+TRunEvent RunEventOf(const TEndedLine& Line);
+TRunEvent RunEventOf(const TExceptionLine& Line);
+TRunEvent RunEventOf(const TDroppedLine& Line);
+
+} // namespace statmach::live
