@@ -13,50 +13,65 @@
 
 using namespace platform;
 
-bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::string& Error) {
-    std::stringstream In(Text);
-    std::string Item;
-    while (std::getline(In, Item, ',')) {
-        std::string Name = Item, Argument;
-        size_t Colon = Item.find(':');
-        if (Colon != std::string::npos) {
-            Name = Item.substr(0, Colon);
-            Argument = Item.substr(Colon + 1);
-        }
-        TAction A{TAction::akStart, Argument, 0, Item};
-        bool NeedsArgument = false;
-        if (Name == "start") A.Kind = TAction::akStart;
-        else if (Name == "continue") A.Kind = TAction::akContinue;
-        else if (Name == "stop") A.Kind = TAction::akStop;
-        else if (Name == "idle") A.Kind = TAction::akIdle;
-        else if (Name == "close") A.Kind = TAction::akClose;
-        else if (Name == "tick") A.Kind = TAction::akTick, NeedsArgument = true;
-        else if (Name == "untick") A.Kind = TAction::akUntick, NeedsArgument = true;
-        else if (Name == "snapshot") A.Kind = TAction::akSnapshot, NeedsArgument = true;
-        else if (Name == "wait") {
-            A.Kind = TAction::akWait;
-            NeedsArgument = true;
-            char* End = nullptr;
-            long N = std::strtol(Argument.c_str(), &End, 10);
-            if (Argument.empty() || *End || N < 0 || N > 1000000000) {
-                Error = "wait needs a count of states, as in wait:20 (got '" + Excerpt(Item) + "')";
-                return false;
-            }
-            A.Count = static_cast<int32_t>(N);
-        } else {
-            Error = "unknown action '" + Excerpt(Item) + "' (start, continue, stop, tick:NAME, untick:NAME, wait:N, idle, snapshot:FILE.png, close)";
-            return false;
-        }
-        if (NeedsArgument && Argument.empty()) {
-            Error = "the action '" + Excerpt(Name) + "' needs an argument, as in " + Excerpt(Name) + ":...";
-            return false;
-        }
-        if (!NeedsArgument && Colon != std::string::npos) {
-            Error = "the action '" + Excerpt(Name) + "' takes no argument (got '" + Excerpt(Item) + "')";
-            return false;
-        }
-        Actions.push_back(A);
+struct TPlayer::TVerbs {
+    using TOutcome = script::TOutcome;
+    static TOutcome Start(TPlayer& P, const TAction&) { return P.Press(P.FForm->Button1); }
+    static TOutcome Continue(TPlayer& P, const TAction&) { return P.Press(P.FForm->Button2); }
+    static TOutcome Stop(TPlayer& P, const TAction&) { return P.Press(P.FForm->Button3); }
+    static TOutcome Tick(TPlayer& P, const TAction& A) {
+        TCheckBox* Box = P.CheckBox(A.Args[0]);
+        if (!Box) script::Refuse("there is no check box of that caption");
+        if (Box->Checked() != (A.Verb == "tick")) P.Click(Box);
+        return script::soDone;
     }
+    static TOutcome Wait(TPlayer& P, const TAction& A) {
+        P.FWaiting = true;
+        P.FWaitUntil = P.FEntered + A.Count;
+        return script::soDone;
+    }
+    static TOutcome Idle(TPlayer& P, const TAction&) {
+        P.FWaiting = true;
+        return script::soDone;
+    }
+    static TOutcome Snapshot(TPlayer& P, const TAction& A) {
+        Application->PaintDirtyForms();
+        SavePng(*P.FForm->Surface(), A.Args[0]);  // raises when the picture could not be written
+        return script::soDone;
+    }
+    static TOutcome Close(TPlayer& P, const TAction&) {
+        P.Close();
+        return script::soClose;
+    }
+};
+
+namespace {
+
+using script::akCount;
+using script::akNone;
+using script::akText;
+
+const script::TVerb<TPlayer> Verbs[] = {
+    {{"start", {}, "clicks Start"}, TPlayer::TVerbs::Start},
+    {{"continue", {}, "clicks Continue"}, TPlayer::TVerbs::Continue},
+    {{"stop", {}, "clicks Stop"}, TPlayer::TVerbs::Stop},
+    {{"tick", {akText, "NAME"}, "ticks the check box of caption NAME (refused when there is none)"}, TPlayer::TVerbs::Tick},
+    {{"untick", {akText, "NAME"}, "unticks it"}, TPlayer::TVerbs::Tick},
+    {{"wait", {akCount, "N", 0, 0, 0, 1000000000}, "waits until N more states were entered, or the machine stops"},
+     TPlayer::TVerbs::Wait},
+    {{"idle", {}, "waits until the machine stops"}, TPlayer::TVerbs::Idle},
+    {{"snapshot", {akText, "FILE.png"}, "writes the form's picture to FILE.png (the play ends when it cannot)"},
+     TPlayer::TVerbs::Snapshot, script::raFailed},
+    {{"close", {}, "closes the form; the program ends"}, TPlayer::TVerbs::Close},
+};
+
+const script::TLanguage Language{"ACTIONS (--play), comma-separated:", " (see --help)", 24};
+
+} // namespace
+
+std::string PlayHelp() { return script::Help(Verbs, Language); }
+
+bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::string& Error) {
+    if (!script::Parse(Verbs, Language, Text, Actions, Error)) return false;
     if (Actions.empty()) {
         Error = "no actions to play";
         return false;
@@ -73,6 +88,11 @@ TPlayer::TPlayer(TFormDemo* Form, std::vector<TAction> Actions) : FForm(Form), F
 TPlayer::~TPlayer() {
     Application->OnMessageHandled = nullptr;
     Application->OnIdle = nullptr;
+}
+
+script::TOutcome TPlayer::Press(TButton* Button) {
+    Click(Button);
+    return script::soDone;
 }
 
 void TPlayer::Click(TControl* Control) {
@@ -92,7 +112,7 @@ bool TPlayer::Ready() {
     if (!FWaiting) return true;
     const TAction& A = FActions[FNext - 1];
     bool Idle = !FForm->StateMachine1->Active();
-    if (A.Kind == TAction::akIdle ? Idle : (FEntered >= FWaitUntil || Idle)) {
+    if (A.Verb == "idle" ? Idle : (FEntered >= FWaitUntil || Idle)) {
         FWaiting = false;
         return true;
     }
@@ -107,48 +127,21 @@ void TPlayer::Step() {
             return;
         }
         const TAction& A = FActions[FNext++];
-        try {
-            Do(A);
-        } catch (const Exception& E) {
-            // Said at once, among the trace's lines.
-            FRefusals.push_back("action " + std::to_string(FNext) + " (" + Excerpt(A.Text) + "): " + E.Message());
-            std::cerr << "statmach-demo: " << FRefusals.back() << std::endl;
-            if (A.Kind != TAction::akSnapshot) continue;
-            Close();
-            return;
-        }
-        if (A.Kind == TAction::akClose) return;
+        const script::TResult R = script::Perform(Verbs, *this, A);
+        if (R.Outcome == script::soClose) return;
+        if (R.Outcome == script::soDone) continue;
+        // Said at once, among the trace's lines.
+        FRefusals.push_back("action " + std::to_string(FNext) + " (" + Excerpt(A.Text) + "): " + R.Why);
+        std::cerr << "statmach-demo: " << FRefusals.back() << std::endl;
+        if (R.Outcome == script::soRefused) continue;
+        Close();
+        return;
     }
 }
 
 void TPlayer::Close() {
     FClosing = true;
     dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()).CloseWindow(FForm);
-}
-
-void TPlayer::Do(const TAction& A) {
-    switch (A.Kind) {
-    case TAction::akStart: Click(FForm->Button1); break;
-    case TAction::akContinue: Click(FForm->Button2); break;
-    case TAction::akStop: Click(FForm->Button3); break;
-    case TAction::akTick:
-    case TAction::akUntick: {
-        TCheckBox* Box = CheckBox(A.Argument);
-        if (!Box) throw Exception("there is no check box of that caption");
-        if (Box->Checked() != (A.Kind == TAction::akTick)) Click(Box);
-        break;
-    }
-    case TAction::akWait:
-        FWaiting = true;
-        FWaitUntil = FEntered + static_cast<uint64_t>(A.Count);
-        break;
-    case TAction::akIdle: FWaiting = true; break;
-    case TAction::akSnapshot:
-        Application->PaintDirtyForms();
-        SavePng(*FForm->Surface(), A.Argument);  // raises when the picture could not be written
-        break;
-    case TAction::akClose: Close(); break;
-    }
 }
 
 TTracer::TTracer(TFormDemo* Form, std::ostream& Out) : FForm(Form), FOut(Out) {

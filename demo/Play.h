@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "script/Script.h"
 
-struct TAction {
-    enum TKind { akStart, akContinue, akStop, akTick, akUntick, akWait, akIdle, akSnapshot, akClose } Kind;
-    std::string Argument;  // a caption, a file name
-    int32_t Count = 0;     // wait:N
-    std::string Text;      // as the script wrote it, for messages
-};
+// start, tick:Caption, wait:20, snapshot:a.png ...: Args holds what follows
+// the colon, Count a wait's number of states.
+using TAction = script::TStep;
 
 // Reads "start,wait:20,snapshot:a.png,close"; false with the fault in Error.
 bool ParseActions(const std::string& Text, std::vector<TAction>& Actions, std::string& Error);
+
+// What --help says of the actions.
+std::string PlayHelp();
 
 // Plays the actions on the form: each waits until the input it sent has been
 // handled (and wait/idle until their condition holds) before the next.
@@ -33,12 +34,15 @@ public:
     // nothing after it runs), as a failed save ends the designer's.
     const std::vector<std::string>& Refusals() const { return FRefusals; }
 
+    struct TVerbs;  // the script's actions (Play.cpp), which reach into the player
+    friend struct TVerbs;
+
 private:
     void Close();
-    void Do(const TAction& A);
     void Step();
     bool Ready();
     void Click(platform::TControl* Control);
+    script::TOutcome Press(platform::TButton* Button);
     platform::TCheckBox* CheckBox(const std::string& Caption) const;
 
     TFormDemo* FForm;

@@ -23,8 +23,8 @@ namespace {
 const char* const Usage =
     "usage: statmach-demo [--headless] [--play ACTIONS] [--trace] [--fast]\n"
     "  --headless        no window, even when a display is there\n"
-    "  --play ACTIONS    (headless) comma-separated: start, continue, stop, tick:NAME, untick:NAME,\n"
-    "                    wait:N, idle, snapshot:FILE.png, close\n"
+    "  --play ACTIONS    (headless) the actions below, comma-separated: start, continue, stop, tick:NAME,\n"
+    "                    untick:NAME, wait:N, idle, snapshot:FILE.png, close\n"
     "  --trace           one line per state entered, exception and message box on standard output\n"
     "  --fast            the demo's pauses take no time\n"
     "  --coverage FILE   count the states entered and connectors taken, saved to FILE at the end\n"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     std::string Error;
     if (!Parse(argc, argv, Options, Error)) {
         if (!Error.empty()) std::cerr << "statmach-demo: " << Error << '\n';
-        std::cerr << Usage;
+        std::cerr << Usage << PlayHelp();
         return Error.empty() ? 0 : 2;
     }
     // The one place that chooses the window system.

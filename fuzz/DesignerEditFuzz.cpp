@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Check.h"
+#include "EditPromises.h"
 #include "Play.h"
 #include "Session.h"
 #include "platform/Application.h"

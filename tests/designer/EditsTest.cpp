@@ -19,6 +19,7 @@
 #include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "common/TestSupport.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ TRun Play(const std::string& Actions, const std::string& File = "") {
     return testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --trace --play \"" + Actions + "\" " + File);
 }
 
-std::string ReadFile(const std::string& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 bool Has(const Strings& Lines, const std::string& Line) { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); }
 

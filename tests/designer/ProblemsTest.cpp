@@ -16,6 +16,7 @@
 #include "Simulation.h"
 #include "common/CheckCases.h"
 #include "common/Programs.h"
+#include "common/TestSupport.h"
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Graphics/Png.h"
@@ -55,37 +56,9 @@ end
 )";
 
 // Ask has no false branch and Link1 leads nowhere: two errors, a warning.
-const std::string Broken = R"(object Bad: TForm
-  object Machine: TStateMachine
-    Width = 300
-    Height = 200
-    object Start: TStateStart
-      Left = 10
-      Top = 10
-      DefaultTransition = Ask
-    end
-    object Ask: TStateBoolean
-      Left = 100
-      Top = 10
-      TrueState = Done
-      DefaultState = False
-    end
-    object Done: TStateStop
-      Left = 190
-      Top = 10
-    end
-    object Link1: TStateLink
-      Left = 100
-      Top = 120
-    end
-  end
-end
-)";
+const std::string Broken = testing_support::ReadFile(std::string(STATMACH_TEST_DATA) + "/designer/broken-branch-and-link.dfm");
 
-std::string ReadFile(const std::string& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 // The trace lines that begin with one of Prefixes, in order.
 Strings Only(const Strings& Lines, const Strings& Prefixes) {
@@ -324,17 +297,7 @@ namespace {
 using namespace platform;
 using namespace statmach;
 
-class SimulatedProblems : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
-        Application->Reset();
-    }
-    void TearDown() override {
-        Application->ProcessMessages();
-        Application->Reset();
-    }
-};
+using SimulatedProblems = platform::testing::AppTest;
 
 // The state From's own references lead to: where a run goes from it without code.
 bool Leads(TStateControl* From, TStateControl* To) {

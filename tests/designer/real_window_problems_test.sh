@@ -12,33 +12,7 @@ source "$(dirname "$0")/../common/virtual_display.sh"
 start_virtual_display 1280x800x24
 
 # Ask has no false branch, Link1 leads nowhere.
-cat >"$WORK/bad.dfm" <<'FORM'
-object Bad: TForm
-  object Machine: TStateMachine
-    Width = 300
-    Height = 200
-    object Start: TStateStart
-      Left = 10
-      Top = 10
-      DefaultTransition = Ask
-    end
-    object Ask: TStateBoolean
-      Left = 100
-      Top = 10
-      TrueState = Done
-      DefaultState = False
-    end
-    object Done: TStateStop
-      Left = 190
-      Top = 10
-    end
-    object Link1: TStateLink
-      Left = 100
-      Top = 120
-    end
-  end
-end
-FORM
+cp "$(dirname "$0")/../data/designer/broken-branch-and-link.dfm" "$WORK/bad.dfm"
 origin_known() { grep -q "^origin" "$WORK/out"; }
 start_window "statmach-designer" origin_known "$DESIGNER" --trace --screenshot "$WORK/shot.png" "$WORK/bad.dfm"
 read -r _ OX OY < <(grep "^origin" "$WORK/out" | tail -n 1)

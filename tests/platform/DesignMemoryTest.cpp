@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
 #include "platform/Encoding.h"

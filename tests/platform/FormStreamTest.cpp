@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "common/Hex.h"
+#include "common/TestSupport.h"
 #include "platform/Stream/FormData.h"
 
 using namespace platform;
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 fs::path Corpus() { return fs::path(STATMACH_CORPUS_DIR); }
 

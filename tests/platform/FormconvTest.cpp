@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/TestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,10 +34,7 @@ TRun Formconv(const std::string& Args) {
     return R;
 }
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 class FormconvTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "platform/Application.h"
 #include "platform/Controls/Control.h"
 #include "platform/Controls/Form.h"

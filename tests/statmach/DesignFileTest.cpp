@@ -12,6 +12,7 @@
 #include "platform/Designer.h"
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/FormData.h"
+#include "common/TestSupport.h"
 
 using namespace statmach;
 using namespace statmach::testing;
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 // A form opened in design mode, as the designer program opens a file.
 class DesignFileTest : public MachineTest {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/TestSupport.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/backend/Headless.h"
@@ -51,16 +52,8 @@ protected:
 
 PLATFORM_IMPLEMENT_CLASS(TCounter, C.Message<&TCounter::WMCount>(WM_COUNT);)
 
-class ThreadTest : public ::testing::Test {
+class ThreadTest : public platform::testing::AppTest {
 protected:
-    void SetUp() override {
-        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
-        Application->Reset();
-    }
-    void TearDown() override {
-        Application->ProcessMessages();
-        Application->Reset();
-    }
     // Runs the loop on this thread until Done, waiting as a program's loop waits.
     static void RunUntil(const std::function<bool()>& Done) {
         Application->HoldLoop();

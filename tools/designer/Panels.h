@@ -114,6 +114,36 @@ private:
     TSession& FSession;
 };
 
+// Edit > Find: a name or caption to look for; Enter and F3 select the next
+// component that holds it, and Show brings it into view.
+class TFindPanel {
+public:
+    TFindPanel(TSession& Session, std::function<void()> Show) : FSession(Session), FShow(std::move(Show)) {}
+    // Shows the panel with the keys in its text field.
+    void Open() { FShown = FFocus = true; }
+    // Selects the next component whose name or caption holds the text, and shows it.
+    void FindNext();
+    void Draw();
+
+private:
+    TSession& FSession;
+    std::function<void()> FShow;
+    bool FShown = false, FFocus = false;
+    std::string FText;
+};
+
+// File > Attach to program: the programs open to attach, by name and pid.
+class TAttachPanel {
+public:
+    explicit TAttachPanel(TSession& Session) : FSession(Session) {}
+    void Open() { FShown = true; }
+    void Draw();
+
+private:
+    TSession& FSession;
+    bool FShown = false;
+};
+
 enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun, dlgAskOpenFile, dlgReplay };
 
 // The modal questions (a file's name, whether to save first) and message boxes.

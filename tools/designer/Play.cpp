@@ -31,13 +31,6 @@ std::vector<std::string> SplitColons(const std::string& S) {
     return Out;
 }
 
-bool IsNumber(const std::string& S) {
-    if (S.empty()) return false;
-    char* End = nullptr;
-    std::strtol(S.c_str(), &End, 10);
-    return *End == 0;
-}
-
 struct TKeyName {
     const char* Name;
     WPARAM Key;
@@ -78,27 +71,19 @@ bool ParseKey(const std::string& Text, WPARAM& Key, TShiftState& Shift) {
 
 THeadlessWindowSystem& Headless() { return dynamic_cast<THeadlessWindowSystem&>(Application->WindowSystem()); }
 
+std::string CheckKey(const std::string& Text) {
+    WPARAM K;
+    TShiftState S;
+    return ParseKey(Text, K, S) ? "" : "unknown key";
+}
+
 // ---- the verbs
 
-// What follows a verb's colon.
-enum TArgs {
-    taNone,     // nothing
-    taValue,    // anything but nothing (a file, a name, an assignment)
-    taKey,      // a key with its modifiers: Shift+Right, Ctrl+Z
-    taPoint,    // NAME:X:Y, a point of a control in its client coordinates
-    taDrop,     // CLASS:PARENT:X:Y
-    taAnswer,   // yes or no
-    taCount,    // a number from 1
-};
-
-// How an action ended.
-enum TOutcome {
-    poDone,
-    poRefused,  // the form would not take it; playing goes on, the run ends with 1
-    poFailed,   // a file could not be read or written; playing stops with 1
-    poMissing,  // it names what is not there; playing stops with 2
-    poClose,    // the script ends here
-};
+using script::Missing;
+using script::Refuse;
+using script::soClose;
+using script::soDone;
+using TOutcome = script::TOutcome;
 
 struct TPlayer {
     TSession& Session;
@@ -110,18 +95,21 @@ struct TPlayer {
         Application->ProcessMessages();
         Session.Poll();
     }
-    TOutcome Missing(const TAction& A, const std::string& What) {
-        Errors << "statmach-designer: action " << Position << " (" << Excerpt(A.Text) << "): " << What << "\n";
-        return poMissing;
-    }
-    TOutcome Refused(const TAction& A, const std::string& Why) {
-        Errors << "statmach-designer: action " << Position << ": refused '" << Excerpt(A.Text) << "': " << Excerpt(Why, 200)
-               << "\n";
-        return poRefused;
-    }
-    TOutcome Failed(const std::string& Where, const std::string& Why) {
-        Errors << "statmach-designer: action " << Position << ": " << Where << Why << "\n";
-        return poFailed;
+    // Says how the action ended, the session hearing of what the form raised.
+    void Said(const TAction& A, const script::TResult& R) {
+        if (R.Raised) Session.Error(R.Message);
+        switch (R.Outcome) {
+        case script::soMissing:
+            Errors << "statmach-designer: action " << Position << " (" << Excerpt(A.Text) << "): " << R.Why << "\n";
+            break;
+        case script::soRefused:
+            Errors << "statmach-designer: action " << Position << ": refused '" << Excerpt(A.Text)
+                   << "': " << Excerpt(R.Why, 200) << "\n";
+            break;
+        case script::soFailed: Errors << "statmach-designer: action " << Position << ": " << R.Why << "\n"; break;
+        case script::soDone:
+        case script::soClose: break;
+        }
     }
     // The action's NAME:X:Y at form coordinates; false (said) when NAME is no control.
     bool Point(const TAction& A, TPoint& Out) {
@@ -137,21 +125,11 @@ struct TPlayer {
     TPoint Pointed(TPoint P) const { return Session.View().ToForm(Session.View().ToWindow(P)); }
 };
 
-using TAct = TOutcome (*)(TPlayer&, const TAction&);
-
-struct TVerb {
-    const char* Name;
-    TArgs Args;
-    const char* Value;  // what the help calls a taValue argument
-    const char* Help;   // what the help says it does
-    TAct Act;
-};
-
 // The mouse gestures: a press, a move with the left button held, a release,
 // and the clicks (a press and a release at one point).
 TOutcome Mouse(TPlayer& P, const TAction& A) {
     TPoint At;
-    if (!P.Point(A, At)) return P.Missing(A, "there is no control " + A.Args[0]);
+    if (!P.Point(A, At)) Missing("there is no control " + A.Args[0]);
     At = P.Pointed(At);
     const std::string& V = A.Verb;
     const TMouseButton Button = V == "rightclick" ? mbRight : V == "middleclick" ? mbMiddle : mbLeft;
@@ -169,7 +147,7 @@ TOutcome Mouse(TPlayer& P, const TAction& A) {
         Headless().MouseUp(P.Form(), At.X, At.Y, Button, Shift);
         P.Settle();
     }
-    return poDone;
+    return soDone;
 }
 
 TOutcome Key(TPlayer& P, const TAction& A) {
@@ -178,81 +156,57 @@ TOutcome Key(TPlayer& P, const TAction& A) {
     ParseKey(A.Args[0], K, S);
     Headless().Key(P.Form(), K, S);
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Select(TPlayer& P, const TAction& A) {
     TComponent* C = P.Session.Find(A.Args[0]);
-    if (!C) return P.Missing(A, "there is no component " + A.Args[0]);
+    if (!C) Missing("there is no component " + A.Args[0]);
     P.Session.Designer().Select(C);
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Drop(TPlayer& P, const TAction& A) {
     auto* Parent = dynamic_cast<TWinControl*>(P.Session.Find(A.Args[1]));
-    if (!Parent) return P.Missing(A, "there is no window " + A.Args[1]);
+    if (!Parent) Missing("there is no window " + A.Args[1]);
     const size_t Said = P.Session.ErrorCount();
     TComponent* Made =
         P.Session.Designer().AddComponent(A.Args[0], Parent, {std::atoi(A.Args[2].c_str()), std::atoi(A.Args[3].c_str())});
     P.Settle();
-    if (!Made) return P.Refused(A, P.Session.ErrorCount() != Said ? P.Session.LastError() : "nothing was added");
-    return poDone;
+    if (!Made) Refuse(P.Session.ErrorCount() != Said ? P.Session.LastError() : "nothing was added");
+    return soDone;
 }
 
 TOutcome Set(TPlayer& P, const TAction& A) {
-    TOutcome Out = poDone;
-    try {
-        P.Session.SetProperty(A.Args[0]);
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        Out = P.Refused(A, E.Message());
-    }
+    P.Session.SetProperty(A.Args[0]);
     P.Settle();
-    return Out;
+    return soDone;
 }
 
 TOutcome Rename(TPlayer& P, const TAction& A) {
     const size_t Colon = A.Args[0].find(':');
-    if (Colon == std::string::npos) return P.Missing(A, "not rename:OLD:NEW");
+    if (Colon == std::string::npos) Missing("not rename:OLD:NEW");
     TComponent* C = P.Session.Find(A.Args[0].substr(0, Colon));
-    if (!C) return P.Missing(A, "there is no component " + A.Args[0].substr(0, Colon));
-    TOutcome Out = poDone;
-    try {
-        P.Session.Rename(C, A.Args[0].substr(Colon + 1));
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        Out = P.Refused(A, E.Message());
-    }
+    if (!C) Missing("there is no component " + A.Args[0].substr(0, Colon));
+    P.Session.Rename(C, A.Args[0].substr(Colon + 1));
     P.Settle();
-    return Out;
+    return soDone;
 }
 
-TOutcome ArrangeStates(TPlayer& P, const TAction& A) {
-    TOutcome Out = poDone;
-    try {
-        Arrange(P.Session.Designer());
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        Out = P.Refused(A, E.Message());
-    }
+TOutcome ArrangeStates(TPlayer& P, const TAction&) {
+    Arrange(P.Session.Designer());
     P.Settle();
-    return Out;
+    return soDone;
 }
 
 TOutcome Align(TPlayer& P, const TAction& A) {
     TAlignKind Kind = akLeft;
     if (!AlignKindFromName(A.Args[0], Kind))
-        return P.Missing(A, "align takes left, right, top, bottom, hcenter, vcenter, across, down, width or height");
-    TOutcome Out = poDone;
-    try {
-        AlignSelection(P.Session.Designer(), Kind);
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        Out = P.Refused(A, E.Message());
-    }
+        Missing("align takes left, right, top, bottom, hcenter, vcenter, across, down, width or height");
+    AlignSelection(P.Session.Designer(), Kind);
     P.Settle();
-    return Out;
+    return soDone;
 }
 
 TOutcome Find(TPlayer& P, const TAction& A) {
@@ -261,11 +215,11 @@ TOutcome Find(TPlayer& P, const TAction& A) {
         const std::string Why = "no component's name or caption holds '" + A.Args[0] + "'";
         P.Session.Error(Why);
         P.Settle();
-        return P.Refused(A, Why);
+        Refuse(Why);
     }
     P.Session.Designer().Select(Found[0]);
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 // The whole wiring gesture through the input path: the source selected, a
@@ -274,11 +228,11 @@ TOutcome Find(TPlayer& P, const TAction& A) {
 TOutcome Wire(TPlayer& P, const TAction& A) {
     const std::vector<std::string> Parts = SplitColons(A.Args[0]);
     if (Parts.size() < 2 || Parts.size() > 3 || (Parts.size() == 3 && Parts[2] != "other"))
-        return P.Missing(A, "not wire:FROM:TO or wire:FROM:TO:other");
+        Missing("not wire:FROM:TO or wire:FROM:TO:other");
     auto* From = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
-    if (!From) return P.Missing(A, "there is no state " + Parts[0]);
+    if (!From) Missing("there is no state " + Parts[0]);
     auto* To = dynamic_cast<TControl*>(P.Session.Find(Parts[1]));
-    if (!To || To == P.Form()) return P.Missing(A, "there is no control " + Parts[1]);
+    if (!To || To == P.Form()) Missing("there is no control " + Parts[1]);
     const TShiftState Shift = Parts.size() == 3 ? TShiftState{ssShift} : TShiftState{};
     P.Session.Designer().Select(From);
     P.Settle();
@@ -294,8 +248,8 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
     P.Settle();
     Headless().MouseUp(P.Form(), Centre.X, Centre.Y, mbLeft, Shift);
     P.Settle();
-    if (P.Session.ErrorCount() != Said) return P.Refused(A, P.Session.LastError());
-    return poDone;
+    if (P.Session.ErrorCount() != Said) Refuse(P.Session.LastError());
+    return soDone;
 }
 
 // A quick fix, as the problems panel offers it. A decision's missing branch:
@@ -308,42 +262,36 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
 TOutcome Fix(TPlayer& P, const TAction& A) {
     const std::vector<std::string> Parts = SplitColons(A.Args[0]);
     const char* Grammar = "not fix:NAME or fix:NAME:TARGET (or fix:NAME:[TARGET]:PROPERTY, a reference of NAME)";
-    if (Parts.size() > 3 || Parts[0].empty()) return P.Missing(A, Grammar);
-    if (!P.Session.Find(Parts[0])) return P.Missing(A, "there is no component " + Parts[0]);
+    if (Parts.size() > 3 || Parts[0].empty()) Missing(Grammar);
+    if (!P.Session.Find(Parts[0])) Missing("there is no component " + Parts[0]);
     if (Parts.size() == 3) {
         auto* S = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
-        if (!S || !S->FindReference(Parts[2])) return P.Missing(A, Grammar);
+        if (!S || !S->FindReference(Parts[2])) Missing(Grammar);
     }
-    if (P.Simulation()) return P.Refused(A, "Run mode edits nothing (design first)");
+    if (P.Simulation()) Refuse("Run mode edits nothing (design first)");
     const std::string Property = Parts.size() == 3 ? Parts[2] : std::string();
     const TQuickFix Quick = QuickFixOn(P.Session, Parts[0], Property);
     if (Quick.Kind == fkNone) {
         const std::string Why = Parts[0] + " has no problem" + (Property.empty() ? "" : " with " + Property) +
                                 " with a quick fix";
         P.Session.Error(Why);
-        return P.Refused(A, Why);
+        Refuse(Why);
     }
     const bool Named = Parts.size() >= 2 && !Parts[1].empty();
     auto* Target = Named ? dynamic_cast<TControl*>(P.Session.Find(Parts[1])) : nullptr;
-    if (Named && (!Target || Target == P.Form())) return P.Missing(A, "there is no control " + Parts[1]);
+    if (Named && (!Target || Target == P.Form())) Missing("there is no control " + Parts[1]);
     if (Quick.Kind == fkChooseDestination) {
         if (!Target) {
             for (statmach::TStateControl* S : Quick.Offers) P.Session.Note("offer\t" + Quick.Subject->Name() + "\t" + S->Name());
-            return poDone;
+            return soDone;
         }
-        TOutcome Out = poDone;
-        try {
-            ChooseDestination(P.Session, Quick, dynamic_cast<statmach::TStateControl*>(Target));
-        } catch (const Exception& E) {
-            P.Session.Error(E.Message());
-            Out = P.Refused(A, E.Message());
-        }
+        ChooseDestination(P.Session, Quick, dynamic_cast<statmach::TStateControl*>(Target));
         P.Settle();
-        return Out;
+        return soDone;
     }
     BeginFix(P.Session, Quick);
     P.Settle();
-    if (!Target) return poDone;
+    if (!Target) return soDone;
     const size_t Said = P.Session.ErrorCount();
     const TPoint Centre = Target->Parent()->ClientToForm({Target->Left() + Target->Width() / 2, Target->Top() + Target->Height() / 2});
     Headless().MouseMove(P.Form(), Centre.X, Centre.Y, {});
@@ -352,8 +300,8 @@ TOutcome Fix(TPlayer& P, const TAction& A) {
     P.Settle();
     Headless().MouseUp(P.Form(), Centre.X, Centre.Y, mbLeft, {});
     P.Settle();
-    if (P.Session.ErrorCount() != Said) return P.Refused(A, P.Session.LastError());
-    return poDone;
+    if (P.Session.ErrorCount() != Said) Refuse(P.Session.LastError());
+    return soDone;
 }
 
 // The form area of the window as it first opens: what fit fits the form to headless.
@@ -363,94 +311,66 @@ constexpr int32_t FitAreaWidth = 640, FitAreaHeight = 720;
 // form's, as a person's do at every zoom. Traces the zoom it came to.
 TOutcome Zoom(TPlayer& P, const TAction& A) {
     const std::string& V = A.Args[0];
-    if (V != "fit" && (!IsNumber(V) || std::atol(V.c_str()) < MinZoom || std::atol(V.c_str()) > MaxZoom))
-        return P.Missing(A, "zoom takes a percentage from 25 to 400, or fit");
+    uint64_t Percent = 0;
+    if (V != "fit" && (!script::ParseCount(V, Percent) || Percent < MinZoom || Percent > MaxZoom))
+        Missing("zoom takes a percentage from 25 to 400, or fit");
     TView& View = P.Session.View();
     View.Zoom = V == "fit" ? FitZoom(FitAreaWidth, FitAreaHeight, P.Form()->ClientWidth(), P.Form()->ClientHeight())
-                           : static_cast<int32_t>(std::atol(V.c_str()));
+                           : static_cast<int32_t>(Percent);
     P.Session.Note("zoom\t" + std::to_string(View.Zoom));
-    return poDone;
+    return soDone;
 }
 
 TOutcome Undo(TPlayer& P, const TAction&) {
     P.Session.Designer().Undo();
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Redo(TPlayer& P, const TAction&) {
     P.Session.Designer().Redo();
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Open(TPlayer& P, const TAction& A) {
-    try {
-        P.Session.Open(A.Args[0]);
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        return P.Failed(A.Args[0] + ": ", E.Message());
-    }
+    P.Session.Open(A.Args[0]);
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Save(TPlayer& P, const TAction& A) {
-    try {
-        P.Session.Save(A.Args[0]);
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        return P.Failed(A.Args[0] + ": ", E.Message());
-    }
+    P.Session.Save(A.Args[0]);
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Header(TPlayer& P, const TAction&) {
-    try {
-        P.Session.GenerateHeader();
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        return P.Failed("", E.Message());
-    }
-    return poDone;
+    P.Session.GenerateHeader();
+    return soDone;
 }
 
 TOutcome Snapshot(TPlayer& P, const TAction& A) {
     P.Form()->Invalidate();
-    try {
-        SavePng(P.Session.Picture(), A.Args[0]);
-    } catch (const Exception& E) {
-        return P.Failed(A.Args[0] + ": ", E.Message());
-    }
-    return poDone;
+    SavePng(P.Session.Picture(), A.Args[0]);
+    return soDone;
 }
 
 TOutcome OpenCoverage(TPlayer& P, const TAction& A) {
-    try {
-        P.Session.ShowCoverage(statmach::TCoverage::Load(A.Args[0]));
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        return P.Failed(A.Args[0] + ": ", E.Message());
-    }
-    return poDone;
+    P.Session.ShowCoverage(statmach::TCoverage::Load(A.Args[0]));
+    return soDone;
 }
 
-TOutcome Close(TPlayer&, const TAction&) { return poClose; }
+TOutcome Close(TPlayer&, const TAction&) { return soClose; }
 
 TOutcome Run(TPlayer& P, const TAction&) {
     // Where the window asks whether to run a diagram with errors, a script
     // is told and runs it.
     if (const size_t Errors = P.Session.ProblemCount(statmach::psError))
         P.Session.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
-    try {
-        P.Session.Run();
-    } catch (const Exception& E) {
-        P.Session.Error(E.Message());
-        return P.Failed("run: ", E.Message());
-    }
+    P.Session.Run();
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 // Headless, time does not pass between states: they follow at once.
@@ -465,7 +385,7 @@ void Drive(TSimulation* Sim, uint64_t States) {
 // The verbs of Run mode, refused outside it.
 TOutcome Simulate(TPlayer& P, const TAction& A) {
     TSimulation* Sim = P.Simulation();
-    if (!Sim) return P.Missing(A, "not in Run mode (run first)");
+    if (!Sim) Missing("not in Run mode (run first)");
     const std::string& V = A.Verb;
     if (V == "start") {
         Sim->Start();
@@ -482,187 +402,97 @@ TOutcome Simulate(TPlayer& P, const TAction& A) {
         Sim->Answer(A.Args[0] == "yes");
     } else if (V == "break") {
         auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->FindComponent(A.Args[0]));
-        if (!State) return P.Missing(A, "there is no state " + A.Args[0]);
+        if (!State) Missing("there is no state " + A.Args[0]);
         Sim->ToggleBreakpoint(State->Name());
     } else {
         Drive(Sim, std::strtoull(A.Args[0].c_str(), nullptr, 10));
     }
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome Design(TPlayer& P, const TAction&) {
     P.Session.Design();
     P.Settle();
-    return poDone;
+    return soDone;
 }
 
 TOutcome SaveCoverage(TPlayer& P, const TAction& A) {
     const statmach::TCoverage* C = P.Simulation() ? &P.Simulation()->Coverage() : P.Session.ShownCoverage();
-    if (!C) return P.Missing(A, "there is no coverage (run the diagram, or open one)");
-    try {
-        C->Save(A.Args[0]);
-    } catch (const Exception& E) {
-        return P.Failed("", E.Message());
-    }
-    return poDone;
+    if (!C) Missing("there is no coverage (run the diagram, or open one)");
+    C->Save(A.Args[0]);
+    return soDone;
 }
 
-const TVerb Verbs[] = {
-    {"press", taPoint, "", "presses the left button at X,Y of control NAME", Mouse},
-    {"move", taPoint, "", "moves there with the left button held", Mouse},
-    {"release", taPoint, "", "releases the left button there", Mouse},
-    {"click", taPoint, "", "presses and releases the left button there", Mouse},
-    {"shiftclick", taPoint, "", "the same with Shift held", Mouse},
-    {"rightclick", taPoint, "", "the same with the right button", Mouse},
-    {"middleclick", taPoint, "", "the same with the middle button", Mouse},
-    {"key", taKey, "", "presses and releases KEY, after any of Shift+, Ctrl+, Alt+", Key},
-    {"select", taValue, "NAME", "selects the component NAME", Select},
-    {"drop", taDrop, "", "adds a CLASS on PARENT at X,Y", Drop},
-    {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
-    {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
-    {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
-    {"arrange", taNone, "", "lays out the selected states, the selected machines or every machine (Graphviz's dot)", ArrangeStates},
-    {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},
-    {"wire", taValue, "FROM:TO[:other]", "drags from state FROM's port to control TO (other: the other branch)", Wire},
-    {"fix", taValue, "NAME[:TARGET][:PROPERTY]",
-     "the quick fix of NAME's problem (PROPERTY: the one about that reference, e.g. FalseState): a decision's "
-     "missing branch wired to TARGET (without: the gesture waits for a click), a link's Destination set to "
-     "TARGET (without: the states offered, traced)",
+using script::akChoice;
+using script::akCount;
+using script::akFields;
+using script::akNone;
+using script::akText;
+using script::raFailed;
+using script::raFailedOnValue;
+using script::raFailedOnVerb;
+
+constexpr script::TArgument Point{akFields, "NAME:X:Y", 3, 2};
+
+const script::TVerb<TPlayer> Verbs[] = {
+    {{"press", Point, "presses the left button at X,Y of control NAME"}, Mouse},
+    {{"move", Point, "moves there with the left button held"}, Mouse},
+    {{"release", Point, "releases the left button there"}, Mouse},
+    {{"click", Point, "presses and releases the left button there"}, Mouse},
+    {{"shiftclick", Point, "the same with Shift held"}, Mouse},
+    {{"rightclick", Point, "the same with the right button"}, Mouse},
+    {{"middleclick", Point, "the same with the middle button"}, Mouse},
+    {{"key", {akText, "KEY", 0, 0, 0, UINT64_MAX, CheckKey}, "presses and releases KEY, after any of Shift+, Ctrl+, Alt+"}, Key},
+    {{"select", {akText, "NAME"}, "selects the component NAME"}, Select},
+    {{"drop", {akFields, "CLASS:PARENT:X:Y", 4, 2}, "adds a CLASS on PARENT at X,Y"}, Drop},
+    {{"set", {akText, "NAME.PROPERTY=VALUE"}, "sets a property, the value in the form file's syntax"}, Set},
+    {{"rename", {akText, "OLD:NEW"}, "renames component OLD to NEW; references and default handler names follow"}, Rename},
+    {{"align", {akText, "KIND"}, "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height"}, Align},
+    {{"arrange", {}, "lays out the selected states, the selected machines or every machine (Graphviz's dot)"}, ArrangeStates},
+    {{"find", {akText, "TEXT"}, "selects the first component whose name or caption holds TEXT"}, Find},
+    {{"wire", {akText, "FROM:TO[:other]"}, "drags from state FROM's port to control TO (other: the other branch)"}, Wire},
+    {{"fix", {akText, "NAME[:TARGET][:PROPERTY]"},
+      "the quick fix of NAME's problem (PROPERTY: the one about that reference, e.g. FalseState): a decision's "
+      "missing branch wired to TARGET (without: the gesture waits for a click), a link's Destination set to "
+      "TARGET (without: the states offered, traced)"},
      Fix},
-    {"zoom", taValue, "PERCENT|fit", "zooms the view (25 to 400); coordinates stay the form's", Zoom},
-    {"undo", taNone, "", "undoes the last change", Undo},
-    {"redo", taNone, "", "does it again", Redo},
-    {"open", taValue, "FILE", "opens the form FILE", Open},
-    {"save", taValue, "FILE", "saves to FILE", Save},
-    {"header", taNone, "", "writes the form's C++ header, NAME_form.h, beside its file", Header},
-    {"snapshot", taValue, "FILE.png", "writes the picture of the form to FILE.png", Snapshot},
-    {"opencoverage", taValue, "FILE", "shows the coverage FILE over the diagram", OpenCoverage},
-    {"close", taNone, "", "ends the script", Close},
-    {"run", taNone, "", "enters Run mode", Run},
-    {"start", taNone, "", "Run mode: starts the machine", Simulate},
-    {"stop", taNone, "", "Run mode: stops it", Simulate},
-    {"continue", taNone, "", "Run mode: goes on from a pause", Simulate},
-    {"step", taNone, "", "Run mode: one state", Simulate},
-    {"answer", taAnswer, "", "Run mode: answers the question asked", Simulate},
-    {"break", taValue, "NAME", "Run mode: sets or clears a breakpoint on state NAME", Simulate},
-    {"wait", taCount, "", "Run mode: lets N states pass", Simulate},
-    {"coverage", taValue, "FILE", "saves the coverage to FILE", SaveCoverage},
-    {"design", taNone, "", "back to design from Run mode", Design},
+    {{"zoom", {akText, "PERCENT|fit"}, "zooms the view (25 to 400); coordinates stay the form's"}, Zoom},
+    {{"undo", {}, "undoes the last change"}, Undo},
+    {{"redo", {}, "does it again"}, Redo},
+    {{"open", {akText, "FILE"}, "opens the form FILE"}, Open, raFailedOnValue},
+    {{"save", {akText, "FILE"}, "saves to FILE"}, Save, raFailedOnValue},
+    {{"header", {}, "writes the form's C++ header, NAME_form.h, beside its file"}, Header, raFailed},
+    {{"snapshot", {akText, "FILE.png"}, "writes the picture of the form to FILE.png"}, Snapshot, raFailedOnValue},
+    {{"opencoverage", {akText, "FILE"}, "shows the coverage FILE over the diagram"}, OpenCoverage, raFailedOnValue},
+    {{"close", {}, "ends the script"}, Close},
+    {{"run", {}, "enters Run mode"}, Run, raFailedOnVerb},
+    {{"start", {}, "Run mode: starts the machine"}, Simulate},
+    {{"stop", {}, "Run mode: stops it"}, Simulate},
+    {{"continue", {}, "Run mode: goes on from a pause"}, Simulate},
+    {{"step", {}, "Run mode: one state"}, Simulate},
+    {{"answer", {akChoice, "yes|no"}, "Run mode: answers the question asked"}, Simulate},
+    {{"break", {akText, "NAME"}, "Run mode: sets or clears a breakpoint on state NAME"}, Simulate},
+    {{"wait", {akCount, "N", 0, 0, 1}, "Run mode: lets N states pass"}, Simulate},
+    {{"coverage", {akText, "FILE"}, "saves the coverage to FILE"}, SaveCoverage, raFailed},
+    {{"design", {}, "back to design from Run mode"}, Design},
 };
 
-const TVerb* FindVerb(const std::string& Name) {
-    for (const TVerb& V : Verbs)
-        if (Name == V.Name) return &V;
-    return nullptr;
-}
-
-const char* ArgsText(TArgs Args) {
-    switch (Args) {
-    case taNone: return "";
-    case taValue: return ":VALUE";
-    case taKey: return ":KEY";
-    case taPoint: return ":NAME:X:Y";
-    case taDrop: return ":CLASS:PARENT:X:Y";
-    case taAnswer: return ":yes|no";
-    case taCount: return ":N";
-    }
-    return "";
-}
-
-} // namespace
-
-std::string PlayHelp() {
-    std::string Out = "ACTIONS, separated by commas:\n";
-    for (const TVerb& V : Verbs) {
-        std::string Form = std::string("  ") + V.Name + (V.Args == taValue ? std::string(":") + V.Value : ArgsText(V.Args));
-        if (Form.size() < 30) Form.resize(30, ' ');
-        Out += Form + V.Help + "\n";
-    }
-    Out += "KEY: a letter, a digit";
+std::string KeyNames() {
+    std::string Out = "KEY: a letter, a digit";
     for (const TKeyName& K : Keys) Out += std::string(", ") + K.Name;
     return Out + "\n";
 }
 
+const std::string KeyHelp = KeyNames();
+const script::TLanguage Language{"ACTIONS, separated by commas:", "", 30, KeyHelp.c_str()};
+
+} // namespace
+
+std::string PlayHelp() { return script::Help(Verbs, Language); }
+
 bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error) {
-    std::vector<std::string> Parts;
-    std::string Current;
-    int Depth = 0;
-    bool Quoted = false;
-    for (char C : Script) {
-        if (C == '\'') Quoted = !Quoted;
-        if (!Quoted && (C == '(' || C == '[' || C == '<' || C == '{')) ++Depth;
-        if (!Quoted && (C == ')' || C == ']' || C == '>' || C == '}')) --Depth;
-        if (C == ',' && !Quoted && Depth <= 0) {
-            Parts.push_back(Current);
-            Current.clear();
-            continue;
-        }
-        Current += C;
-    }
-    Parts.push_back(Current);
-    for (const std::string& P : Parts) {
-        TAction A;
-        A.Text = P;
-        size_t Colon = P.find(':');
-        A.Verb = P.substr(0, Colon);
-        std::string Rest = Colon == std::string::npos ? "" : P.substr(Colon + 1);
-        const TVerb* Verb = FindVerb(A.Verb);
-        if (!Verb) {
-            Error = "unknown action '" + P + "'";
-            return false;
-        }
-        switch (Verb->Args) {
-        case taNone:
-            if (!Rest.empty()) {
-                Error = "the action '" + A.Verb + "' takes no value";
-                return false;
-            }
-            break;
-        case taValue:
-        case taKey:
-            if (Rest.empty()) {
-                Error = "the action '" + P + "' needs a value";
-                return false;
-            }
-            A.Args = {Rest};
-            if (Verb->Args == taKey) {
-                WPARAM K;
-                TShiftState S;
-                if (!ParseKey(Rest, K, S)) {
-                    Error = "unknown key in '" + P + "'";
-                    return false;
-                }
-            }
-            break;
-        case taPoint:
-        case taDrop: {
-            A.Args = SplitColons(Rest);
-            const size_t Numbers = Verb->Args == taPoint ? 1 : 2;
-            if (A.Args.size() != Numbers + 2 || !IsNumber(A.Args[Numbers]) || !IsNumber(A.Args[Numbers + 1])) {
-                Error = "'" + P + "' is not " + A.Verb + ArgsText(Verb->Args);
-                return false;
-            }
-            break;
-        }
-        case taAnswer:
-            if (Rest != "yes" && Rest != "no") {
-                Error = "'" + P + "' is not answer:yes or answer:no";
-                return false;
-            }
-            A.Args = {Rest};
-            break;
-        case taCount:
-            if (!IsNumber(Rest) || std::atol(Rest.c_str()) < 1) {
-                Error = "'" + P + "' is not wait:N with N a number of states from 1";
-                return false;
-            }
-            A.Args = {Rest};
-            break;
-        }
-        Out.push_back(std::move(A));
-    }
-    return true;
+    return script::Parse(Verbs, Language, Script, Out, Error);
 }
 
 int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors, size_t* Refused,
@@ -672,16 +502,15 @@ int Play(TSession& Session, const std::vector<TAction>& Actions, std::ostream& E
     Player.Position = FirstPosition - 1;
     for (const TAction& A : Actions) {
         ++Player.Position;
-        const TVerb* Verb = FindVerb(A.Verb);
-        if (!Verb) {
-            Player.Missing(A, "unknown action");
-            return 2;
+        const script::TResult R = script::Perform(Verbs, Player, A);
+        Player.Said(A, R);
+        if (R.Outcome == script::soRefused) {
+            ++Refusals;
+            if (R.Raised) Player.Settle();
         }
-        const TOutcome Outcome = Verb->Act(Player, A);
-        if (Outcome == poRefused) ++Refusals;
-        if (Outcome == poFailed) return 1;
-        if (Outcome == poMissing) return 2;
-        if (Outcome == poClose) break;
+        if (R.Outcome == script::soFailed) return 1;
+        if (R.Outcome == script::soMissing) return 2;
+        if (R.Outcome == script::soClose) break;
     }
     if (Refused) {
         *Refused += Refusals;

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "Session.h"
+#include "script/Script.h"
 
 namespace designer {
 
-struct TAction {
-    std::string Verb;                // press, move, release, click, shiftclick, key, select, drop, set, ...
-    std::vector<std::string> Args;   // what follows the verb, split at ':' (set: the whole assignment)
-    std::string Text;                // as written, for messages
-};
+// press, move, release, click, key, select, drop, set, ...: Args is what
+// follows the verb, split at ':' for a point or a drop, else whole.
+using TAction = script::TStep;
 
 // What --help says of the actions: every verb, what follows it, what it does.
 std::string PlayHelp();

@@ -34,11 +34,6 @@ using namespace platform;
 
 namespace {
 
-std::vector<TPalettePage>& Pages() {
-    static std::vector<TPalettePage> P;
-    return P;
-}
-
 
 const char* CursorName(TCursor C) {
     switch (C) {
@@ -109,22 +104,6 @@ const char* const MoveNames[] = {"dmSource", "dmFirstHandle", "dmOffset", "dmLas
 const char* const PathNames[] = {"spAuto", "spDirect", "spLeftRight", "spTopBottom", "spTopLeft", "spRightBottom"};
 
 } // namespace
-
-const std::vector<TPalettePage>& Palette() { return Pages(); }
-
-void RegisterPalette() {
-    static bool Done = false;
-    if (Done) return;
-    Done = true;
-    statmach::RegisterStatmachClasses();
-    SetRegisterComponentsProc([](const std::string& Page, const std::vector<const TClassInfo*>& Classes) {
-        auto It = std::find_if(Pages().begin(), Pages().end(), [&](const TPalettePage& P) { return P.Name == Page; });
-        if (It == Pages().end()) It = Pages().insert(Pages().end(), {Page, {}});
-        for (const TClassInfo* C : Classes) It->Classes.emplace_back(C->Name());
-    });
-    statmach::Register();
-    RegisterStandardComponents();
-}
 
 TSession::TSession(bool Binary) : FBinary(Binary) {
     RegisterPalette();

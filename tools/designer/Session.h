@@ -18,6 +18,7 @@
 #include "platform/Designer.h"
 #include "platform/Graphics/Surface.h"
 #include "platform/backend/Headless.h"
+#include "Palette.h"
 #include "statmach/Checks.h"
 #include "View.h"
 #include "statmach/Coverage.h"
@@ -28,15 +29,6 @@ class TSimulation;
 class TLiveClient;
 class TReplay;
 class TWiring;
-
-// The palette: every page and its classes, in registration order.
-struct TPalettePage {
-    std::string Name;
-    std::vector<std::string> Classes;
-};
-const std::vector<TPalettePage>& Palette();
-// Registers the component classes on their pages (once).
-void RegisterPalette();
 
 class TSession {
 public:

@@ -10,7 +10,7 @@
 
 #include "Attach.h"
 #include "Replay.h"
-#include "Check.h"
+#include "EditPromises.h"
 #include "Play.h"
 #include "Session.h"
 #include "Window.h"

@@ -1,4 +1,4 @@
-#include "Check.h"
+#include "EditPromises.h"
 
 #include <optional>
 #include <ostream>

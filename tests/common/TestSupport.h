@@ -1,7 +1,13 @@
 #pragma once
-// Shared helpers for the platform's tests: a clean application per test.
+// Shared helpers for the tests: a clean headless application per test, and
+// a whole file read at once.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/Application.h"
 #include "platform/backend/Headless.h"
@@ -25,3 +31,13 @@ protected:
 };
 
 } // namespace platform::testing
+
+namespace testing_support {
+
+// The file's bytes; "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& P) {
+    std::ifstream In(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+} // namespace testing_support

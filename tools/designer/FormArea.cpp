@@ -1,0 +1,280 @@
+#include "FormArea.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Attach.h"
+#include "Panels.h"
+#include "Simulation.h"
+#include "Wiring.h"
+#include "platform/Application.h"
+#include "statmach/Statmach.h"
+
+namespace designer {
+
+using namespace platform;
+
+namespace {
+
+// Sets or clears the breakpoint on State of the run being watched, and tells
+// a program attached live. (The run's own business: one call from the form area.)
+void ToggleBreakpoint(TSession& Session, TFormHost& Host, const std::string& State) {
+    TSimulation* Sim = Session.Simulation();
+    Sim->ToggleBreakpoint(State);
+    if (TLiveClient* Live = Session.Live(); Live && !Live->Gone())
+        Guarded(Session, [&] { Live->Command(Sim->HasBreakpoint(State) ? "break" : "clear", State); });
+    Host.Invalidate();
+    Session.Note(std::string(Sim->HasBreakpoint(State) ? "break\t" : "unbreak\t") + State);
+}
+
+} // namespace
+
+TFormAreaPanel::~TFormAreaPanel() {
+    if (FFormTexture) SDL_DestroyTexture(FFormTexture);
+}
+
+void TFormAreaPanel::NoteKey(const TInputMessage& In, bool DialogUp) {
+    if ((In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP) && In.Key == VK_SPACE)
+        FSpaceDown = In.Msg == WM_KEYDOWN && (FSpaceDown || (FFormHovered && !ImGui::GetIO().WantTextInput && !DialogUp));
+}
+
+bool TFormAreaPanel::Route(const TInputMessage& In, bool DialogUp, const std::string& Dragged) {
+    const bool OverForm = Shows(In.Pos);
+    if (TSimulation* Sim = FSession.Simulation()) {
+        // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
+        if (In.Msg == WM_LBUTTONDOWN && OverForm && !DialogUp)
+            if (auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->ControlAtFormPos(In.Pos, true)))
+                ToggleBreakpoint(FSession, FHost, State->Name());
+        return false;
+    }
+    if (In.Msg == WM_LBUTTONUP && !Dragged.empty() && OverForm && !DialogUp) {
+        // A class dragged from the palette drops where it is let go, as a click there would.
+        FHost.Deliver({WM_LBUTTONDOWN, 0, In.Pos, In.Shift + TShiftState{ssLeft}});
+        FHost.Deliver(In);
+    } else if (TakesInput(In, DialogUp)) {
+        FHost.Deliver(In);
+    }
+    return true;
+}
+
+void TFormAreaPanel::UpdateTexture() {
+    TSimulation* Sim = FSession.Simulation();
+    TCustomForm* Form = Sim ? static_cast<TCustomForm*>(Sim->Form()) : FSession.Form();
+    FHost.Show(Form->Handle());
+    Application->ProcessMessages();
+    const TSurface* S = FHost.Picture();
+    if (!S) return;
+    const bool Resized = !FFormTexture || FTextureW != S->Width() || FTextureH != S->Height();
+    if (Resized) {
+        if (FFormTexture) SDL_DestroyTexture(FFormTexture);
+        FTextureW = S->Width();
+        FTextureH = S->Height();
+        FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         std::max(FTextureW, 1), std::max(FTextureH, 1));
+    }
+    if (Sim || FSession.ShownCoverage()) {
+        // What is drawn over the form is drawn on a copy of it, all of it each time.
+        if (!FHost.UploadChanged(FFormTexture, Resized)) return;
+        TSurface Picture = FSession.Picture();
+        SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
+        return;
+    }
+    // A band or a move outline is drawn straight on the form's surface, with
+    // nothing presented: while such a drag goes on the whole picture goes up.
+    // A wire's rubber line is presented, and only where it is.
+    TDesigner* Designer = Form->Designer();
+    // The frame after such a drag too, for what its end took away.
+    const bool DrawnOutsidePaint = Designer && Designer->Dragging() && !FSession.Wiring().Wiring();
+    FHost.UploadChanged(FFormTexture, Resized || DrawnOutsidePaint || FDrawnOutsidePaint);
+    FDrawnOutsidePaint = DrawnOutsidePaint;
+}
+
+void TFormAreaPanel::ZoomTo(int32_t Percent, const ImVec2* At) {
+    Percent = std::clamp(Percent, MinZoom, MaxZoom);
+    if (Percent == FHost.Zoom()) return;
+    // The form point under At (or the area's middle) stays where it is: the
+    // view's origin moves, and the area scrolls to put it there.
+    const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
+    TView View = FHost.View();
+    View.ZoomAbout(Percent, {static_cast<int32_t>(Pointer.x), static_cast<int32_t>(Pointer.y)});
+    FHost.SetZoom(View.Zoom);
+    // Where the picture's corner is with no scroll, less where it is to be.
+    FZoomScrollTo = ImVec2(FFormOrigin.x + FScroll.x - static_cast<float>(View.Origin.X),
+                           FFormOrigin.y + FScroll.y - static_cast<float>(View.Origin.Y));
+    FZoomScroll = true;
+    FSession.Note("zoom\t" + std::to_string(View.Zoom));
+}
+
+void TFormAreaPanel::CentreOn(TPoint P) {
+    FZoomScrollTo = ImVec2(static_cast<float>(FHost.View().Scaled(P.X)) - FAreaSize.x / 2,
+                           static_cast<float>(FHost.View().Scaled(P.Y)) - FAreaSize.y / 2);
+    FZoomScroll = true;
+}
+
+void TFormAreaPanel::DrawOverview() {
+    if (!FOverviewShown || !FFormTexture || FSession.Simulation()) return;
+    FirstPlace(0, 596, 240, 180);
+    if (ImGui::Begin("Overview", &FOverviewShown, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+        const ImVec2 Room = ImGui::GetContentRegionAvail();
+        const float Fit = std::min(Room.x / static_cast<float>(std::max(FTextureW, 1)),
+                                   Room.y / static_cast<float>(std::max(FTextureH, 1)));
+        if (Fit > 0) {
+            const ImVec2 Corner = ImGui::GetCursorScreenPos();
+            const ImVec2 Size(static_cast<float>(FTextureW) * Fit, static_cast<float>(FTextureH) * Fit);
+            ImGui::Image(FFormTexture, Size);
+            // The part the form area shows, in form pixels, then here.
+            const float Zoom = Scale();
+            const ImVec2 Seen(FScroll.x / Zoom, FScroll.y / Zoom);
+            const ImVec2 SeenSize(FAreaSize.x / Zoom, FAreaSize.y / Zoom);
+            ImDrawList* Draw = ImGui::GetWindowDrawList();
+            const ImVec2 Min(Corner.x + Seen.x * Fit, Corner.y + Seen.y * Fit);
+            const ImVec2 Max(std::min(Min.x + SeenSize.x * Fit, Corner.x + Size.x), std::min(Min.y + SeenSize.y * Fit, Corner.y + Size.y));
+            Draw->AddRectFilled(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0x30));
+            Draw->AddRect(Min, Max, IM_COL32(0x33, 0x66, 0xCC, 0xFF), 0, 0, 2);
+            if (ImGui::IsItemHovered() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                const ImVec2 M = ImGui::GetIO().MousePos;
+                CentreOn({static_cast<int32_t>((M.x - Corner.x) / Fit), static_cast<int32_t>((M.y - Corner.y) / Fit)});
+            }
+        }
+    }
+    ImGui::End();
+}
+
+void TFormAreaPanel::Draw() {
+    FFormFocused = false;
+    TCustomForm* Form = FSession.Form();
+    FirstPlace(240, 20, 660, 576);
+    const ImGuiIO& IO = ImGui::GetIO();
+    // Ctrl+wheel zooms about the pointer; the plain wheel scrolls.
+    if (FFormHovered && IO.KeyCtrl && IO.MouseWheel != 0) {
+        const ImVec2 Pointer = IO.MousePos;
+        ZoomTo(ZoomStep(FHost.Zoom(), IO.MouseWheel > 0 ? 1 : -1), &Pointer);
+    }
+    if (FFitWanted) {
+        FFitWanted = false;
+        ZoomTo(FitZoom(static_cast<int32_t>(FAreaSize.x), static_cast<int32_t>(FAreaSize.y), Form->ClientWidth(),
+                       Form->ClientHeight()),
+               nullptr);
+        FZoomScrollTo = ImVec2(0, 0);
+        FZoomScroll = true;
+    }
+    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
+                                           static_cast<float>(Form->ClientHeight()) * Scale()));
+    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar | (IO.KeyCtrl ? ImGuiWindowFlags_NoScrollWithMouse : 0));
+    if (FZoomScroll) {
+        FZoomScroll = false;
+        ImGui::SetScrollX(std::max(0.0f, FZoomScrollTo.x));
+        ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
+    }
+    FAreaSize = ImGui::GetContentRegionAvail();
+    // The middle button drags the view (the form gets no use of it), and so
+    // does the left with Space held.
+    const bool Middle = ImGui::IsMouseDown(ImGuiMouseButton_Middle), Left = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    if (!FPanning && ImGui::IsWindowHovered() &&
+        ((Middle && ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) || (FSpaceDown && Left && ImGui::IsMouseClicked(ImGuiMouseButton_Left))))
+        FPanning = true;
+    if (FPanning && !Middle && !Left) FPanning = false;
+    if (FPanning) {
+        ImGui::SetScrollX(ImGui::GetScrollX() - IO.MouseDelta.x);
+        ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
+    }
+    FScroll = ImVec2(ImGui::GetScrollX(), ImGui::GetScrollY());
+    ImVec2 Origin = ImGui::GetCursorScreenPos();
+    if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
+        FFormOrigin = Origin;
+        FHost.SetOrigin({static_cast<int32_t>(Origin.x), static_cast<int32_t>(Origin.y)});
+        // Where the form's client area lies in the window, for scripts that drive the real window.
+        FSession.Note("origin\t" + std::to_string(static_cast<int>(Origin.x)) + "\t" + std::to_string(static_cast<int>(Origin.y)));
+    }
+    if (FScrollWanted) {
+        // The selected control in the middle of the area, as far as the form lets it.
+        FScrollWanted = false;
+        const auto& Selection = FSession.Designer().Selection();
+        auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
+        if (C && C != Form && C->Parent()) {
+            const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.X)) - FAreaSize.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y)) - FAreaSize.y / 2));
+        }
+    }
+    const ImVec2 Size(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale());
+    if (FFormTexture && Size.x >= 1 && Size.y >= 1) {
+        ImGui::Image(FFormTexture, Size);
+        // The picture takes the left button itself: a drag on it is the
+        // form's (a move, a band, a wire), never a move of the Form panel.
+        ImGui::SetCursorScreenPos(Origin);
+        ImGui::InvisibleButton("##form", Size);
+    }
+    FFormHovered = ImGui::IsItemHovered();
+    FFormVisible = ImGui::IsItemVisible();
+    if (ImGui::IsWindowFocused()) FFormFocused = true;
+    FFormClip = ImGui::GetCurrentWindow()->InnerClipRect;  // inside the title bar and scroll bars
+    ImGui::End();
+}
+
+bool TFormAreaPanel::Shows(TPoint P) const {
+    if (P.X < 0 || P.Y < 0 || P.X >= FTextureW || P.Y >= FTextureH || !FFormVisible) return false;
+    const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X) * Scale(), FFormOrigin.y + static_cast<float>(P.Y) * Scale());
+    if (!FFormClip.Contains(At)) return false;
+    for (const ImRect& R : FAbove)
+        if (R.Contains(At)) return false;
+    return true;
+}
+
+// The windows ImGui drew after the form area's (menus, popups, a panel
+// dragged over it) are on top of it: a click there is theirs.
+void TFormAreaPanel::NoteWhatCoversTheForm() {
+    FAbove.clear();
+    const ImGuiContext& G = *ImGui::GetCurrentContext();
+    bool Past = false;
+    for (const ImGuiWindow* W : G.Windows) {
+        if (!Past) {
+            Past = std::strcmp(W->Name, "Form") == 0;
+            continue;
+        }
+        // A tooltip follows the pointer and takes no clicks.
+        if (W->Active && !W->Hidden && !(W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip))) FAbove.push_back(W->Rect());
+    }
+}
+
+void TFormAreaPanel::AfterRender() {
+    NoteWhatCoversTheForm();
+    if (FPanning || (FSpaceDown && FFormHovered))
+        FHost.ApplyCursor(crHandPoint);
+    else if (FFormHovered)
+        FHost.ApplyCursor();
+}
+
+// Whether the form takes this input: a press over its picture while no
+// dialog is up, the pointer moving over it or with a button that went down
+// there, that button's release, and keys while the form area has the focus
+// and no text field wants them.
+bool TFormAreaPanel::TakesInput(const TInputMessage& In, bool DialogUp) {
+    const bool OverForm = Shows(In.Pos);
+    const TShiftState Buttons{ssLeft, ssRight, ssMiddle};
+    auto Button = [](uint32_t Msg) {
+        return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONUP ? ssLeft : Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONUP ? ssRight : ssMiddle;
+    };
+    switch (In.Msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        if (!OverForm || DialogUp || (FSpaceDown && In.Msg == WM_LBUTTONDOWN)) return false;
+        FPressedOnForm.Include(Button(In.Msg));
+        return true;
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+        if (!FPressedOnForm.Contains(Button(In.Msg))) return false;
+        FPressedOnForm.Exclude(Button(In.Msg));
+        return true;
+    case WM_MOUSEMOVE: return OverForm || !(FPressedOnForm * Buttons).Empty();
+    case WM_KEYDOWN: case WM_KEYUP: {
+        // A wiring gesture a quick fix started from the Problems panel ends
+        // with Escape wherever the keys are.
+        const bool EndsWiring = In.Key == VK_ESCAPE && FSession.Wiring().Wiring();
+        return (FFormFocused || EndsWiring) && !ImGui::GetIO().WantTextInput && !DialogUp;
+    }
+    default: return false;
+    }
+}
+
+} // namespace designer
