@@ -75,7 +75,7 @@ SDL_Texture* FontTexture(SDL_Renderer* Renderer) {
 // out around the form area, and the loop that feeds the form host.
 class TWindow {
 public:
-    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
+    TWindow(TSession& S, TFormAreaWindowSystem& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
         : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)), FSettings(Settings) {
         FHost.Attach(W);
         AddCommands();
@@ -115,7 +115,7 @@ private:
     bool FAttachShown = false;
 
     TSession& FSession;
-    TFormHost& FHost;
+    TFormAreaWindowSystem& FHost;
     TCommands FCommands;
     SDL_Window* FWindow;
     SDL_Renderer* FRenderer;
@@ -677,7 +677,7 @@ int TWindow::Run() {
 
 } // namespace
 
-int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::string& ScreenshotPath) {
+int RunWindow(TSession& Session, TFormAreaWindowSystem& Host, std::string& Why, const std::string& ScreenshotPath) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();
