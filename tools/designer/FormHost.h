@@ -1,11 +1,12 @@
 #pragma once
 // The form area's window system: the one the designed form lives on when
 // the designer has a window (not the platform's form host, which places
-// forms on whichever window system is installed). Its native windows are pictures; the one shown is
-// drawn in the form area of the designer's SDL window. Input comes from that
-// window's SDL events through the SDL backend's own translation, moved to
-// the form's coordinates; the cursor, its confinement and message boxes go
-// through the window system interface as on any other system.
+// forms on whichever window system is installed). Its native windows are
+// pictures; the one shown is drawn in the form area of the designer's SDL
+// window. Input comes from that window's SDL events through the SDL
+// backend's own translation, moved to the form's coordinates; the cursor,
+// its confinement and message boxes go through the window system interface
+// as on any other system.
 
 #include <map>
 #include <memory>
