@@ -62,7 +62,7 @@ TEST_F(DesignFileTest, TheDemoFormWrittenBackIsByteIdenticalToItself) {
     ASSERT_NE(Stored, nullptr);
     bool Named = false;
     for (const auto& E : Stored->Entries)
-        if (E.Name == "OnEnterState") Named = E.Read.Type == vaIdent && E.Read.Bytes == "StateNode1EnterState";
+        if (E.Name() == "OnEnterState") Named = E.Read().Type == vaIdent && E.Read().Bytes == "StateNode1EnterState";
     EXPECT_TRUE(Named) << "the event keeps the method name the file gives";
 }
 
