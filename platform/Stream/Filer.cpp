@@ -319,7 +319,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (FContext) TakeBaselines();
+    if (FContext && FContext->Writable()) TakeBaselines();
 }
 
 std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Parent) {
@@ -339,7 +339,7 @@ std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Par
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (FContext) TakeBaselines();
+    if (FContext && FContext->Writable()) TakeBaselines();
     return Made;
 }
 

@@ -113,6 +113,7 @@ void TStoredForm::TakeBaseline(const TComponent* C, std::vector<TFormProperty>& 
 std::vector<TFormProperty> TStoredForm::Merge(const TComponent* C, std::vector<TFormProperty> Current) const {
     const TStoredComponent* Stored = Find(C);
     if (!Stored) return Current;
+    if (!FWritable) throw Exception("the form was read to be looked at, not to be written back");
     std::vector<TFormProperty> Out;
     Out.reserve(Stored->Entries.size() + Current.size());
     std::vector<bool> Used(Current.size(), false);

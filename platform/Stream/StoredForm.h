@@ -90,6 +90,12 @@ public:
     // record an error, as at run time.
     TPlaceholderFactory Placeholders;
 
+    // A context for looking at a form only (checking it, exporting it): the
+    // reader leaves out what only writing the form back needs (what the
+    // writer would write right after reading), and writing from it is refused.
+    void LookOnly() { FWritable = false; }
+    bool Writable() const { return FWritable; }
+
     // The record C was read from; nil for a component made otherwise.
     TStoredComponent* Find(const TComponent* C) const;
     // A new, empty record for C, in place of any it had.
@@ -109,7 +115,7 @@ public:
     void TakeBaseline(const TComponent* C, std::vector<TFormProperty>& Current);
     // The properties to write for C: its stored ones in their order (as the
     // file gave them while unchanged), then what is new. Current is what the
-    // writer would write without a record.
+    // writer would write without a record. Raises for a look-only context.
     std::vector<TFormProperty> Merge(const TComponent* C, std::vector<TFormProperty> Current) const;
     // The property Name of C was set now (an inspector's edit): what the
     // file said under that name gives way to it.
@@ -119,7 +125,8 @@ public:
     void SetEventName(const TComponent* C, const std::string& Name, const TFormValue& Value);
 
 private:
-    std::unordered_map<const TComponent*, TStoredComponent> FRecords;  // nodes: records stay where they are
+    std::unordered_map<const TComponent*, TStoredComponent> FRecords;
+    bool FWritable = true;  // nodes: records stay where they are
 };
 
 } // namespace platform

@@ -96,6 +96,22 @@ TEST_F(DesignFileTest, AnEditKeepsTheRestOfTheFileAsItWas) {
     EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
 }
 
+// The records point into the parsed form and keep it; reading the form
+// again (an undo) must let the earlier one go, or every undo of a large form
+// would keep another copy of it.
+TEST_F(DesignFileTest, AnUndoLetsTheFormParsedBeforeGo) {
+    std::string File = ReadFile(STATMACH_DEMO_DFM);
+    Open(File);
+    ASSERT_NE(Designer->Stored().Find(Root), nullptr);
+    std::weak_ptr<const TFormObject> First = Designer->Stored().Find(Root)->Data;
+    ASSERT_FALSE(First.expired()) << "the records keep what they point into";
+    Designer->Select(Root->FindComponent("StateNode1"));
+    Designer->MoveSelection(8, 0);
+    Designer->Undo();
+    EXPECT_TRUE(First.expired());
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
+}
+
 TEST_F(DesignFileTest, UnknownClassesAndPropertiesAreKeptInTheirPlaces) {
     const std::string File = "object Dialog: TMyDialog\n"
                              "  Left = 10\n"
