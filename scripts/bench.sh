@@ -144,30 +144,6 @@ for n in 1000 10000 100000; do
         'BEGIN { printf "| %d | %d ms | %d ms | %d ms | %d ms | %d ms | %.2f ms |\n", n, c, k, x, r, o, o * 1000 / n }'
 done
 
-# A form of a million states: formconv, the check and the designer's open,
-# each one run, its wall time and peak resident memory (BENCH_MILLION=0
-# leaves it out).
-peak() {  # peak CMD...: "seconds, peak MiB" of one run
-    python3 - "$@" <<'EOF'
-import resource, subprocess, sys, time
-start = time.monotonic()
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print("%.2f s, %d MiB" % (time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024))
-EOF
-}
-if [ "${BENCH_MILLION:-1}" = 1 ]; then
-    FORM1M="$OUT/states-1000000.dfm"
-    echo "timing a million states ..." >&2
-    make_form "$FORM1M" 1000000
-    echo
-    echo "| a million states | wall time, peak resident |"
-    echo "|---|---|"
-    echo "| formconv | $(peak "$B/tools/formconv" "$FORM1M" "$OUT/states-1000000.bin") |"
-    echo "| statmach-check | $(peak "$B/tools/statmach-check" "$FORM1M") |"
-    echo "| statmach-designer --headless, open to the first frame | $(peak "$B/tools/designer/statmach-designer" --headless "$FORM1M") |"
-    rm -f "$FORM1M" "$OUT/states-1000000.bin"
-fi
-
 # Resident memory of the programs in a real window under Xvfb, read from
 # /proc once the window is up and the first frames are drawn.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
