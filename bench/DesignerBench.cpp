@@ -133,8 +133,8 @@ enum TGesture { gWire, gMove };
 
 void GestureFrameZoomedOut(benchmark::State& State, TGesture Gesture) {
     RegisterStatmachClasses();
-    auto Made = std::make_unique<designer::TFormHost>();
-    designer::TFormHost& Host = *Made;
+    auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
+    designer::TFormAreaWindowSystem& Host = *Made;
     Application->SetWindowSystem(std::move(Made));
     {
         TForm* F = bench::MakeLargeDiagram(static_cast<int32_t>(State.range(0)));

@@ -1,5 +1,6 @@
-// Posted transitions around a ring of ten states, against the floor of this
-// design: popping a target from a ring buffer and calling one virtual function.
+// Shown machines: a ring of states on a headless surface, each step
+// repainting what it changes. The hidden ring and the peers are in
+// RingBench.cpp and PeerEngines.cpp, a program of their own.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "HiddenRing.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "statmach/Statmach.h"
@@ -20,31 +22,21 @@ using namespace statmach;
 
 namespace {
 
-void PostedTransitionRing(benchmark::State& State) {
-    auto* Form = new TForm(Application);
-    auto* Machine = new TStateMachine(Form);
-    Machine->SetParent(Form);
-    Machine->SetOptions({soVerifyTransitions});
-    std::array<TStateNode*, 10> Ring{};
-    for (auto& N : Ring) {
-        N = new TStateNode(Form);
-        N->SetParent(Machine);
-    }
-    for (size_t I = 0; I < Ring.size(); ++I) Ring[I]->SetDefaultTransition(Ring[(I + 1) % Ring.size()]);
-    Machine->SetState(Ring[0]);
-    Machine->Execute();
-    for (int I = 0; I < 100; ++I) Application->ProcessOneMessage();  // warm up the queue
-
-    uint64_t Before = bench::AllocationCount();
+// The hidden ring's posted step allocates nothing: the allocations a step
+// makes, counted by the benchmarks' operator new (the step's time is
+// measured without it, in peer_bench).
+void PostedTransitionAllocations(benchmark::State& State) {
+    TStateMachine* Machine = nullptr;
+    TForm* Form = bench::StartHiddenRing(Machine);
+    const uint64_t Before = bench::AllocationCount();
     for (auto _ : State) Application->ProcessOneMessage();
     State.counters["allocs/step"] =
         benchmark::Counter(static_cast<double>(bench::AllocationCount() - Before) / State.iterations());
-    State.SetItemsProcessed(State.iterations());
     if (!Machine->Active()) State.SkipWithError("the run ended");
     Machine->Stop();
     TObject::Free(Form);
 }
-BENCHMARK(PostedTransitionRing);
+BENCHMARK(PostedTransitionAllocations);
 
 // A shown machine with a ring of Count states, each joined to the next, laid
 // out in rows of at most 80 (10,000 states stay inside the largest window),
@@ -110,33 +102,6 @@ void ShownRingMillionSteps(benchmark::State& State) {
     TObject::Free(Form);
 }
 BENCHMARK(ShownRingMillionSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The floor: one queue pop and one virtual call per step; the callee pushes
-// the next target, as a state requesting its successor does.
-struct TRingNode {
-    virtual ~TRingNode() = default;
-    virtual void Enter(std::array<TRingNode*, 64>& Queue, size_t& Tail) = 0;
-};
-struct TPlainNode final : TRingNode {
-    TRingNode* Next = nullptr;
-    void Enter(std::array<TRingNode*, 64>& Queue, size_t& Tail) override { Queue[Tail++ & 63] = Next; }
-};
-
-void BareVirtualRing(benchmark::State& State) {
-    std::array<std::unique_ptr<TPlainNode>, 10> Nodes;
-    for (auto& N : Nodes) N = std::make_unique<TPlainNode>();
-    for (size_t I = 0; I < Nodes.size(); ++I) Nodes[I]->Next = Nodes[(I + 1) % Nodes.size()].get();
-    std::array<TRingNode*, 64> Queue{};
-    size_t Head = 0, Tail = 0;
-    Queue[Tail++] = Nodes[0].get();
-    for (auto _ : State) {
-        TRingNode* Target = Queue[Head++ & 63];
-        benchmark::DoNotOptimize(Target);
-        Target->Enter(Queue, Tail);
-    }
-    State.SetItemsProcessed(State.iterations());
-}
-BENCHMARK(BareVirtualRing);
 
 } // namespace
 

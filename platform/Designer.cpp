@@ -327,7 +327,7 @@ std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinContr
         for (const TFormObject& R : Clip.Children)
             if (const int32_t Level = LevelInside(Parent) - 1 + TreeDepth(R); Level > MaxDesignNesting)
                 throw Exception(TooDeep(Level));
-        Made = TReader(Clip, true, &FStored).ReadChildren(FForm, Parent);
+        Made = TReader(std::make_shared<const TFormObject>(std::move(Clip)), true, &FStored).ReadChildren(FForm, Parent);
     } catch (const Exception& E) {
         if (OnError) OnError(E.Message());
         return {};

@@ -105,7 +105,7 @@ void RenameComponent(TFormDesigner& Designer, TComponent* C, const std::string& 
 std::string EventMethod(const TStoredForm& Stored, const TComponent* C, const std::string& Event) {
     if (const TStoredComponent* S = Stored.Find(C))
         for (const auto& Entry : S->Entries)
-            if (SameText(Entry.Name, Event) && Entry.Read.Type == vaIdent) return Entry.Read.Bytes;
+            if (SameText(Entry.Name(), Event) && Entry.Read().Type == vaIdent) return Entry.Read().Bytes;
     return {};
 }
 

@@ -12,11 +12,12 @@ ensure_packages
 configure_and_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON >/dev/null
 
 REPEAT="${REPEAT:-5}"
+echo "load at the start: $(uptime)"
 OUT="$ROOT/build/bench-results"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.csv
 # One run per benchmark: the CSV reporter wants the same counters in every row.
-for b in engine_bench render_bench form_load_bench checks_bench designer_bench live_bench; do
+for b in engine_bench peer_bench render_bench form_load_bench checks_bench designer_bench live_bench; do
     i=0
     while read -r name; do
         i=$((i + 1))
@@ -57,7 +58,8 @@ END {
     }
     print ""
     print "| comparison | ours | theirs | ours / theirs | aim |"; print "|---|---|---|---|---|"
-    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.35x")
+    # The ring, its floor and its peers come from peer_bench (no counting operator new there).
+    ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostMsmRing", "at most 0.5x")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerBoostStatechartAsyncRing", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "PeerQt5StateMachineRing/iterations:300/manual_time", "")
     ratio("posted transition, hidden machine", "PostedTransitionRing", "BareVirtualRing", "(the floor)")
@@ -72,13 +74,15 @@ END {
         printf "| state node with its connector | %d bytes (sizeof %d) | Qt 5 QState about 494 bytes | %.2fx | at most 480 bytes |\n", bytes["StateNodeBytes"], nodesize["StateNodeBytes"], bytes["StateNodeBytes"] / 494
 }' "$OUT"/*.csv
 
-# Whole programs on a generated form of 10,000 states (a ring of plain states
-# with a decision and a transition element in every ten): converting it with
-# formconv is the yardstick for checking it, exporting it to SCXML and opening
-# it in the designer (headless, up to its first frame). Each figure is the
-# median wall time of REPEAT runs.
-FORM10K="$OUT/states-10000.dfm"
-python3 - "$FORM10K" 10000 <<'EOF'
+# Whole programs on generated forms (a ring of plain states with a decision
+# and a transition element in every ten): converting a form with formconv is
+# the yardstick for checking it, exporting it to SCXML, rendering it to PNG
+# and opening it in the designer (headless, up to its first frame). Each
+# figure is the median wall time of REPEAT runs, on 10,000 states and, for
+# the curve, on 1,000 and 100,000.
+# make_form PATH COUNT
+make_form() {
+    python3 - "$1" "$2" <<'EOF'
 import sys
 path, count = sys.argv[1], int(sys.argv[2])
 columns = 100
@@ -98,6 +102,7 @@ for i in range(count):
 out += ["  end", "end", ""]
 open(path, "w").write("\n".join(out))
 EOF
+}
 B="$ROOT/build/release"
 # median_ms CMD...: the median wall time in milliseconds of REPEAT runs of CMD.
 median_ms() {
@@ -110,18 +115,34 @@ median_ms() {
     done
     printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
-echo "timing the programs on 10,000 states ..." >&2
-CONV=$(median_ms "$B/tools/formconv" "$FORM10K" "$OUT/states-10000.bin")
-CHECK=$(median_ms "$B/tools/statmach-check" "$FORM10K")
-EXPORT=$(median_ms "$B/tools/statmach-export" "$FORM10K" -o "$OUT/states-10000.scxml")
-OPEN=$(median_ms "$B/tools/designer/statmach-designer" --headless "$FORM10K")
+declare -A CONV CHECK EXPORT RENDER OPEN
+for n in 1000 10000 100000; do
+    FORM="$OUT/states-$n.dfm"
+    make_form "$FORM" "$n"
+    echo "timing the programs on $n states ..." >&2
+    CONV[$n]=$(median_ms "$B/tools/formconv" "$FORM" "$OUT/states-$n.bin")
+    CHECK[$n]=$(median_ms "$B/tools/statmach-check" "$FORM")
+    EXPORT[$n]=$(median_ms "$B/tools/statmach-export" "$FORM" -o "$OUT/states-$n.scxml")
+    RENDER[$n]=$(median_ms "$B/tools/statmach-render" "$FORM" -o "$OUT/states-$n.png")
+    OPEN[$n]=$(median_ms "$B/tools/designer/statmach-designer" --headless "$FORM")
+done
+FORM10K="$OUT/states-10000.dfm"
+CONV10K=${CONV[10000]}
 echo
 echo "| program on 10,000 states | ours | formconv (text to binary) | ours / formconv | aim |"
 echo "|---|---|---|---|---|"
-ratio_line() { awk -v w="$1" -v o="$2" -v c="$CONV" -v g="$3" 'BEGIN { printf "| %s | %d ms | %d ms | %.1fx | %s |\n", w, o, c, (c > 0 ? o / c : 0), g }'; }
-ratio_line "statmach-check" "$CHECK" "at most 3x"
-ratio_line "statmach-export to SCXML" "$EXPORT" "at most 3x"
-ratio_line "statmach-designer --headless, open to the first frame" "$OPEN" "at most 4x"
+ratio_line() { awk -v w="$1" -v o="$2" -v c="$CONV10K" -v g="$3" 'BEGIN { printf "| %s | %d ms | %d ms | %.1fx | %s |\n", w, o, c, (c > 0 ? o / c : 0), g }'; }
+ratio_line "statmach-check" "${CHECK[10000]}" "at most 2x"
+ratio_line "statmach-export to SCXML" "${EXPORT[10000]}" "at most 2x"
+ratio_line "statmach-render to PNG" "${RENDER[10000]}" "(reported)"
+ratio_line "statmach-designer --headless, open to the first frame" "${OPEN[10000]}" "at most 2.5x"
+echo
+echo "| states | formconv | check | export | render | designer open | designer open per 1,000 states |"
+echo "|---|---|---|---|---|---|---|"
+for n in 1000 10000 100000; do
+    awk -v n="$n" -v c="${CONV[$n]}" -v k="${CHECK[$n]}" -v x="${EXPORT[$n]}" -v r="${RENDER[$n]}" -v o="${OPEN[$n]}" \
+        'BEGIN { printf "| %d | %d ms | %d ms | %d ms | %d ms | %d ms | %.2f ms |\n", n, c, k, x, r, o, o * 1000 / n }'
+done
 
 # Resident memory of the programs in a real window under Xvfb, read from
 # /proc once the window is up and the first frames are drawn.

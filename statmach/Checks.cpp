@@ -86,33 +86,33 @@ void CheckStoredProperties(const platform::TStoredForm* Context, TComponent* C, 
     const platform::TStoredComponent* Stored = Context ? Context->Find(C) : nullptr;
     if (!Stored) return;
     for (const platform::TStoredComponent::TEntry& E : Stored->Entries) {
-        if (E.Read.Type != platform::vaIdent) continue;
-        const platform::TPropInfo* P = C->ClassType().FindProperty(E.Name);
+        if (E.Read().Type != platform::vaIdent) continue;
+        const platform::TPropInfo* P = C->ClassType().FindProperty(E.Name());
         if (!P) continue;
-        if (P->Kind == platform::pkMethod && !IsIdentifier(E.Read.Bytes)) {
+        if (P->Kind == platform::pkMethod && !IsIdentifier(E.Read().Bytes)) {
             Out.push_back({psWarning,
                            "event-name",
                            {C},
-                           E.Name + " names the method '" + Printable(E.Read.Bytes) +
+                           E.Name() + " names the method '" + Printable(E.Read().Bytes) +
                                "', which is not an identifier: no handler can have that name",
                            {}});
         } else if (P->Kind == platform::pkComponent && !E.Known) {
-            const std::string& Name = E.Read.Bytes;
+            const std::string& Name = E.Read().Bytes;
             if (Name.find('.') != std::string::npos)
                 Out.push_back(
                     {psWarning,
                      "unresolved-reference",
                      {C},
-                     E.Name + " names " + Printable(Name) +
+                     E.Name() + " names " + Printable(Name) +
                          ", on another form: the program can read this form only while that one exists",
-                     E.Name});
+                     E.Name()});
             else
                 Out.push_back({psError,
                                "unresolved-reference",
                                {C},
-                               E.Name + " names " + Printable(Name) + ", " + WhyNotTaken(C, *P, Name) +
+                               E.Name() + " names " + Printable(Name) + ", " + WhyNotTaken(C, *P, Name) +
                                    ": the program cannot read this form",
-                               E.Name});
+                               E.Name()});
         }
     }
 }

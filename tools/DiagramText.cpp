@@ -169,8 +169,8 @@ std::vector<std::pair<std::string, std::string>> TMachineView::Handlers(const TC
     const TStoredComponent* R = Stored ? Stored->Find(C) : nullptr;
     if (!R) return Out;
     for (const TStoredComponent::TEntry& E : R->Entries)
-        if (E.Name.size() > 2 && E.Name.compare(0, 2, "On") == 0 && E.Read.Type == vaIdent)
-            Out.emplace_back(E.Name, E.Read.Bytes);
+        if (E.Name().size() > 2 && E.Name().compare(0, 2, "On") == 0 && E.Read().Type == vaIdent)
+            Out.emplace_back(E.Name(), E.Read().Bytes);
     return Out;
 }
 

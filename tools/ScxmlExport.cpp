@@ -83,12 +83,12 @@ std::string CarriedProperties(const TMachineView& M, const TComponent* C, const 
     if (!R) return {};
     std::string Out;
     for (const TStoredComponent::TEntry& E : R->Entries) {
-        if (E.Implicit || Said.count(E.Name)) continue;
-        if (E.Name.size() > 2 && E.Name.compare(0, 2, "On") == 0) continue;  // an event: its handler is said above
+        if (E.Implicit || Said.count(E.Name())) continue;
+        if (E.Name().size() > 2 && E.Name().compare(0, 2, "On") == 0) continue;  // an event: its handler is said above
         TFormProperty P;
-        P.Name = E.Name;
-        P.Value = E.Read;
-        Out += " sm:" + E.Name + "=\"" + XmlAttr(ValueText(P)) + "\"";
+        P.Name = E.Name();
+        P.Value = E.Read();
+        Out += " sm:" + E.Name() + "=\"" + XmlAttr(ValueText(P)) + "\"";
     }
     return Out;
 }
@@ -109,7 +109,7 @@ bool Says(const TMachineView& M, const TComponent* C, const std::string& Name) {
     const TStoredComponent* R = M.Stored ? M.Stored->Find(C) : nullptr;
     if (!R) return true;
     for (const TStoredComponent::TEntry& E : R->Entries)
-        if (E.Name == Name && !E.Implicit) return true;
+        if (E.Name() == Name && !E.Implicit) return true;
     return false;
 }
 

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         // classes that are not here stay as placeholders.
         Root->SetDesigning(true);
         TStoredForm Stored = DesignReadContext();
+        Stored.LookOnly();  // a picture: nothing is written back
         std::unique_ptr<TFormDesigner> Designer;
         try {
             ReadComponentFromData(Root, Data, &Stored);

@@ -90,6 +90,7 @@ void WithDesignedForm(TComponent* Owner, const TFormObject& Parsed, bool PlacesA
     try {
         Root->SetDesigning(true);
         TStoredForm Stored = DesignReadContext();
+        Stored.LookOnly();
         TReader(Parsed, PlacesAreLines, &Stored).ReadRootComponent(Root);
         Use(Root, &Stored);
     } catch (...) {

@@ -25,7 +25,8 @@ TStoredForm DesignReadContext();
 // new form owned by Owner, in design mode, with a read context of its own
 // (nothing runs, events keep the names the file gives, classes that are not
 // registered stay as placeholders). Use sees both while they live; the form
-// is freed after. A fault raises (an EReadError says where).
+// is freed after. A fault raises (an EReadError says where). The context is
+// for looking only: writing the form back from it is refused.
 void WithDesignedForm(TComponent* Owner, std::string_view Data,
                       const std::function<void(TComponent* Form, const TStoredForm* Stored)>& Use);
 // The same for a form file already parsed (PlacesAreLines: it was a text

@@ -89,7 +89,7 @@ std::unordered_map<std::string, std::string_view>& Resources() {
 // reference or handler the form cannot name).
 struct TPropertyKinds {
     struct TPlace {
-        const std::string& Where;
+        const TReader::TWhere& Where;
         uint32_t Place;
     };
     using TRead = bool (*)(TReader&, TObject*, const TPropInfo&, const TFormValue&, const TPlace&);
@@ -107,11 +107,11 @@ struct TPropertyKinds {
     static bool ReadInteger(TReader& R, TObject* T, const TPropInfo& P, const TFormValue& V, const TPlace& At) {
         int64_t I = 0;
         if (V.Type == vaExtended || V.Type == vaDouble || V.Type == vaSingle || V.Type == vaCurrency)
-            R.Fail("Error reading " + At.Where + ": " + P.Name + " holds whole numbers, not a fraction or a number this large",
+            R.Fail("Error reading " + At.Where.Text() + ": " + P.Name + " holds whole numbers, not a fraction or a number this large",
                    At.Place);
         if (IntegerOf(V, I) || (V.Type == vaIdent && P.Idents && P.Idents->FromIdent(V.Bytes, I))) {
             if (I < P.MinOrd || I > P.MaxOrd)
-                R.Fail("Error reading " + At.Where + ": " + std::to_string(I) + " is out of range (" +
+                R.Fail("Error reading " + At.Where.Text() + ": " + std::to_string(I) + " is out of range (" +
                            std::to_string(P.MinOrd) + " to " + std::to_string(P.MaxOrd) + ")",
                        At.Place);
             P.SetOrd(T, I);
@@ -293,6 +293,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
         for (const TFormObject& C : O->Children) Pending.push_back(&C);
     }
     Root->ReserveComponents(Records);
+    if (FContext) FContext->Reserve(Records + 1);
     FCreated.reserve(Records);
     FLoading.reserve(Records + 1);
     try {
@@ -318,7 +319,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (FContext) TakeBaselines();
+    if (FContext && FContext->Writable()) TakeBaselines();
 }
 
 std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Parent) {
@@ -338,7 +339,7 @@ std::vector<TComponent*> TReader::ReadChildren(TComponent* Root, TComponent* Par
     }
     for (TComponent* C : FLoading) C->SetComponentStateFlag(csReading, false);
     for (TComponent* C : FLoading) C->Loaded();
-    if (FContext) TakeBaselines();
+    if (FContext && FContext->Writable()) TakeBaselines();
     return Made;
 }
 
@@ -410,6 +411,7 @@ void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
     if (FContext) {
         // Everything the file says is kept, in its order, whether it can be set or not.
         Stored = &FContext->Start(Instance);
+        Stored->Data = FKeep;
         Stored->ClassName = Record.ClassName;
         Stored->Flags = Record.Flags;
         Stored->HasPrefix = Record.HasPrefix;
@@ -419,8 +421,9 @@ void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
     }
     for (const TFormProperty& P : Properties) {
         if (Stored) {
-            Stored->Entries.push_back({P.Name, P.Value, true, false, {}});
-            FEntry = &Stored->Entries.back();
+            FEntry = &Stored->Entries.emplace_back();
+            FEntry->Source = &P;
+            FEntry->Known = true;
         }
         try {
             ReadProperty(Instance, P);
@@ -439,9 +442,12 @@ void TReader::ReadProperties(TComponent* Instance, const TFormObject& Record) {
     FEntry = nullptr;
 }
 
+std::string TReader::TWhere::Text() const {
+    return (Owner->Name().empty() ? std::string(Owner->ClassName()) : Owner->Name()) + "." + Printable(*Property);
+}
+
 void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
-    std::string Owner = Instance->Name().empty() ? std::string(Instance->ClassName()) : Instance->Name();
-    std::string Where = Owner + "." + Printable(P.Name);
+    const TWhere Where{Instance, &P.Name};
     TObject* Target = Instance;
     std::string_view Path = P.Name;
     for (size_t Dot; (Dot = Path.find('.')) != std::string_view::npos;) {
@@ -478,12 +484,12 @@ void TReader::ReadProperty(TComponent* Instance, const TFormProperty& P) {
     if (!Found) throw Exception("Property " + Printable(P.Name) + " does not exist");
 }
 
-void TReader::SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
+void TReader::SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const TWhere& Where,
                        uint32_t Place) {
     if (!TPropertyKinds::For(Prop.Kind).Read(*this, Target, Prop, V, {Where, Place})) throw Exception(InvalidValue);
 }
 
-void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const std::string& Where,
+void TReader::AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const TWhere& Where,
                        uint32_t Place) {
     FFixups.push_back({Instance, &Property, Name, Where, Place, FEntry});
 }
@@ -508,7 +514,12 @@ void TReader::SetProperty(TComponent* Root, TComponent* Instance, const TFormPro
 }
 
 void TReader::TakeBaselines() {
-    for (TComponent* C : FLoading) FContext->TakeBaseline(C, TWriter().CurrentProperties(FRoot, C));
+    TWriter Writer;
+    std::vector<TFormProperty> Current;
+    for (TComponent* C : FLoading) {
+        Writer.CurrentProperties(FRoot, C, Current);
+        FContext->TakeBaseline(C, Current);
+    }
 }
 
 void TReader::ResolveFixups() {
@@ -528,9 +539,9 @@ void TReader::ResolveFixups() {
             F.Entry->Known = false;  // at design time a reference to nothing here is kept as written
             continue;
         }
-        if (!Found) Fail("Error reading " + F.Where + ": the component " + Printable(F.Name) + " is not in the form", F.Place);
+        if (!Found) Fail("Error reading " + F.Where.Text() + ": the component " + Printable(F.Name) + " is not in the form", F.Place);
         if (!Found->InheritsFrom(*F.Property->RefClass))
-            Fail("Error reading " + F.Where + ": " + F.Name + " is a " + std::string(Found->ClassName()) + ", not a " +
+            Fail("Error reading " + F.Where.Text() + ": " + F.Name + " is a " + std::string(Found->ClassName()) + ", not a " +
                      F.Property->RefClass->Name(),
                  F.Place);
         try {
@@ -540,7 +551,7 @@ void TReader::ResolveFixups() {
                 F.Entry->Known = false;
                 continue;
             }
-            Fail("Error reading " + F.Where + ": " + E.Message(), F.Place);
+            Fail("Error reading " + F.Where.Text() + ": " + E.Message(), F.Place);
         }
     }
     FFixups.clear();
@@ -642,9 +653,15 @@ TFormObject TWriter::WriteComponentOf(TComponent* Root, TComponent* Component) {
 }
 
 std::vector<TFormProperty> TWriter::CurrentProperties(TComponent* Root, TComponent* Instance) {
-    if (!FRoot) FRoot = Root;
     std::vector<TFormProperty> Out;
     Out.reserve(8);  // a control writes a handful; grown one by one, each is moved several times
+    CurrentProperties(Root, Instance, Out);
+    return Out;
+}
+
+void TWriter::CurrentProperties(TComponent* Root, TComponent* Instance, std::vector<TFormProperty>& Out) {
+    if (!FRoot) FRoot = Root;
+    Out.clear();
     Instance->SetComponentStateFlag(csWriting, true);
     try {
         WriteProperties(Instance, "", Out);
@@ -657,7 +674,6 @@ std::vector<TFormProperty> TWriter::CurrentProperties(TComponent* Root, TCompone
         throw;
     }
     Instance->SetComponentStateFlag(csWriting, false);
-    return Out;
 }
 
 TFormObject TWriter::WriteComponent(TComponent* Instance) {
@@ -750,13 +766,14 @@ void TWriter::WriteBoolean(bool Value) {
 // ---------------------------------------------------------------- helpers
 
 void ReadComponentFromData(TComponent* Root, std::string_view Data, TStoredForm* Context) {
-    if (IsBinaryForm(Data)) {
-        TFormObject Form = ReadBinaryForm(StripResourceHeader(Data));
-        TReader(Form, false, Context).ReadRootComponent(Root);
+    const bool Binary = IsBinaryForm(Data);
+    TFormObject Form = Binary ? ReadBinaryForm(StripResourceHeader(Data)) : ReadTextForm(Data);
+    if (!Context) {
+        TReader(Form, !Binary, nullptr).ReadRootComponent(Root);
         return;
     }
-    TFormObject Form = ReadTextForm(Data);
-    TReader(Form, true, Context).ReadRootComponent(Root);
+    // The context's records point into the parsed form, which they keep.
+    TReader(std::make_shared<const TFormObject>(std::move(Form)), !Binary, Context).ReadRootComponent(Root);
 }
 
 std::string WriteComponentToBinary(TComponent* Root, const TStoredForm* Stored) {

@@ -6,6 +6,7 @@
 // posting is safe from other threads (platform/Application.h).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,14 @@ public:
     // Data's places are lines (text) or byte offsets (binary), for messages.
     // With a context the form is read as a designer reads it: nothing is
     // bound to code, what cannot be built or set is kept in Context, and
-    // Context's records say how to write each component back.
+    // Context's records say how to write each component back. The records
+    // point into Data: it must outlive them, or be handed over (below).
     TReader(const TFormObject& Data, bool PlacesAreLines, TStoredForm* Context = nullptr)
         : FData(Data), FLines(PlacesAreLines), FContext(Context) {}
+    // The same with Data kept by the records that point into it, as long as
+    // one of them is there.
+    TReader(std::shared_ptr<const TFormObject> Data, bool PlacesAreLines, TStoredForm* Context)
+        : FData(*Data), FKeep(std::move(Data)), FLines(PlacesAreLines), FContext(Context) {}
 
     // Reads the form into Root: its own properties, then every component in
     // it, created by class name with Root as owner and the enclosing control
@@ -81,11 +87,18 @@ public:
 
 private:
     friend struct TPropertyKinds;
+    // Where a property is, as messages name it ("StateNode1.DefaultTransition"):
+    // put into words only when a message needs it.
+    struct TWhere {
+        const TComponent* Owner;
+        const std::string* Property;
+        std::string Text() const;
+    };
     struct TFixup {
         TObject* Instance;
         const TPropInfo* Property;
         std::string Name;
-        std::string Where;  // "StateNode1.DefaultTransition"
+        TWhere Where;
         uint32_t Place;
         TStoredComponent::TEntry* Entry;  // with a context: the stored property it came from
     };
@@ -99,9 +112,8 @@ private:
     void TakeBaselines();
     void ReadProperties(TComponent* Instance, const TFormObject& Record);
     void ReadProperty(TComponent* Instance, const TFormProperty& P);
-    void SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const std::string& Where,
-                  uint32_t Place);
-    void AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const std::string& Where,
+    void SetValue(TObject* Target, const TPropInfo& Prop, const TFormValue& V, const TWhere& Where, uint32_t Place);
+    void AddFixup(TObject* Instance, const TPropInfo& Property, const std::string& Name, const TWhere& Where,
                   uint32_t Place);
     const TFormValue& Take();
     const TFormValue& Peek() const;
@@ -110,6 +122,7 @@ private:
     void FreeCreated();
 
     const TFormObject& FData;
+    std::shared_ptr<const TFormObject> FKeep;  // handed over: the records keep it
     bool FLines;
     TStoredForm* FContext;
     std::vector<TComponent*> FCreated;
@@ -150,6 +163,8 @@ public:
 
     // The properties Instance would be written with, in the writer's order.
     std::vector<TFormProperty> CurrentProperties(TComponent* Root, TComponent* Instance);
+    // The same into Out (emptied first), whose room is used again.
+    void CurrentProperties(TComponent* Root, TComponent* Instance, std::vector<TFormProperty>& Out);
 
 private:
     TFormObject WriteComponent(TComponent* Instance);

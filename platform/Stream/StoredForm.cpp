@@ -45,37 +45,55 @@ bool SameFields(const TFormValue& A, const TFormValue& B) {
 
 } // namespace
 
+const TFormValue& TStoredComponent::TEntry::Read() const {
+    static const TFormValue Nothing;
+    return Implicit ? Nothing : Source->Value;
+}
+
+void TStoredComponent::TEntry::SetRead(const TFormProperty& Property) {
+    auto Set = std::make_unique<TFormProperty>();
+    Set->Name = Source ? Source->Name : Property.Name;  // the file's spelling stays
+    Set->Value = Property.Value;
+    Set->Where = Source ? Source->Where : Property.Where;
+    Owned = std::move(Set);
+    Source = Owned.get();
+}
+
+const TFormValue& TStoredComponent::BaselineOf(const TEntry& E) const {
+    return E.BaselineIndex == TEntry::NoBaseline ? E.Source->Value : Baselines[E.BaselineIndex];
+}
+
 TStoredComponent* TStoredForm::Find(const TComponent* C) const {
     auto It = FRecords.find(C);
-    return It == FRecords.end() ? nullptr : It->second.get();
+    return It == FRecords.end() ? nullptr : const_cast<TStoredComponent*>(&It->second);
 }
 
 TStoredComponent& TStoredForm::Start(const TComponent* C) {
-    auto& Slot = FRecords[C];
-    Slot = std::make_unique<TStoredComponent>();
-    return *Slot;
+    TStoredComponent& Record = FRecords[C];
+    Record = TStoredComponent();
+    return Record;
 }
 
-TStoredComponent& TStoredForm::Ensure(const TComponent* C) {
-    auto& Slot = FRecords[C];
-    if (!Slot) Slot = std::make_unique<TStoredComponent>();
-    return *Slot;
-}
+TStoredComponent& TStoredForm::Ensure(const TComponent* C) { return FRecords[C]; }
 
 void TStoredForm::Forget(const TComponent* C) { FRecords.erase(C); }
 
-void TStoredForm::TakeBaseline(const TComponent* C, std::vector<TFormProperty> Current) {
+void TStoredForm::TakeBaseline(const TComponent* C, std::vector<TFormProperty>& Current) {
     TStoredComponent* Stored = Find(C);
     if (!Stored) return;
     std::vector<bool> InFile(Current.size(), false);
     for (TStoredComponent::TEntry& E : Stored->Entries) {
         for (size_t I = 0; I < Current.size(); ++I)
-            if (SameText(Current[I].Name, E.Name)) {
+            if (SameText(Current[I].Name, E.Name())) {
                 InFile[I] = true;
                 if (!E.Known) break;
                 E.Baseline = true;
-                E.BaselineIsRead = SameFields(Current[I].Value, E.Read);
-                if (!E.BaselineIsRead) E.BaselineValue = Current[I].Value;  // a name the file gave twice matches twice
+                E.BaselineIndex = TStoredComponent::TEntry::NoBaseline;
+                if (!SameFields(Current[I].Value, E.Read())) {
+                    // A name the file gave twice matches twice: copied, not moved.
+                    E.BaselineIndex = static_cast<uint32_t>(Stored->Baselines.size());
+                    Stored->Baselines.push_back(Current[I].Value);
+                }
                 break;
             }
     }
@@ -84,35 +102,41 @@ void TStoredForm::TakeBaseline(const TComponent* C, std::vector<TFormProperty> C
     const size_t Extra = static_cast<size_t>(std::count(InFile.begin(), InFile.end(), false));
     Stored->Entries.reserve(Stored->Entries.size() + Extra);
     for (size_t I = 0; I < Current.size(); ++I)
-        if (!InFile[I])
-            Stored->Entries.push_back({std::move(Current[I].Name), {}, true, true, std::move(Current[I].Value), true});
+        if (!InFile[I]) {
+            TStoredComponent::TEntry& E = Stored->Entries.emplace_back();
+            E.Owned = std::make_unique<TFormProperty>(std::move(Current[I]));
+            E.Source = E.Owned.get();
+            E.Known = E.Baseline = E.Implicit = true;
+        }
 }
 
 std::vector<TFormProperty> TStoredForm::Merge(const TComponent* C, std::vector<TFormProperty> Current) const {
     const TStoredComponent* Stored = Find(C);
     if (!Stored) return Current;
+    if (!FWritable) throw Exception("the form was read to be looked at, not to be written back");
     std::vector<TFormProperty> Out;
+    Out.reserve(Stored->Entries.size() + Current.size());
     std::vector<bool> Used(Current.size(), false);
     for (const TStoredComponent::TEntry& E : Stored->Entries) {
         TFormProperty P;
-        P.Name = E.Name;
+        P.Name = E.Name();
         size_t I = 0;
-        while (I < Current.size() && !(!Used[I] && SameText(Current[I].Name, E.Name))) ++I;
+        while (I < Current.size() && !(!Used[I] && SameText(Current[I].Name, E.Name()))) ++I;
         if (!E.Known) {
             // As the file gave it; what the component now holds under that name does not count.
             if (I < Current.size()) Used[I] = true;
-            P.Value = E.Read;
+            P.Value = E.Read();
             Out.push_back(std::move(P));
             continue;
         }
         if (I < Current.size()) {
             Used[I] = true;
-            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, E.BaselineOf());
+            const bool Unchanged = E.Baseline && SameValue(Current[I].Value, Stored->BaselineOf(E));
             if (Unchanged && E.Implicit) continue;
-            P.Value = Unchanged ? E.Read : std::move(Current[I].Value);
+            P.Value = Unchanged ? E.Read() : std::move(Current[I].Value);
             Out.push_back(std::move(P));
         } else if (!E.Baseline) {
-            P.Value = E.Read;  // the file stated what is still the default
+            P.Value = E.Read();  // the file stated what is still the default
             Out.push_back(std::move(P));
         }
     }
@@ -125,25 +149,26 @@ void TStoredForm::PropertySet(const TComponent* C, const TFormProperty& Property
     TStoredComponent* Stored = Find(C);
     if (!Stored) return;
     for (TStoredComponent::TEntry& E : Stored->Entries)
-        if (SameText(E.Name, Property.Name)) {
-            E.Read = Property.Value;
+        if (SameText(E.Name(), Property.Name)) {
+            E.SetRead(Property);
             E.Known = true;
             E.Baseline = false;
-            E.BaselineIsRead = false;
+            E.BaselineIndex = TStoredComponent::TEntry::NoBaseline;
             E.Implicit = false;
         }
 }
 
 void TStoredForm::SetEventName(const TComponent* C, const std::string& Name, const TFormValue& Value) {
     auto& Entries = Ensure(C).Entries;
-    auto It = std::find_if(Entries.begin(), Entries.end(), [&](const auto& E) { return SameText(E.Name, Name); });
+    auto It = std::find_if(Entries.begin(), Entries.end(), [&](const auto& E) { return SameText(E.Name(), Name); });
     if (Value.Type == vaNil) {
         if (It != Entries.end()) Entries.erase(It);
         return;
     }
-    if (It == Entries.end()) It = Entries.insert(Entries.end(), {Name, {}, false, false, {}});
-    It->Read = Value;
+    if (It == Entries.end()) It = Entries.emplace(Entries.end());
+    It->SetRead({Name, Value});
     It->Known = false;
+    It->Implicit = false;
 }
 
 } // namespace platform

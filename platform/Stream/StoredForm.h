@@ -23,26 +23,42 @@ namespace platform {
 
 // What one component was read from: every property in the order the file
 // gave it, whether the component took it, and what the writer wrote for it
-// right after reading.
+// right after reading. A form of many components is read as a designer
+// reads it at little more than the cost of reading it to run: an entry is a
+// pointer to the property as parsed (the parsed form is kept, not copied)
+// and a few flags, and what the writer wrote is kept apart, only where it
+// differs from what the file gave.
 struct TStoredComponent {
     struct TEntry {
-        std::string Name;
-        TFormValue Read;             // as the file gave it
-        bool Known = false;          // the component took it (and the writer may write it)
-        bool Baseline = false;       // the writer wrote it right after reading...
-        TFormValue BaselineValue;    // ...as this (unless BaselineIsRead)
-        bool Implicit = false;       // not in the file: written only once it changes
-        // The writer wrote what the file gave (most properties of most
-        // files): Read is the baseline, and no copy of it is kept.
-        bool BaselineIsRead = false;
-        const TFormValue& BaselineOf() const { return BaselineIsRead ? Read : BaselineValue; }
+        // What the file gave, or what was set since (PropertySet): the
+        // parsed property, or Owned.
+        const TFormProperty* Source = nullptr;
+        std::unique_ptr<TFormProperty> Owned;
+        // The writer's value right after reading, when it differs from Read:
+        // an index into the component's Baselines.
+        static constexpr uint32_t NoBaseline = UINT32_MAX;
+        uint32_t BaselineIndex = NoBaseline;
+        bool Known = false;     // the component took it (and the writer may write it)
+        bool Baseline = false;  // the writer wrote it right after reading
+        bool Implicit = false;  // not in the file: written only once it changes (Source holds the writer's value)
+
+        const std::string& Name() const { return Source->Name; }
+        // As the file gave it (nothing for an implicit entry).
+        const TFormValue& Read() const;
+        // Replaces what the file gave with Property (an edit, an event name).
+        void SetRead(const TFormProperty& Property);
     };
     std::vector<TEntry> Entries;
+    std::vector<TFormValue> Baselines;  // the writer's values where they differ from the file's
     std::string ClassName;  // as the file spelled it
     uint8_t Flags = 0;
     bool HasPrefix = false;
     int64_t Position = 0;
     TValueType PositionType = vaNull;
+    // The parsed form the entries point into, when the record keeps it.
+    std::shared_ptr<const TFormObject> Data;
+
+    const TFormValue& BaselineOf(const TEntry& E) const;
 };
 
 // A component that stands for a record the program cannot build (a class that
@@ -74,6 +90,12 @@ public:
     // record an error, as at run time.
     TPlaceholderFactory Placeholders;
 
+    // A context for looking at a form only (checking it, exporting it): the
+    // reader leaves out what only writing the form back needs (what the
+    // writer would write right after reading), and writing from it is refused.
+    void LookOnly() { FWritable = false; }
+    bool Writable() const { return FWritable; }
+
     // The record C was read from; nil for a component made otherwise.
     TStoredComponent* Find(const TComponent* C) const;
     // A new, empty record for C, in place of any it had.
@@ -84,14 +106,16 @@ public:
     void Forget(const TComponent* C);
     void Clear() { FRecords.clear(); }
     size_t Count() const { return FRecords.size(); }
+    // Room for Count more records, before a read.
+    void Reserve(size_t Count) { FRecords.reserve(FRecords.size() + Count); }
 
     // Right after reading: Current is what the writer writes for C now. What
     // it writes for a property the file gave becomes that property's
     // baseline; what it writes beyond the file is written once it changes.
-    void TakeBaseline(const TComponent* C, std::vector<TFormProperty> Current);
+    void TakeBaseline(const TComponent* C, std::vector<TFormProperty>& Current);
     // The properties to write for C: its stored ones in their order (as the
     // file gave them while unchanged), then what is new. Current is what the
-    // writer would write without a record.
+    // writer would write without a record. Raises for a look-only context.
     std::vector<TFormProperty> Merge(const TComponent* C, std::vector<TFormProperty> Current) const;
     // The property Name of C was set now (an inspector's edit): what the
     // file said under that name gives way to it.
@@ -101,7 +125,8 @@ public:
     void SetEventName(const TComponent* C, const std::string& Name, const TFormValue& Value);
 
 private:
-    std::unordered_map<const TComponent*, std::unique_ptr<TStoredComponent>> FRecords;
+    std::unordered_map<const TComponent*, TStoredComponent> FRecords;
+    bool FWritable = true;  // nodes: records stay where they are
 };
 
 } // namespace platform

@@ -152,12 +152,12 @@ class DesignerDragRepaint : public ::testing::TestWithParam<TDragCase> {
 protected:
     void SetUp() override {
         RegisterStatmachClasses();
-        auto Made = std::make_unique<designer::TFormHost>();
+        auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
         Host = Made.get();
         Application->SetWindowSystem(std::move(Made));
     }
     void TearDown() override { Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>()); }
-    designer::TFormHost* Host = nullptr;
+    designer::TFormAreaWindowSystem* Host = nullptr;
 };
 
 TEST_P(DesignerDragRepaint, EachFrameIsWhatAFullRepaintGives) {

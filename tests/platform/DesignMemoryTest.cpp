@@ -62,6 +62,27 @@ TEST_F(DesignMemoryTest, AReadContextReadsAndWritesBackAFormWithoutADesigner) {
     TObject::Free(Form);
 }
 
+// A check or an export reads the form as a designer does but never writes
+// it back: what only writing back needs is left out, and writing from that
+// context is refused rather than giving a file that is not the one read.
+TEST_F(DesignMemoryTest, ALookOnlyContextKeepsWhatTheFileSaysAndRefusesToWriteItBack) {
+    bool Used = false;
+    WithDesignedForm(Application, KeptFile, [&](TComponent* Form, const TStoredForm* Stored) {
+        Used = true;
+        ASSERT_NE(Stored, nullptr);
+        EXPECT_FALSE(Stored->Writable());
+        const TStoredComponent* Record = Stored->Find(Form);
+        ASSERT_NE(Record, nullptr);
+        std::vector<std::string> Names;
+        for (const TStoredComponent::TEntry& E : Record->Entries) Names.push_back(E.Name());
+        EXPECT_EQ(Names, (std::vector<std::string>{"Left", "OnCreate"})) << "nothing the writer would add";
+        EXPECT_EQ(Record->Entries[1].Read().Bytes, "FormCreate");
+        EXPECT_FALSE(Record->Entries[1].Known);
+        EXPECT_THROW(WriteComponentToText(Form, Stored), Exception);
+    });
+    EXPECT_TRUE(Used);
+}
+
 TEST_F(DesignMemoryTest, WithoutAContextTheSameFileIsReadToRunAndRefused) {
     auto* Form = new TForm(Application);
     Form->SetDesigning(true);  // design mode alone does not make the reader keep anything

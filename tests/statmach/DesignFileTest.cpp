@@ -60,7 +60,7 @@ TEST_F(DesignFileTest, TheDemoFormWrittenBackIsByteIdenticalToItself) {
     ASSERT_NE(Stored, nullptr);
     bool Named = false;
     for (const auto& E : Stored->Entries)
-        if (E.Name == "OnEnterState") Named = E.Read.Type == vaIdent && E.Read.Bytes == "StateNode1EnterState";
+        if (E.Name() == "OnEnterState") Named = E.Read().Type == vaIdent && E.Read().Bytes == "StateNode1EnterState";
     EXPECT_TRUE(Named) << "the event keeps the method name the file gives";
 }
 
@@ -91,6 +91,22 @@ TEST_F(DesignFileTest, AnEditKeepsTheRestOfTheFileAsItWas) {
     Want.replace(At, 46, "object StateNode1: TStateNode\n      Left = 26\n");
     EXPECT_EQ(Saved, Want) << "one number changed, nothing else";
     Designer->Undo();
+    EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
+}
+
+// The records point into the parsed form and keep it; reading the form
+// again (an undo) must let the earlier one go, or every undo of a large form
+// would keep another copy of it.
+TEST_F(DesignFileTest, AnUndoLetsTheFormParsedBeforeGo) {
+    std::string File = ReadFile(STATMACH_DEMO_DFM);
+    Open(File);
+    ASSERT_NE(Designer->Stored().Find(Root), nullptr);
+    std::weak_ptr<const TFormObject> First = Designer->Stored().Find(Root)->Data;
+    ASSERT_FALSE(First.expired()) << "the records keep what they point into";
+    Designer->Select(Root->FindComponent("StateNode1"));
+    Designer->MoveSelection(8, 0);
+    Designer->Undo();
+    EXPECT_TRUE(First.expired());
     EXPECT_EQ(WriteComponentToText(Root, &Designer->Stored()), File);
 }
 

@@ -12,7 +12,7 @@ using namespace platform;
 
 class THostWindow : public TNativeWindow {
 public:
-    THostWindow(TFormHost& Host, const TNativeWindowParams& Params)
+    THostWindow(TFormAreaWindowSystem& Host, const TNativeWindowParams& Params)
         : FHost(Host), FWnd(Params.Wnd), FSurface(WindowSide(Params.Width), WindowSide(Params.Height), clBtnFace) {
         FHost.Add(this);
     }
@@ -31,7 +31,7 @@ public:
     HWND Wnd() const { return FWnd; }
 
 private:
-    TFormHost& FHost;
+    TFormAreaWindowSystem& FHost;
     HWND FWnd;
     TSurface FSurface;
 };
@@ -57,25 +57,25 @@ SDL_SystemCursor SdlShape(TCursor Cursor) {
 
 } // namespace
 
-TFormHost::TFormHost() = default;
+TFormAreaWindowSystem::TFormAreaWindowSystem() = default;
 
-TFormHost::~TFormHost() {
+TFormAreaWindowSystem::~TFormAreaWindowSystem() {
     for (auto& [Shape, C] : FCursors) SDL_FreeCursor(C);
 }
 
-std::unique_ptr<TNativeWindow> TFormHost::CreateNativeWindow(const TNativeWindowParams& Params) {
+std::unique_ptr<TNativeWindow> TFormAreaWindowSystem::CreateNativeWindow(const TNativeWindowParams& Params) {
     return std::make_unique<THostWindow>(*this, Params);
 }
 
-void TFormHost::Add(THostWindow* W) { FWindows[W->Wnd()] = W; }
+void TFormAreaWindowSystem::Add(THostWindow* W) { FWindows[W->Wnd()] = W; }
 
-void TFormHost::Remove(THostWindow* W) {
+void TFormAreaWindowSystem::Remove(THostWindow* W) {
     FWindows.erase(W->Wnd());
     if (W->Wnd() == FShown) FChanged = FWholeChanged = true;
     if (W->Wnd() == FClipWnd) ClipCursor(FClipWnd, nullptr);
 }
 
-void TFormHost::Presented(HWND Wnd, const TRect& Area) {
+void TFormAreaWindowSystem::Presented(HWND Wnd, const TRect& Area) {
     if (Wnd != FShown) return;
     if (!FChanged || IsRectEmpty(FChangedArea))
         FChangedArea = Area;
@@ -84,9 +84,9 @@ void TFormHost::Presented(HWND Wnd, const TRect& Area) {
     FChanged = true;
 }
 
-void TFormHost::SetCursor(TCursor Cursor) { FCursor = Cursor; }
+void TFormAreaWindowSystem::SetCursor(TCursor Cursor) { FCursor = Cursor; }
 
-void TFormHost::ApplyCursor(TCursor Cursor) {
+void TFormAreaWindowSystem::ApplyCursor(TCursor Cursor) {
     if (!FWindow) return;
     const SDL_SystemCursor Shape = SdlShape(Cursor);
     SDL_Cursor*& C = FCursors[Shape];
@@ -95,23 +95,23 @@ void TFormHost::ApplyCursor(TCursor Cursor) {
     SDL_ShowCursor(Cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
 }
 
-void TFormHost::CaptureMouse(bool Capture) {
+void TFormAreaWindowSystem::CaptureMouse(bool Capture) {
     if (FWindow) SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE);
 }
 
-void TFormHost::ClipCursor(HWND Wnd, const TRect* Area) {
+void TFormAreaWindowSystem::ClipCursor(HWND Wnd, const TRect* Area) {
     FClipWnd = Wnd;
     FClipped = Area != nullptr;
     FClip = Area ? *Area : TRect{};
     ApplyClip();
 }
 
-bool TFormHost::CursorConfined(TRect& Area) const {
+bool TFormAreaWindowSystem::CursorConfined(TRect& Area) const {
     Area = FClip;
     return FClipped;
 }
 
-void TFormHost::ApplyClip() {
+void TFormAreaWindowSystem::ApplyClip() {
     if (!FWindow) return;
     if (!FClipped || FClipWnd != FShown) {
         SDL_SetWindowMouseRect(FWindow, nullptr);
@@ -122,33 +122,33 @@ void TFormHost::ApplyClip() {
     SDL_SetWindowMouseRect(FWindow, &R);
 }
 
-bool TFormHost::MessageBox(const std::string&, const std::string& Text) {
+bool TFormAreaWindowSystem::MessageBox(const std::string&, const std::string& Text) {
     FMessages.push_back(Text);
     return true;
 }
 
-std::vector<std::string> TFormHost::TakeMessages() { return std::exchange(FMessages, {}); }
+std::vector<std::string> TFormAreaWindowSystem::TakeMessages() { return std::exchange(FMessages, {}); }
 
-void TFormHost::Attach(SDL_Window* Window) {
+void TFormAreaWindowSystem::Attach(SDL_Window* Window) {
     FWindow = Window;
     FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
-void TFormHost::SetOrigin(TPoint Origin) {
+void TFormAreaWindowSystem::SetOrigin(TPoint Origin) {
     if (Origin == FView.Origin) return;
     FView.Origin = Origin;
     ApplyClip();
 }
 
-void TFormHost::Show(HWND Wnd) {
+void TFormAreaWindowSystem::Show(HWND Wnd) {
     if (Wnd == FShown) return;
     FShown = Wnd;
     FChanged = FWholeChanged = true;
     ApplyClip();
 }
 
-bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
+bool TFormAreaWindowSystem::Translate(const SDL_Event& Event, TInputMessage& Out) const {
     uint32_t Id = 0;
     if (!FWindow || !TranslateSdlInput(Event, Out, Id) || Id != SDL_GetWindowID(FWindow)) return false;
     // The pixel under the pointer, in the form's own coordinates.
@@ -156,23 +156,23 @@ bool TFormHost::Translate(const SDL_Event& Event, TInputMessage& Out) const {
     return true;
 }
 
-void TFormHost::SetZoom(int32_t Percent) {
+void TFormAreaWindowSystem::SetZoom(int32_t Percent) {
     Percent = std::clamp(Percent, MinZoom, MaxZoom);
     if (Percent == FView.Zoom) return;
     FView.Zoom = Percent;
     ApplyClip();
 }
 
-void TFormHost::Deliver(const TInputMessage& Input) {
+void TFormAreaWindowSystem::Deliver(const TInputMessage& Input) {
     if (FShown && Sink()) Sink()->QueueInput(FShown, Input);
 }
 
-const TSurface* TFormHost::Picture() const {
+const TSurface* TFormAreaWindowSystem::Picture() const {
     auto It = FWindows.find(FShown);
     return It == FWindows.end() ? nullptr : &It->second->Surface();
 }
 
-bool TFormHost::UploadChanged(SDL_Texture* Texture, bool Whole) {
+bool TFormAreaWindowSystem::UploadChanged(SDL_Texture* Texture, bool Whole) {
     const TSurface* S = Picture();
     if (!S || !Texture || (!FChanged && !Whole)) return false;
     const TRect All{0, 0, S->Width(), S->Height()};

@@ -1,10 +1,12 @@
 #pragma once
-// The form host: the window system the designed form lives on when the
-// designer has a window. Its native windows are pictures; the one shown is
-// drawn in the form area of the designer's SDL window. Input comes from that
-// window's SDL events through the SDL backend's own translation, moved to
-// the form's coordinates; the cursor, its confinement and message boxes go
-// through the window system interface as on any other system.
+// The form area's window system: the one the designed form lives on when
+// the designer has a window (not the platform's form host, which places
+// forms on whichever window system is installed). Its native windows are
+// pictures; the one shown is drawn in the form area of the designer's SDL
+// window. Input comes from that window's SDL events through the SDL
+// backend's own translation, moved to the form's coordinates; the cursor,
+// its confinement and message boxes go through the window system interface
+// as on any other system.
 
 #include <map>
 #include <memory>
@@ -23,10 +25,10 @@ namespace designer {
 
 class THostWindow;
 
-class TFormHost : public platform::TWindowSystem {
+class TFormAreaWindowSystem : public platform::TWindowSystem {
 public:
-    TFormHost();
-    ~TFormHost() override;
+    TFormAreaWindowSystem();
+    ~TFormAreaWindowSystem() override;
     const char* Name() const override { return "form area"; }
     std::unique_ptr<platform::TNativeWindow> CreateNativeWindow(const platform::TNativeWindowParams& Params) override;
     // Events arrive through Translate and Deliver, from the designer window's

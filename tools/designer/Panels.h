@@ -16,7 +16,7 @@ struct SDL_Texture;
 
 namespace designer {
 
-class TFormHost;
+class TFormAreaWindowSystem;
 
 // Where a panel goes the first time the window opens.
 void FirstPlace(float X, float Y, float W, float H);
@@ -150,7 +150,7 @@ enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQui
 class TDialogs {
 public:
     // Quit is called once the user has agreed to end the program.
-    TDialogs(TSession& Session, TFormHost& Host, std::function<void()> Quit)
+    TDialogs(TSession& Session, TFormAreaWindowSystem& Host, std::function<void()> Quit)
         : FSession(Session), FHost(Host), FQuit(std::move(Quit)) {}
     void Ask(TDialogKind Kind) { FDialog = Kind; }
     // Opens Path (a recent file), asking first whether to save unsaved changes.
@@ -163,7 +163,7 @@ public:
 
 private:
     TSession& FSession;
-    TFormHost& FHost;
+    TFormAreaWindowSystem& FHost;
     std::function<void()> FQuit;
     TDialogKind FDialog = dlgNone;
     bool FDialogOpened = false;

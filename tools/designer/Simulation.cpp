@@ -150,8 +150,8 @@ std::string TSimulation::EventNames(const TComponent* State) const {
         const TStoredComponent* Stored = FStored.Find(Designed);
         if (!Stored) continue;
         for (const TStoredComponent::TEntry& E : Stored->Entries)
-            if (SameText(E.Name, P->Name) && E.Read.Type == vaIdent)
-                Out += (Out.empty() ? "" : ", ") + P->Name + " = " + E.Read.Bytes;
+            if (SameText(E.Name(), P->Name) && E.Read().Type == vaIdent)
+                Out += (Out.empty() ? "" : ", ") + P->Name + " = " + E.Read().Bytes;
     }
     return Out;
 }

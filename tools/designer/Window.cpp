@@ -31,7 +31,7 @@ namespace {
 // out around the form area, and the loop that feeds the form host.
 class TWindow {
 public:
-    TWindow(TSession& S, TFormHost& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
+    TWindow(TSession& S, TFormAreaWindowSystem& Host, SDL_Window* W, SDL_Renderer* R, std::string Shot, TSettings& Settings)
         : FSession(S), FHost(Host), FWindow(W), FRenderer(R), FShotPath(std::move(Shot)), FSettings(Settings) {
         FHost.Attach(W);
         AddCommands();
@@ -48,7 +48,7 @@ private:
     void AskQuit();
 
     TSession& FSession;
-    TFormHost& FHost;
+    TFormAreaWindowSystem& FHost;
     TCommands FCommands;
     SDL_Window* FWindow;
     SDL_Renderer* FRenderer;
@@ -276,7 +276,7 @@ int TWindow::Run() {
 
 } // namespace
 
-int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::string& ScreenshotPath) {
+int RunWindow(TSession& Session, TFormAreaWindowSystem& Host, std::string& Why, const std::string& ScreenshotPath) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Why = SDL_GetError();

@@ -16,6 +16,6 @@ namespace designer {
 // Why is set when no window can be opened (then nothing ran).
 // F12 writes a picture of the window to ScreenshotPath.
 // Host is the window system the session's form was made on.
-int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::string& ScreenshotPath);
+int RunWindow(TSession& Session, TFormAreaWindowSystem& Host, std::string& Why, const std::string& ScreenshotPath);
 
 } // namespace designer

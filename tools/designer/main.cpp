@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
     }
     // Headless, the designed form lives on the headless window system; in a
     // window, on the form host, whose windows are pictures in the designer's.
-    designer::TFormHost* Host = nullptr;
+    designer::TFormAreaWindowSystem* Host = nullptr;
     if (Headless) {
         Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     } else {
-        auto Made = std::make_unique<designer::TFormHost>();
+        auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
         Host = Made.get();
         Application->SetWindowSystem(std::move(Made));
     }
