@@ -21,6 +21,7 @@
 #include "FormDiff.h"
 #include "FormMerge.h"
 #include "platform/Encoding.h"
+#include "platform/Reflection.h"
 #include "platform/Stream/File.h"
 #include "statmach/Statmach.h"
 
@@ -43,6 +44,7 @@ struct TItem {
     std::string Name, BaseName, Class;
     int32_t Parent = -1;
     bool Alive = true, Added = false, Container = false;
+    bool Designed = true;  // a component of the designed form, not kept inside a record the program cannot build
     int Pool = 0;  // which session of a pair may touch it
     int Dx = 0, Dy = 0;
     std::map<std::string, int> Refs, BaseRefs;  // property -> item (-1 none)
@@ -53,7 +55,13 @@ struct TItem {
 };
 
 std::string CaptionProperty(const TItem& I) { return IsState(I.Class) ? "Hint" : "Caption"; }
-std::string EventProperty(const TItem& I) { return IsState(I.Class) ? "OnEnterState" : "OnClick"; }
+// The first event the class publishes; "" for none.
+std::string EventProperty(const TItem& I) {
+    if (const platform::TClassInfo* C = platform::FindClass(I.Class))
+        for (const auto& P : C->Properties())
+            if (P->Kind == platform::pkMethod) return P->Name;
+    return {};
+}
 
 struct TModel {
     std::vector<TItem> Items;
@@ -69,6 +77,8 @@ struct TModel {
             It.Class = P[I].ClassName;
             It.Parent = P[I].Parent - 1;
             It.Container = !P[I].Record->Children.empty() || P[I].ClassName == "TStateMachine";
+            for (int32_t Up = P[I].Parent; Up > 0; Up = P[static_cast<size_t>(Up)].Parent)
+                It.Designed = It.Designed && platform::FindClass(P[static_cast<size_t>(Up)].ClassName);
             for (const auto& Prop : P[I].Record->Properties) {
                 if (Prop.Value.Type == platform::vaIdent && RoleOf(F, P[I], Prop) == prReference) {
                     const int32_t T = F.Find(Prop.Value.Bytes);
@@ -92,9 +102,10 @@ struct TModel {
         for (int N = 1;; ++N)
             if (std::string Name = Class.substr(1) + std::to_string(N); !NameTaken(Name)) return Name;
     }
-    bool Referenced(int Target, int ExceptPool = -1) const {
+    // Whether an item of another pool than Pool refers to Target.
+    bool ReferencedFromOutside(int Target, int Pool) const {
         for (const TItem& I : Items)
-            if (I.Alive && (ExceptPool < 0 || I.Pool != ExceptPool))
+            if (I.Alive && I.Pool != Pool)
                 for (const auto& [P, T] : I.Refs)
                     if (T == Target) return true;
         return false;
@@ -129,7 +140,7 @@ TSession RandomSession(TModel& M, std::mt19937& Rng, const TSessionRules& R, int
         if (Ok.empty()) return -1;
         return Ok[std::uniform_int_distribution<size_t>(0, Ok.size() - 1)(Rng)];
     };
-    auto Editable = [](const TItem& I, int) { return IsState(I.Class) || IsButton(I.Class); };
+    auto Editable = [](const TItem& I, int) { return I.Designed && (IsState(I.Class) || IsButton(I.Class)); };
     int Counter = 0;
     int PastesLeft = R.Paste ? 1 : 0;
     for (int E = 0; E < Edits; ++E) {
@@ -143,7 +154,7 @@ TSession RandomSession(TModel& M, std::mt19937& Rng, const TSessionRules& R, int
             It.CaptionSet = true;
             S.Actions.push_back("set:" + It.Name + "." + CaptionProperty(It) + "=" + It.Caption);
         } else if (Kind == ekHandler) {
-            const int I = Pick(Editable);
+            const int I = Pick([&](const TItem& It, int K) { return Editable(It, K) && !EventProperty(It).empty(); });
             if (I < 0) continue;
             TItem& It = M.Items[static_cast<size_t>(I)];
             It.Handler = "Handler" + Unique;
@@ -167,8 +178,8 @@ TSession RandomSession(TModel& M, std::mt19937& Rng, const TSessionRules& R, int
             TItem& It = M.Items[static_cast<size_t>(I)];
             const std::string New = "Renamed" + Unique;
             // Handlers named after it by the default pattern follow.
-            const std::string Suffix = EventProperty(It).substr(2);
-            if (platform::SameText(It.Handler, It.Name + Suffix)) {
+            const std::string Suffix = EventProperty(It).empty() ? "" : EventProperty(It).substr(2);
+            if (!Suffix.empty() && platform::SameText(It.Handler, It.Name + Suffix)) {
                 const std::string Old = It.Handler;
                 for (TItem& X : M.Items)
                     if (platform::SameText(X.Handler, Old)) X.Handler = New + Suffix;
@@ -203,7 +214,7 @@ TSession RandomSession(TModel& M, std::mt19937& Rng, const TSessionRules& R, int
         } else if (Kind == ekDelete) {
             if (!R.Delete) continue;
             const int I = Pick([&](const TItem& It, int K) {
-                return Editable(It, K) && !It.Container && !M.Referenced(K, R.Pool < 0 ? -1 : R.Pool) &&
+                return Editable(It, K) && !It.Container && (R.Pool < 0 || !M.ReferencedFromOutside(K, R.Pool)) &&
                        [&] {  // never the state a machine starts from
                            for (const TItem& X : M.Items)
                                if (X.Class == "TStateMachine")
@@ -284,7 +295,8 @@ std::string Joined(const std::vector<std::string>& Actions) {
     return S;
 }
 
-TRun Play(const std::string& Script, const std::string& File) {
+TRun Play(std::string Script, const std::string& File) {
+    if (Script.rfind(",", 0) == 0) Script.erase(0, 1);  // a session that found nothing to do
     return RunProgram(STATMACH_DESIGNER_PATH, "--headless --play \"" + Script + "\" " + File);
 }
 
@@ -304,7 +316,7 @@ protected:
             try {
                 const TFormModel M = TFormModel::Read(platform::ReadWholeFile(F.string()));
                 int Buttons = 0;
-                for (const TPart& P : M.Parts()) Buttons += P.ClassName == "TButton";
+                for (const TItem& I : TModel::Of(M).Items) Buttons += I.Designed && IsButton(I.Class);
                 if (Buttons >= 3) Out.push_back(F.string());
             } catch (const platform::Exception&) {
             }
@@ -381,16 +393,18 @@ TEST_F(DiffSessionsTest, MergeOfSessionsOnDifferentComponentsEqualsPlayingBoth) 
         A.Tag = "A";
         B = A;
         B.Pool = 1;
-        B.DropClass = "TStateTransition";
+        B.DropClass = "TStateStop";  // a class neither the base nor the other side names new components of
         B.Tag = "B";
         TModel MA = M, MB = M;
         const TSession SA = RandomSession(MA, Rng, A, 6);
         const TSession SB = RandomSession(MB, Rng, B, 6);
         const std::string Ours = Path("ours.dfm"), Theirs = Path("theirs.dfm"), Both = Path("both.dfm"), Merged = Path("merged.dfm");
         SCOPED_TRACE(Joined(SA.Actions) + " | " + Joined(SB.Actions));
-        ASSERT_EQ(Play(Joined(SA.Actions) + ",save:" + Ours, Form).Status, 0);
-        ASSERT_EQ(Play(Joined(SB.Actions) + ",save:" + Theirs, Form).Status, 0);
-        ASSERT_EQ(Play(Joined(SA.Actions) + "," + Joined(SB.Actions) + ",save:" + Both, Form).Status, 0);
+        for (const auto& [Script, Out] : {std::pair{Joined(SA.Actions), Ours}, {Joined(SB.Actions), Theirs},
+                                          {Joined(SA.Actions) + "," + Joined(SB.Actions), Both}}) {
+            const TRun R = Play(Script + ",save:" + Out, Form);
+            ASSERT_EQ(R.Status, 0) << R.Err;
+        }
         const TRun R = RunProgram(STATMACH_MERGE_PATH, Form + " " + Ours + " " + Theirs + " -o " + Merged);
         ASSERT_EQ(R.Status, 0) << R.Err << (R.Lines.empty() ? "" : R.Lines[0]);
         EXPECT_EQ(platform::ReadWholeFile(Merged), platform::ReadWholeFile(Both));
@@ -426,8 +440,10 @@ TEST_F(DiffSessionsTest, CollidingSessionsReportExactlyTheirConflicts) {
                                              "drop:TStateStop:StateMachine1:200:200"});
         const std::string Ours = Path("ours.dfm"), Theirs = Path("theirs.dfm"), Merged = Path("merged.dfm");
         SCOPED_TRACE(Joined(SA.Actions) + " | " + Joined(SB.Actions));
-        ASSERT_EQ(Play(Joined(SA.Actions) + ",save:" + Ours, Form).Status, 0);
-        ASSERT_EQ(Play(Joined(SB.Actions) + ",save:" + Theirs, Form).Status, 0);
+        for (const auto& [Script, Out] : {std::pair{Joined(SA.Actions), Ours}, {Joined(SB.Actions), Theirs}}) {
+            const TRun Played = Play(Script + ",save:" + Out, Form);
+            ASSERT_EQ(Played.Status, 0) << Played.Err;
+        }
         const TRun R = RunProgram(STATMACH_MERGE_PATH, Form + " " + Ours + " " + Theirs + " -o " + Merged);
         EXPECT_EQ(R.Status, 1) << R.Err;
         std::vector<std::string> Lines = R.Lines;

@@ -159,9 +159,9 @@ TEST_F(FormMergeTest, Cases) {
          {{"  end\nend\n", AddD}},
          {"D: (added)"}},
         {"renamed two ways",
-         {{"object C:", "object Ask:"}},
-         {{"object C:", "object Question:"}},
-         {{"object C:", "object Ask:"}},
+         {{"object C:", "object Ask:"}, {"DefaultTransition = C", "DefaultTransition = Ask"}},
+         {{"object C:", "object Question:"}, {"DefaultTransition = C", "DefaultTransition = Question"}},
+         {{"object C:", "object Ask:"}, {"DefaultTransition = C", "DefaultTransition = Ask"}},
          {"Ask: Name"}},
     };
     for (const TCase& C : Cases) {

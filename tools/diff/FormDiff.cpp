@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -377,57 +378,80 @@ TMatch MatchParts(const TFormModel& Old, const TFormModel& New) {
         if (M.OldToNew[I] < 0 && !OP[I].Name.empty()) ByClass[LowerKey(OP[I].ClassName)].first.push_back(static_cast<int32_t>(I));
     for (size_t J = 1; J < NP.size(); ++J)
         if (M.NewToOld[J] < 0 && !NP[J].Name.empty()) ByClass[LowerKey(NP[J].ClassName)].second.push_back(static_cast<int32_t>(J));
-    bool Any = false;
-    for (const auto& [Class, Sides] : ByClass) Any = Any || (!Sides.first.empty() && !Sides.second.empty());
-    if (!Any) return M;
+    if (ByClass.empty()) return M;
 
     const TReferences OR = ReferencesOf(Old), NR = ReferencesOf(New);
+    // How much says that old part I and new part J are one component: the
+    // same place 3, the same references out or in 2 each (1 for some of
+    // them), the same caption 1; 0 for another parent.
+    auto Similarity = [&](int32_t I, int32_t J) {
+        const TPart& O = OP[static_cast<size_t>(I)];
+        const TPart& N = NP[static_cast<size_t>(J)];
+        const int32_t NParent = N.Parent >= 0 ? M.NewToOld[static_cast<size_t>(N.Parent)] : -1;
+        if (NParent != O.Parent) return 0;
+        int32_t Score = 0;
+        if (PlaceKey(N) == PlaceKey(O)) Score += 3;
+        auto Weigh = [&](const TRefs& A, const TRefs& B) {
+            if (A.empty()) return 0;
+            if (A == B) return 2;
+            TRefs Common;
+            std::set_intersection(A.begin(), A.end(), B.begin(), B.end(), std::back_inserter(Common));
+            return Common.empty() ? 0 : 1;
+        };
+        Score += Weigh(Sorted(OR.Out[static_cast<size_t>(I)]), Mapped(NR.Out[static_cast<size_t>(J)], M.NewToOld));
+        TRefs OIn = OR.In[static_cast<size_t>(I)];
+        for (auto& R : OIn) R.second = R.second == I ? -3 : R.second;
+        std::sort(OIn.begin(), OIn.end());
+        TRefs NIn = NR.In[static_cast<size_t>(J)];
+        for (auto& R : NIn)
+            R.second = R.second == J ? -3 : M.NewToOld[static_cast<size_t>(R.second)] >= 0 ? M.NewToOld[static_cast<size_t>(R.second)] : -2;
+        std::sort(NIn.begin(), NIn.end());
+        Score += Weigh(OIn, NIn);
+        const std::string OCaption = CaptionKey(O);
+        if (!OCaption.empty() && CaptionKey(N) == OCaption) Score += 1;
+        return Score;
+    };
+    constexpr int32_t Enough = 3;
+    // A name given again: the old part renamed, a new one under its old name
+    // (their pair has nothing in common), weighed with the rest.
+    std::vector<std::pair<int32_t, int32_t>> Weak;
+    for (size_t I = 1; I < OP.size(); ++I) {
+        const int32_t J = M.OldToNew[I];
+        if (J < 0) continue;
+        auto It = ByClass.find(LowerKey(OP[I].ClassName));
+        if (It == ByClass.end() || Similarity(static_cast<int32_t>(I), J) >= 2) continue;
+        Weak.emplace_back(static_cast<int32_t>(I), J);
+    }
+    for (auto [I, J] : Weak) {
+        M.OldToNew[static_cast<size_t>(I)] = -1;
+        M.NewToOld[static_cast<size_t>(J)] = -1;
+        auto& Sides = ByClass[LowerKey(OP[static_cast<size_t>(I)].ClassName)];
+        Sides.first.push_back(I);
+        Sides.second.push_back(J);
+    }
     struct TCandidate {
         int32_t Score, I, J;
     };
     std::vector<TCandidate> Candidates;
     // Beyond this many pairs of one class only parts at the same place are weighed.
     constexpr size_t MaxPairs = 250000;
-    for (const auto& [Class, Sides] : ByClass) {
-        const auto& [Olds, News] = Sides;
+    for (auto& [Class, Sides] : ByClass) {
+        auto& [Olds, News] = Sides;
         if (Olds.empty() || News.empty()) continue;
+        std::sort(Olds.begin(), Olds.end());
+        std::sort(News.begin(), News.end());
         const bool All = Olds.size() * News.size() <= MaxPairs;
         std::unordered_map<std::string, std::vector<int32_t>> NewsAt;
-        std::vector<std::string> NewPlace(News.size());
-        for (size_t K = 0; K < News.size(); ++K) {
-            NewPlace[K] = PlaceKey(NP[static_cast<size_t>(News[K])]);
-            if (!All) NewsAt[NewPlace[K]].push_back(static_cast<int32_t>(K));
-        }
+        if (!All)
+            for (int32_t J : News) NewsAt[PlaceKey(NP[static_cast<size_t>(J)])].push_back(J);
         for (int32_t I : Olds) {
-            const TPart& O = OP[static_cast<size_t>(I)];
-            const std::string OPlace = PlaceKey(O);
-            const TRefs OOut = Sorted(OR.Out[static_cast<size_t>(I)]);
-            TRefs OIn = OR.In[static_cast<size_t>(I)];
-            for (auto& R : OIn) R.second = R.second == I ? -3 : R.second;
-            std::sort(OIn.begin(), OIn.end());
-            const std::string OCaption = CaptionKey(O);
-            auto Weigh = [&](size_t K) {
-                const int32_t J = News[K];
-                const TPart& N = NP[static_cast<size_t>(J)];
-                const int32_t NParent = N.Parent >= 0 ? M.NewToOld[static_cast<size_t>(N.Parent)] : -1;
-                if (NParent != O.Parent) return;
-                int32_t Score = 0;
-                if (NewPlace[K] == OPlace) Score += 2;
-                const TRefs NOut = Mapped(NR.Out[static_cast<size_t>(J)], M.NewToOld);
-                if (!OOut.empty() && NOut == OOut) Score += 2;
-                TRefs NIn = NR.In[static_cast<size_t>(J)];
-                for (auto& R : NIn)
-                    R.second = R.second == J ? -3 : M.NewToOld[static_cast<size_t>(R.second)] >= 0 ? M.NewToOld[static_cast<size_t>(R.second)] : -2;
-                std::sort(NIn.begin(), NIn.end());
-                if (!OIn.empty() && NIn == OIn) Score += 2;
-                const std::string NCaption = CaptionKey(N);
-                if (!OCaption.empty() && NCaption == OCaption) Score += 1;
-                if (Score >= 3) Candidates.push_back({Score, I, J});
+            auto Weigh = [&](int32_t J) {
+                if (const int32_t Score = Similarity(I, J); Score >= Enough) Candidates.push_back({Score, I, J});
             };
             if (All) {
-                for (size_t K = 0; K < News.size(); ++K) Weigh(K);
-            } else if (auto It = NewsAt.find(OPlace); It != NewsAt.end()) {
-                for (int32_t K : It->second) Weigh(static_cast<size_t>(K));
+                for (int32_t J : News) Weigh(J);
+            } else if (auto It = NewsAt.find(PlaceKey(OP[static_cast<size_t>(I)])); It != NewsAt.end()) {
+                for (int32_t J : It->second) Weigh(J);
             }
         }
     }
@@ -439,6 +463,12 @@ TMatch MatchParts(const TFormModel& Old, const TFormModel& New) {
         M.OldToNew[static_cast<size_t>(C.I)] = C.J;
         M.NewToOld[static_cast<size_t>(C.J)] = C.I;
     }
+    // A name given again whose parts found no better partner: one component after all.
+    for (auto [I, J] : Weak)
+        if (M.OldToNew[static_cast<size_t>(I)] < 0 && M.NewToOld[static_cast<size_t>(J)] < 0) {
+            M.OldToNew[static_cast<size_t>(I)] = J;
+            M.NewToOld[static_cast<size_t>(J)] = I;
+        }
     return M;
 }
 

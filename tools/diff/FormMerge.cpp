@@ -21,13 +21,6 @@ std::string WithoutOn(const std::string& Event) {
                                                                                                             : Event;
 }
 
-const TFormProperty* LastProperty(const TFormObject& R, const std::string& Name) {
-    const TFormProperty* Found = nullptr;
-    for (const TFormProperty& P : R.Properties)
-        if (SameText(P.Name, Name)) Found = &P;
-    return Found;
-}
-
 // The records of a form in the order TFormModel flattens them.
 void Records(TFormObject& Root, std::vector<TFormObject*>& Out) {
     std::vector<TFormObject*> Stack{&Root};
@@ -461,16 +454,21 @@ TMergeResult MergeForms(const TFormModel& Base, const TFormModel& Ours, const TF
                 if (Inserts[It->second].Anchor == Anchor) Kept.push_back(std::move(Inserts[It->second].Record));
         };
         InsertAfter(-2);
-        std::vector<int32_t> KeptIds;
+        // What they put after a part goes after what we put there too, as
+        // when their edits are made after ours.
+        std::vector<int32_t> Pending;
+        auto Flush = [&] {
+            for (int32_t Id : Pending) InsertAfter(Id);
+            Pending.clear();
+        };
         for (TFormObject& C : R->Children) {
             const int32_t Id = static_cast<int32_t>(C.Where);
-            if (Remove[static_cast<size_t>(Id)]) {
-                InsertAfter(Id);
-                continue;
-            }
-            Kept.push_back(std::move(C));
-            InsertAfter(Id);
+            const bool OursNew = MO.NewToOld[static_cast<size_t>(Id)] < 0;
+            if (!OursNew) Flush();
+            if (!Remove[static_cast<size_t>(Id)]) Kept.push_back(std::move(C));
+            Pending.push_back(Id);
         }
+        Flush();
         InsertAfter(-1);
         R->Children = std::move(Kept);
         for (TFormObject& C : R->Children)
