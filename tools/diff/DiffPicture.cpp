@@ -62,8 +62,13 @@ void Mark(TCanvas& C, const TRect& R, TColor Color, TPenStyle Style, int32_t Wid
     C.Pen()->SetColor(Color);
     C.Pen()->SetStyle(Style);
     C.Pen()->SetWidth(Width);
-    C.Brush()->SetStyle(bsClear);
-    C.Rectangle(R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2);
+    // As lines, so that a dashed pen shows its dashes.
+    const int32_t L = R.Left - 2, T = R.Top - 2, Rt = R.Right + 1, B = R.Bottom + 1;
+    C.MoveTo(L, T);
+    C.LineTo(Rt, T);
+    C.LineTo(Rt, B);
+    C.LineTo(L, B);
+    C.LineTo(L, T);
 }
 
 void Draw(TCanvas& C, const TFormModel& Old, const TFormDiff& D, bool WithLayout, TCustomForm* Root, int32_t FormWidth,

@@ -55,12 +55,9 @@ TFormModel ReadForm(const std::string& Path) {
 std::string Listing(const TFormModel& F) {
     std::string Out;
     for (const TPart& P : F.Parts()) {
-        std::string Path;
-        for (int32_t Up = P.Parent; Up > 0; Up = F.Parts()[static_cast<size_t>(Up)].Parent)
-            Path = F.Parts()[static_cast<size_t>(Up)].Name + "/" + Path;
-        Out += Path + P.Name + ": " + P.ClassName + "\n";
-        for (const TFormProperty& Prop : P.Record->Properties)
-            Out += Path + P.Name + ": " + Prop.Name + " = " + ValueText(Prop.Value) + "\n";
+        const std::string Parent = P.Parent >= 0 ? " in " + F.Parts()[static_cast<size_t>(P.Parent)].Name : "";
+        Out += P.Name + ": " + P.ClassName + Parent + "\n";
+        for (const TFormProperty& Prop : P.Record->Properties) Out += P.Name + ": " + Prop.Name + " = " + ValueText(Prop.Value) + "\n";
     }
     return Out;
 }
