@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "FormDiff.h"
@@ -47,6 +48,12 @@ const TVersions& Versions() {
         Edit(Theirs, 20, 11, "Top", "Theirs ");
         Out.Ours = WriteTextForm(Ours);
         Out.Theirs = WriteTextForm(Theirs);
+        // The three versions as files, for the programs (scripts/bench.sh).
+        if (const char* Dir = std::getenv("STATMACH_DIFF_BENCH_FORMS")) {
+            WriteFileReplacing(std::string(Dir) + "/base.dfm", Out.Base);
+            WriteFileReplacing(std::string(Dir) + "/ours.dfm", Out.Ours);
+            WriteFileReplacing(std::string(Dir) + "/theirs.dfm", Out.Theirs);
+        }
         return Out;
     }();
     return V;

@@ -34,7 +34,7 @@ void MergeAndCheck(const TFormModel& Base, const TFormModel& Ours, const TFormMo
     const std::string Bytes = M.Bytes();
     std::unique_ptr<TFormModel> Back;
     if (!ReadModel(Bytes, Back)) std::abort();  // a merge that is no form
-    (void)UnresolvedReferences(*Back);
+    (void)UnresolvedReferences(Back->Root());
     (void)DiffForms(Ours, *Back);
     auto* Form = new platform::TForm(nullptr);
     Form->SetDesigning(true);

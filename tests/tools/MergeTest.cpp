@@ -177,7 +177,7 @@ TEST_F(FormMergeTest, Cases) {
         EXPECT_EQ(Got, Want);
         const std::string Expected = platform::WriteTextForm(platform::ReadTextForm(Edited(Base, C.Expected)));
         EXPECT_EQ(M.Bytes(), Expected);
-        EXPECT_TRUE(UnresolvedReferences(TFormModel::Read(M.Bytes())).empty());
+        EXPECT_TRUE(UnresolvedReferences(TFormModel::Read(M.Bytes()).Root()).empty());
     }
 }
 

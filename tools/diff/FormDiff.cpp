@@ -85,11 +85,31 @@ void AppendKey(std::string& Out, const TFormValue& V) {
 }
 
 // The registered class of a part, when this program knows it.
-const TClassInfo* ClassOf(const TPart& Part) { return FindClass(Part.ClassName); }
+const TClassInfo* ClassOf(const TPart& Part) { return Part.Class ? Part.Class : FindClass(Part.ClassName); }
 
 const TPropInfo* PropertyOf(const TPart& Part, std::string_view Name) {
     const TClassInfo* C = ClassOf(Part);
-    return C ? C->FindProperty(Name) : nullptr;
+    if (!C) return nullptr;
+    // Asked for every property of every component: each name looked up once per class.
+    thread_local std::unordered_map<const TClassInfo*, std::unordered_map<std::string, const TPropInfo*>> Known;
+    auto& OfClass = Known[C];
+    const std::string Key = LowerKey(Name);
+    auto It = OfClass.find(Key);
+    if (It == OfClass.end()) It = OfClass.emplace(Key, C->FindProperty(Name)).first;
+    return It->second;
+}
+
+bool SameValue(const TFormValue& A, const TFormValue& B) {
+    if (A.Type != B.Type || A.Int != B.Int || A.Bytes != B.Bytes || A.Items.size() != B.Items.size() ||
+        A.Collection.size() != B.Collection.size())
+        return false;
+    for (size_t I = 0; I < A.Items.size(); ++I)
+        if (!SameValue(A.Items[I], B.Items[I])) return false;
+    for (size_t I = 0; I < A.Collection.size(); ++I) {
+        const auto &X = A.Collection[I], &Y = B.Collection[I];
+        if (X.HasOrder != Y.HasOrder || X.Order != Y.Order || !SameStored(X.Properties, Y.Properties)) return false;
+    }
+    return true;
 }
 
 // True when V is what the class writes nothing for.
@@ -160,6 +180,13 @@ std::string JsonString(const std::string& S) {
 
 } // namespace
 
+bool SameStored(const std::vector<TFormProperty>& A, const std::vector<TFormProperty>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (A[I].Name != B[I].Name || !SameValue(A[I].Value, B[I].Value)) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- the model
 
 TFormModel TFormModel::Read(std::string_view Data) {
@@ -182,7 +209,7 @@ void TFormModel::Flatten(const TFormObject& Record, int32_t Parent) {
         auto [R, P] = Stack.back();
         Stack.pop_back();
         const auto Index = static_cast<int32_t>(FParts.size());
-        FParts.push_back({R->Name, R->ClassName, P, R});
+        FParts.push_back({R->Name, R->ClassName, P, R, FindClass(R->ClassName)});
         for (auto It = R->Children.rbegin(); It != R->Children.rend(); ++It) Stack.emplace_back(&*It, Index);
     }
 }
@@ -365,8 +392,27 @@ TMatch MatchParts(const TFormModel& Old, const TFormModel& New) {
     M.NewToOld.assign(NP.size(), -1);
     M.OldToNew[0] = 0;
     M.NewToOld[0] = 0;
+    // Components without a name: the first of a class in a parent is the first one there.
+    std::map<std::tuple<int32_t, std::string, int32_t>, int32_t> Unnamed;
+    {
+        std::map<std::pair<int32_t, std::string>, int32_t> Seen;
+        for (size_t J = 1; J < NP.size(); ++J)
+            if (NP[J].Name.empty()) {
+                const std::string Class = LowerKey(NP[J].ClassName);
+                Unnamed[{NP[J].Parent, Class, Seen[{NP[J].Parent, Class}]++}] = static_cast<int32_t>(J);
+            }
+    }
+    std::map<std::pair<int32_t, std::string>, int32_t> SeenOld;
     for (size_t I = 1; I < OP.size(); ++I) {
-        const int32_t J = New.Find(OP[I].Name);
+        int32_t J = -1;
+        if (OP[I].Name.empty()) {
+            const std::string Class = LowerKey(OP[I].ClassName);
+            const int32_t Ordinal = SeenOld[{OP[I].Parent, Class}]++;
+            const int32_t Parent = M.OldToNew[static_cast<size_t>(OP[I].Parent)];
+            if (auto It = Unnamed.find({Parent, Class, Ordinal}); Parent >= 0 && It != Unnamed.end()) J = It->second;
+        } else {
+            J = New.Find(OP[I].Name);
+        }
         if (J > 0 && M.NewToOld[static_cast<size_t>(J)] < 0 && SameText(OP[I].ClassName, NP[static_cast<size_t>(J)].ClassName)) {
             M.OldToNew[I] = J;
             M.NewToOld[static_cast<size_t>(J)] = static_cast<int32_t>(I);
@@ -568,6 +614,9 @@ TFormDiff DiffForms(const TFormModel& Old, const TFormModel& New) {
         NS.Names[J] = I >= 0 ? OS.Names[static_cast<size_t>(I)] : "+" + LowerKey(NP[J].Name);
         NS.Handlers[J] = I >= 0 ? OP[static_cast<size_t>(I)].Name : NP[J].Name;
     }
+    bool Renames = false;
+    for (size_t J = 1; J < NP.size() && !Renames; ++J)
+        Renames = D.Match.NewToOld[J] >= 0 && OP[static_cast<size_t>(D.Match.NewToOld[J])].Name != NP[J].Name;
     OS.Prepare();
     NS.Prepare();
     const auto& OH = OS.Methods;
@@ -600,6 +649,8 @@ TFormDiff DiffForms(const TFormModel& Old, const TFormModel& New) {
         if (O.Name != N.Name && J > 0) Add({ckRenamed, N.Name, N.ClassName, "Name", O.Name, N.Name});
         const int32_t NParent = N.Parent >= 0 ? D.Match.NewToOld[static_cast<size_t>(N.Parent)] : -1;
         if (NParent != O.Parent) Add({ckOption, "", "", "Parent", NameOf(OP, O.Parent), NameOf(NP, N.Parent)});
+        // Untouched (stored alike, and no reference can have moved under a rename): nothing to weigh.
+        if (!Renames && SameStored(O.Record->Properties, N.Record->Properties)) continue;
         // The properties: in the new version's order, then those it no longer has.
         bool LayoutChanged = false;
         std::vector<std::string> OtherLayout;

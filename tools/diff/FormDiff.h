@@ -17,6 +17,10 @@
 
 #include "platform/Stream/FormData.h"
 
+namespace platform {
+class TClassInfo;
+}
+
 namespace formdiff {
 
 // One component record of a form, in form order (the form itself first).
@@ -25,6 +29,7 @@ struct TPart {
     std::string ClassName;
     int32_t Parent = -1;  // the part it sits in; -1 for the form
     const platform::TFormObject* Record = nullptr;
+    const platform::TClassInfo* Class = nullptr;  // the registered class; nil when this program has none
 };
 
 // A form file read as data: its records, flattened in form order.
@@ -96,6 +101,10 @@ struct TChange {
     // One line: "StateBoolean1: FalseState StateLink1 -> StateNodeReset".
     std::string Text() const;
 };
+
+// Two property lists stored alike (names and values as they are), the
+// quick answer for what nobody touched.
+bool SameStored(const std::vector<platform::TFormProperty>& A, const std::vector<platform::TFormProperty>& B);
 
 struct TFormDiff {
     std::vector<TChange> Changes;  // in form order

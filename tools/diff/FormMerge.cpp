@@ -22,10 +22,11 @@ std::string WithoutOn(const std::string& Event) {
 }
 
 // The records of a form in the order TFormModel flattens them.
-void Records(TFormObject& Root, std::vector<TFormObject*>& Out) {
-    std::vector<TFormObject*> Stack{&Root};
+template <class TRecord>
+void Records(TRecord& Root, std::vector<TRecord*>& Out) {
+    std::vector<TRecord*> Stack{&Root};
     while (!Stack.empty()) {
-        TFormObject* R = Stack.back();
+        TRecord* R = Stack.back();
         Stack.pop_back();
         Out.push_back(R);
         for (auto It = R->Children.rbegin(); It != R->Children.rend(); ++It) Stack.push_back(&*It);
@@ -73,16 +74,21 @@ bool SameKeys(const TValueSpace& SA, const TPart& A, const TValueSpace& SB, cons
 
 std::string TMergeResult::Bytes() const { return Binary ? WriteBinaryForm(Form) : WriteTextForm(Form); }
 
-std::vector<std::string> UnresolvedReferences(const TFormModel& Form) {
+std::vector<std::string> UnresolvedReferences(const TFormObject& Root) {
+    std::vector<const TFormObject*> All;
+    Records(Root, All);
+    std::unordered_set<std::string> Names;
+    Names.reserve(All.size());
+    for (const TFormObject* R : All) Names.insert(LowerKey(R->Name));
     std::vector<std::string> Out;
-    for (const TPart& P : Form.Parts()) {
-        const TClassInfo* C = FindClass(P.ClassName);
+    for (const TFormObject* R : All) {
+        const TClassInfo* C = FindClass(R->ClassName);
         if (!C) continue;
-        for (const TFormProperty& Prop : P.Record->Properties) {
+        for (const TFormProperty& Prop : R->Properties) {
+            if (Prop.Value.Type != vaIdent) continue;
             const TPropInfo* Info = C->FindProperty(Prop.Name);
-            if (!Info || Info->Kind != pkComponent || Prop.Value.Type != vaIdent) continue;
-            if (Form.Find(Prop.Value.Bytes) < 0 && !SameText(Prop.Value.Bytes, Form.Root().Name))
-                Out.push_back(P.Name + "." + Prop.Name + " = " + Prop.Value.Bytes);
+            if (Info && Info->Kind == pkComponent && !Names.count(LowerKey(Prop.Value.Bytes)))
+                Out.push_back(R->Name + "." + Prop.Name + " = " + Prop.Value.Bytes);
         }
     }
     return Out;
@@ -257,6 +263,9 @@ TMergeResult MergeForms(const TFormModel& Base, const TFormModel& Ours, const TF
         const int32_t O = MO.OldToNew[static_cast<size_t>(Target)];
         return O >= 0 && !Remove[static_cast<size_t>(O)];
     };
+    bool TheirRenames = false;
+    for (size_t T = 1; T < TP.size() && !TheirRenames; ++T)
+        TheirRenames = MT.NewToOld[T] >= 0 && BP[static_cast<size_t>(MT.NewToOld[T])].Name != TP[T].Name;
     for (size_t B = 1; B < BP.size(); ++B) {
         const int32_t O = MO.OldToNew[B], T = MT.OldToNew[B];
         const TPart& BPart = BP[B];
@@ -284,7 +293,8 @@ TMergeResult MergeForms(const TFormModel& Base, const TFormModel& Ours, const TF
         const int32_t OParent = OPart.Parent >= 0 ? MO.NewToOld[static_cast<size_t>(OPart.Parent)] : -1;
         const int32_t TParent = TPart_.Parent >= 0 ? MT.NewToOld[static_cast<size_t>(TPart_.Parent)] : -1;
         if (TParent != BPart.Parent && TParent != OParent) Conflict(OPart.Name, "Parent", "moved into another component on their side");
-        // The properties.
+        // The properties, unless they left them as they were.
+        if (!TheirRenames && SameStored(BPart.Record->Properties, TPart_.Record->Properties)) continue;
         auto BM = PropertyMap(*BPart.Record), OM = PropertyMap(*OPart.Record), TM = PropertyMap(*TPart_.Record);
         std::vector<std::string> Names;
         for (auto& [K, V] : TM) Names.push_back(K);
@@ -402,9 +412,9 @@ TMergeResult MergeForms(const TFormModel& Base, const TFormModel& Ours, const TF
             }
         };
         for (size_t K = 0; K < Out.size(); ++K) Check(*Out[K]);
-        for (const TInsert& I : Inserts) {
+        for (TInsert& I : Inserts) {
             std::vector<TFormObject*> Recs;
-            Records(const_cast<TFormObject&>(I.Record), Recs);
+            Records(I.Record, Recs);
             for (TFormObject* R : Recs) {
                 R->Where = UINT32_MAX;
                 Check(*R);

@@ -30,8 +30,8 @@ struct TMergeResult {
 
 TMergeResult MergeForms(const TFormModel& Base, const TFormModel& Ours, const TFormModel& Theirs);
 
-// References in Form that name no component of it (for classes this
+// References in a form that name no component of it (for classes this
 // program knows): "StateNode1.DefaultTransition = Gone".
-std::vector<std::string> UnresolvedReferences(const TFormModel& Form);
+std::vector<std::string> UnresolvedReferences(const platform::TFormObject& Root);
 
 } // namespace formdiff

@@ -5,6 +5,7 @@
 //   statmach-diff --textconv FORM          (git's textconv: the form as lines)
 //   statmach-diff PATH OLD HEX MODE NEW HEX MODE   (git's external diff)
 
+#include <future>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -107,7 +108,10 @@ int main(int argc, char** argv) {
         const bool Git = Files.size() == 7;
         if (Git) Files = {Files[1], Files[4]};
         if (Files.size() != 2) return Fail("two forms are needed, OLD and NEW", true);
-        const TFormModel Old = ReadForm(Files[0]), New = ReadForm(Files[1]);
+        // The two read side by side.
+        auto Reading = std::async(std::launch::async, [&] { return ReadForm(Files[0]); });
+        const TFormModel New = ReadForm(Files[1]);
+        const TFormModel Old = Reading.get();
         const TFormDiff D = DiffForms(Old, New);
         if (Git) std::cout << "statmach-diff " << argv[1] << "\n";
         if (Json) {

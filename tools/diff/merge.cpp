@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <memory>
+#include <future>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
+#include "platform/Encoding.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
@@ -46,9 +48,21 @@ TFormModel ReadForm(const std::string& Path) {
     }
 }
 
-// The merged form read back as the designer reads it; raises when it does not.
-void ReadBack(const std::string& Data) {
-    auto* Root = new TForm(Application);
+// The merged form read back as the designer reads it; raises when it does
+// not. Whether the form shows itself is no question here: it is read hidden,
+// without a window to paint.
+void ReadBack(TFormObject& Merged) {
+    std::vector<TFormProperty> Shown;
+    for (auto It = Merged.Properties.begin(); It != Merged.Properties.end();)
+        if (SameText(It->Name, "Visible")) {
+            Shown.push_back(std::move(*It));
+            It = Merged.Properties.erase(It);
+        } else {
+            ++It;
+        }
+    const std::string Data = WriteBinaryForm(Merged);
+    for (TFormProperty& P : Shown) Merged.Properties.push_back(std::move(P));
+    auto* Root = new TForm(nullptr);
     try {
         Root->SetDesigning(true);
         TStoredForm Stored = DesignReadContext();
@@ -58,6 +72,15 @@ void ReadBack(const std::string& Data) {
         throw;
     }
     TObject::Free(Root);
+}
+
+// The three versions, read side by side.
+std::vector<TFormModel> ReadForms(const std::vector<std::string>& Paths) {
+    std::vector<std::future<TFormModel>> Reading;
+    for (const std::string& P : Paths) Reading.push_back(std::async(std::launch::async, [P] { return ReadForm(P); }));
+    std::vector<TFormModel> Out;
+    for (auto& R : Reading) Out.push_back(R.get());
+    return Out;
 }
 
 } // namespace
@@ -88,14 +111,13 @@ int main(int argc, char** argv) {
     statmach::RegisterStatmachClasses();
     int Status = 0;
     try {
-        const TFormModel Base = ReadForm(Files[0]), Ours = ReadForm(Files[1]), Theirs = ReadForm(Files[2]);
-        const TMergeResult M = MergeForms(Base, Ours, Theirs);
+        const std::vector<TFormModel> Forms = ReadForms(Files);
+        TMergeResult M = MergeForms(Forms[0], Forms[1], Forms[2]);
         const std::string Data = M.Bytes();
-        const TFormModel Merged = TFormModel::Read(Data);
-        if (const auto Loose = UnresolvedReferences(Merged); !Loose.empty())
+        if (const auto Loose = UnresolvedReferences(M.Form); !Loose.empty())
             throw Exception("the merge would leave " + Loose[0] + " naming no component; " + Excerpt(Out, 200) + " was not written");
         try {
-            ReadBack(Data);
+            ReadBack(M.Form);
         } catch (const Exception& E) {
             throw Exception("the merged form does not read back (" + E.Message() + "); " + Excerpt(Out, 200) + " was not written");
         }
