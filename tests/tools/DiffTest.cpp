@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "FormDiff.h"
+#include "FormEdits.h"
 #include "platform/Stream/FormData.h"
 #include "statmach/Statmach.h"
 
 using namespace formdiff;
+using form_edits::TEdit;
 
 namespace {
 
@@ -64,20 +66,7 @@ const char* const Base = R"(object Form1: TForm1
 end
 )";
 
-struct TEdit {
-    const char* From;
-    const char* To;
-};
-
-std::string Edited(std::vector<TEdit> Edits) {
-    std::string S = Base;
-    for (const TEdit& E : Edits) {
-        const size_t At = S.find(E.From);
-        if (At == std::string::npos) throw std::runtime_error(std::string("no '") + E.From + "' in the base");
-        S.replace(At, std::string(E.From).size(), E.To);
-    }
-    return S;
-}
+std::string Edited(const std::vector<TEdit>& Edits) { return form_edits::Edited(Base, Edits); }
 
 std::vector<std::string> Lines(const std::string& Old, const std::string& New, bool WithLayout) {
     const TFormModel O = TFormModel::Read(Old), N = TFormModel::Read(New);

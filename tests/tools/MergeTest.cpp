@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "FormEdits.h"
 #include "FormMerge.h"
 #include "platform/Stream/FormData.h"
 #include "statmach/Statmach.h"
 
 using namespace formdiff;
+using form_edits::Edited;
+using form_edits::TEdit;
 
 namespace {
 
@@ -49,21 +53,6 @@ const char* const Base = R"(object Form1: TForm1
   end
 end
 )";
-
-struct TEdit {
-    const char* From;
-    const char* To;
-};
-
-std::string Edited(const std::string& Start, const std::vector<TEdit>& Edits) {
-    std::string S = Start;
-    for (const TEdit& E : Edits) {
-        const size_t At = S.find(E.From);
-        if (At == std::string::npos) throw std::runtime_error(std::string("no '") + E.From + "' in the form");
-        S.replace(At, std::string(E.From).size(), E.To);
-    }
-    return S;
-}
 
 const char* const AddD = R"(    object D: TStateNode
       Left = 200

@@ -11,18 +11,13 @@
 #include "platform/Component.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
+#include "platform/Stream/File.h"
 
 namespace formdiff {
 
 using namespace platform;
 
 namespace {
-
-// "OnEnterState" -> "EnterState": what the default handler name adds to the component's name.
-std::string WithoutOn(const std::string& Event) {
-    return Event.size() > 2 && (Event[0] == 'O' || Event[0] == 'o') && (Event[1] == 'n' || Event[1] == 'N') ? Event.substr(2)
-                                                                                                            : Event;
-}
 
 bool IsLayoutName(std::string_view Name) {
     static const char* const Names[] = {"Left", "Top", "Width", "Height", "ClientWidth", "ClientHeight", "Connectors"};
@@ -187,7 +182,22 @@ bool SameStored(const std::vector<TFormProperty>& A, const std::vector<TFormProp
     return true;
 }
 
+std::string WithoutOn(const std::string& Event) {
+    return Event.size() > 2 && (Event[0] == 'O' || Event[0] == 'o') && (Event[1] == 'n' || Event[1] == 'N') ? Event.substr(2)
+                                                                                                            : Event;
+}
+
 // ---------------------------------------------------------------- the model
+
+TFormModel ReadFormFile(const std::string& Path) {
+    if (Path == "/dev/null") return TFormModel(TFormObject{});
+    const std::string Data = ReadWholeFile(Path);
+    try {
+        return TFormModel::Read(Data);
+    } catch (const EReadError& E) {
+        throw Exception(Excerpt(Path, 200) + ": " + E.PlaceText() + ": " + E.Message());
+    }
+}
 
 TFormModel TFormModel::Read(std::string_view Data) {
     if (IsBinaryForm(Data)) return TFormModel(ReadBinaryForm(StripResourceHeader(Data)), true);

@@ -85,6 +85,12 @@ struct TValueSpace {
     void Prepare();
 };
 std::string ValueKey(const TValueSpace& Space, const TPart& Part, const platform::TFormProperty& Property);
+// What a default-named handler adds to its component's name for an event:
+// "OnEnterState" -> "EnterState" (StateNode1EnterState).
+std::string WithoutOn(const std::string& Event);
+// A form file as a model; git's /dev/null (no file) as an empty form. An
+// Exception names the file, and the place in it, when it cannot be read.
+TFormModel ReadFormFile(const std::string& Path);
 // A value as the text form writes it, on one line ("(none)" for no value).
 std::string ValueText(const platform::TFormValue& Value);
 

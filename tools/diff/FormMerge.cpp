@@ -16,11 +16,6 @@ using namespace platform;
 
 namespace {
 
-std::string WithoutOn(const std::string& Event) {
-    return Event.size() > 2 && (Event[0] == 'O' || Event[0] == 'o') && (Event[1] == 'n' || Event[1] == 'N') ? Event.substr(2)
-                                                                                                            : Event;
-}
-
 // The records of a form in the order TFormModel flattens them.
 template <class TRecord>
 void Records(TRecord& Root, std::vector<TRecord*>& Out) {

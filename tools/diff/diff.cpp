@@ -40,16 +40,6 @@ int Fail(const std::string& What, bool ShowUsage = false) {
     return 2;
 }
 
-// A file as a form; git's /dev/null (a file that is not there) as an empty one.
-TFormModel ReadForm(const std::string& Path) {
-    if (Path == "/dev/null") return TFormModel(TFormObject{});
-    const std::string Data = ReadWholeFile(Path);
-    try {
-        return TFormModel::Read(Data);
-    } catch (const EReadError& E) {
-        throw Exception(Excerpt(Path, 200) + ": " + E.PlaceText() + ": " + E.Message());
-    }
-}
 
 // Every component and property on a line of its own, references and
 // handlers as names: a text diff of two of these reads as the changes.
@@ -101,7 +91,7 @@ int main(int argc, char** argv) {
     try {
         if (!TextConv.empty()) {
             if (!Files.empty()) return Fail("--textconv takes one form", true);
-            std::cout << Listing(ReadForm(TextConv));
+            std::cout << Listing(ReadFormFile(TextConv));
             return StatusAfterStandardOutput(0, "statmach-diff");
         }
         // git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE.
@@ -109,8 +99,8 @@ int main(int argc, char** argv) {
         if (Git) Files = {Files[1], Files[4]};
         if (Files.size() != 2) return Fail("two forms are needed, OLD and NEW", true);
         // The two read side by side.
-        auto Reading = std::async(std::launch::async, [&] { return ReadForm(Files[0]); });
-        const TFormModel New = ReadForm(Files[1]);
+        auto Reading = std::async(std::launch::async, [&] { return ReadFormFile(Files[0]); });
+        const TFormModel New = ReadFormFile(Files[1]);
         const TFormModel Old = Reading.get();
         const TFormDiff D = DiffForms(Old, New);
         if (Git) std::cout << "statmach-diff " << argv[1] << "\n";

@@ -39,14 +39,6 @@ int Fail(const std::string& What, bool ShowUsage = false) {
     return 2;
 }
 
-TFormModel ReadForm(const std::string& Path) {
-    const std::string Data = ReadWholeFile(Path);
-    try {
-        return TFormModel::Read(Data);
-    } catch (const EReadError& E) {
-        throw Exception(Excerpt(Path, 200) + ": " + E.PlaceText() + ": " + E.Message());
-    }
-}
 
 // The merged form read back as the designer reads it; raises when it does
 // not. Whether the form shows itself is no question here: it is read hidden,
@@ -77,7 +69,7 @@ void ReadBack(TFormObject& Merged) {
 // The three versions, read side by side.
 std::vector<TFormModel> ReadForms(const std::vector<std::string>& Paths) {
     std::vector<std::future<TFormModel>> Reading;
-    for (const std::string& P : Paths) Reading.push_back(std::async(std::launch::async, [P] { return ReadForm(P); }));
+    for (const std::string& P : Paths) Reading.push_back(std::async(std::launch::async, [P] { return ReadFormFile(P); }));
     std::vector<TFormModel> Out;
     for (auto& R : Reading) Out.push_back(R.get());
     return Out;
