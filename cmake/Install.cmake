@@ -27,7 +27,7 @@ install(TARGETS platform_sdl platform
         INCLUDES DESTINATION ${StatmachIncludeDir})
 # OPTIONAL: a tree that builds only the libraries and the exported tools
 # (scripts/package_check.sh's shared build) installs without them.
-install(TARGETS statmach-demo formconv statmach-render statmach-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+install(TARGETS statmach-demo formconv statmach-render statmach-designer statmach-diff statmach-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         OPTIONAL)
 # In the export set, so the package knows them as Statmach::statmach-check,
 # Statmach::statmach-export and Statmach::statmach-formc (statmach_add_forms runs it).

@@ -35,6 +35,7 @@ run ScxmlFuzz "$ROOT/fuzz/corpus/scxml"
 run LiveCommandFuzz "$ROOT/fuzz/corpus/live-commands"
 run LiveMessageFuzz "$ROOT/fuzz/corpus/live-messages"
 run ReplayFuzz "$ROOT/fuzz/corpus/replay"
+run FormMergeFuzz "$ROOT/fuzz/corpus/merge"
 # The editing sessions build their own inputs from nothing, as whole sessions
 # from the start (left to itself libFuzzer lets inputs grow so slowly that a
 # 30-minute run plays sessions of one to three actions); fontconfig's own

@@ -1,0 +1,20 @@
+#pragma once
+// The new version of a form drawn as statmach-render draws it, with its
+// changes marked (added green, changed amber, removed dashed red at the old
+// place, moved as a faint outline at the old place) and the change list
+// beside it, to PNG or SVG.
+
+#include <string>
+#include <string_view>
+
+#include "FormDiff.h"
+
+namespace formdiff {
+
+// Writes the picture to Out (.png or .svg). NewData is the new version's
+// file, read as a designer reads it. Raises an Exception when it cannot be
+// read or written. Needs the application object with a window system.
+void WriteDiffPicture(const TFormModel& Old, std::string_view NewData, const TFormDiff& Diff, bool WithLayout,
+                      const std::string& Out);
+
+} // namespace formdiff

@@ -1,0 +1,128 @@
+// statmach-merge: a three-way merge of forms, per component and property.
+//   statmach-merge BASE OURS THEIRS -o OUT
+//   as git's merge driver:  statmach-merge %O %A %B -o %A
+// Exit status: 0 merged, 1 conflicts (listed; OUT holds our side for them),
+// 2 trouble (an unreadable file, a result that does not read back, a wrong
+// command line). OUT is written only after the result has been read back as
+// a form whose references resolve, and replaced whole or not at all.
+
+#include <iostream>
+#include <memory>
+#include <future>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "FormMerge.h"
+#include "platform/Application.h"
+#include "platform/Controls/Form.h"
+#include "platform/Controls/Placeholder.h"
+#include "platform/Encoding.h"
+#include "platform/Stream/File.h"
+#include "platform/Stream/Filer.h"
+#include "platform/backend/Headless.h"
+#include "statmach/Statmach.h"
+
+using namespace platform;
+using namespace formdiff;
+
+namespace {
+
+const char* const Usage =
+    "usage: statmach-merge BASE OURS THEIRS -o OUT\n"
+    "  exit status: 0 merged, 1 conflicts (listed; OUT holds OURS for them), 2 trouble\n"
+    "  git: merge driver 'statmach-merge %O %A %B -o %A'\n";
+
+int Fail(const std::string& What, bool ShowUsage = false) {
+    std::cerr << "statmach-merge: " << What << "\n";
+    if (ShowUsage) std::cerr << Usage;
+    return 2;
+}
+
+
+// The merged form read back as the designer reads it; raises when it does
+// not. Whether the form shows itself is no question here: it is read hidden,
+// without a window to paint.
+void ReadBack(TFormObject& Merged) {
+    std::vector<TFormProperty> Shown;
+    for (auto It = Merged.Properties.begin(); It != Merged.Properties.end();)
+        if (SameText(It->Name, "Visible")) {
+            Shown.push_back(std::move(*It));
+            It = Merged.Properties.erase(It);
+        } else {
+            ++It;
+        }
+    const std::string Data = WriteBinaryForm(Merged);
+    for (TFormProperty& P : Shown) Merged.Properties.push_back(std::move(P));
+    auto* Root = new TForm(nullptr);
+    try {
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        ReadComponentFromData(Root, Data, &Stored);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    TObject::Free(Root);
+}
+
+// The three versions, read side by side.
+std::vector<TFormModel> ReadForms(const std::vector<std::string>& Paths) {
+    std::vector<std::future<TFormModel>> Reading;
+    for (const std::string& P : Paths) Reading.push_back(std::async(std::launch::async, [P] { return ReadFormFile(P); }));
+    std::vector<TFormModel> Out;
+    for (auto& R : Reading) Out.push_back(R.get());
+    return Out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> Files;
+    std::string Out;
+    for (int I = 1; I < argc; ++I) {
+        const std::string A = argv[I];
+        if (A == "--help" || A == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+        if (A == "--version") {
+            std::cout << "statmach-merge " << STATMACH_VERSION << '\n';
+            return 0;
+        }
+        if (A == "-o" && I + 1 < argc) {
+            Out = argv[++I];
+        } else if (A.size() > 1 && A[0] == '-') {
+            return Fail("unknown argument '" + Excerpt(A) + "'", true);
+        } else {
+            Files.push_back(A);
+        }
+    }
+    if (Files.size() != 3 || Out.empty()) return Fail("BASE, OURS, THEIRS and -o OUT are needed", true);
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+    statmach::RegisterStatmachClasses();
+    int Status = 0;
+    try {
+        const std::vector<TFormModel> Forms = ReadForms(Files);
+        TMergeResult M = MergeForms(Forms[0], Forms[1], Forms[2]);
+        const std::string Data = M.Bytes();
+        if (const auto Loose = UnresolvedReferences(M.Form); !Loose.empty())
+            throw Exception("the merge would leave " + Loose[0] + " naming no component; " + Excerpt(Out, 200) + " was not written");
+        try {
+            ReadBack(M.Form);
+        } catch (const Exception& E) {
+            throw Exception("the merged form does not read back (" + E.Message() + "); " + Excerpt(Out, 200) + " was not written");
+        }
+        WriteFileReplacing(Out, Data);
+        for (const TConflict& C : M.Conflicts) std::cout << "conflict: " << C.Text() << "\n";
+        Status = M.Conflicts.empty() ? 0 : 1;
+    } catch (const Exception& E) {
+        Status = Fail(E.Message());
+    } catch (const std::bad_alloc&) {
+        Status = Fail("out of memory");
+    }
+    const int Written = StatusAfterStandardOutput(Status, "statmach-merge");
+    TObject::Free(Application);
+    Application = nullptr;
+    return Written == Status ? Status : 2;
+}
