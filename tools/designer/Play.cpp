@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Arrange.h"
+#include "FileKinds.h"
 #include "QuickFix.h"
 #include "Simulation.h"
 #include "Wiring.h"
@@ -228,6 +229,18 @@ TOutcome Rename(TPlayer& P, const TAction& A) {
     return Out;
 }
 
+TOutcome FormClass(TPlayer& P, const TAction& A) {
+    TOutcome Out = poDone;
+    try {
+        P.Session.SetFormClass(A.Args[0]);
+    } catch (const Exception& E) {
+        P.Session.Error(E.Message());
+        Out = P.Refused(A, E.Message());
+    }
+    P.Settle();
+    return Out;
+}
+
 TOutcome ArrangeStates(TPlayer& P, const TAction& A) {
     TOutcome Out = poDone;
     try {
@@ -409,6 +422,7 @@ TOutcome Header(TPlayer& P, const TAction&) {
 TOutcome Snapshot(TPlayer& P, const TAction& A) {
     P.Form()->Invalidate();
     try {
+        CheckSaveTarget(A.Args[0], fkPicture);
         SavePng(P.Session.Picture(), A.Args[0]);
     } catch (const Exception& E) {
         return P.Failed(A.Args[0] + ": ", E.Message());
@@ -491,6 +505,7 @@ TOutcome SaveCoverage(TPlayer& P, const TAction& A) {
     const statmach::TCoverage* C = P.Simulation() ? &P.Simulation()->Coverage() : P.Session.ShownCoverage();
     if (!C) return P.Missing(A, "there is no coverage (run the diagram, or open one)");
     try {
+        CheckSaveTarget(A.Args[0], fkCoverage);
         C->Save(A.Args[0]);
     } catch (const Exception& E) {
         return P.Failed("", E.Message());
@@ -511,6 +526,7 @@ const TVerb Verbs[] = {
     {"drop", taDrop, "", "adds a CLASS on PARENT at X,Y", Drop},
     {"set", taValue, "NAME.PROPERTY=VALUE", "sets a property, the value in the form file's syntax", Set},
     {"rename", taValue, "OLD:NEW", "renames component OLD to NEW; references and default handler names follow", Rename},
+    {"class", taValue, "NAME", "sets the form's class (what statmach-formc derives the program's form from)", FormClass},
     {"align", taValue, "KIND", "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height", Align},
     {"arrange", taNone, "", "lays out the selected states, the selected machines or every machine (Graphviz's dot)", ArrangeStates},
     {"find", taValue, "TEXT", "selects the first component whose name or caption holds TEXT", Find},

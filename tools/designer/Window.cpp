@@ -14,6 +14,7 @@
 #include "Arrange.h"
 #include "Attach.h"
 #include "Commands.h"
+#include "FileKinds.h"
 #include "FormHost.h"
 #include "Panels.h"
 #include "Settings.h"
@@ -113,6 +114,12 @@ private:
     // File > Attach to program...: the programs open to attach, by name and pid.
     void AttachWindow();
     bool FAttachShown = false;
+    // The panels follow the window's size: placed again when it changes, or when asked.
+    void LayOut();
+    // Notes each panel that does not lie inside the window (the frame after a layout).
+    void NoteOutside();
+    ImVec2 FLaidOut{0, 0};
+    bool FResetLayout = false, FCheckLayout = false;
 
     TSession& FSession;
     TFormHost& FHost;
@@ -147,7 +154,7 @@ private:
                                  FSession.Designer().Select(C);
                                  FScrollWanted = true;
                              }};
-    TStatusLine FStatusLine{FSession};
+    TStatusLine FStatusLine{FSession, [this] { return FHost.Zoom(); }};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
     bool FShotWanted = false;
@@ -204,13 +211,14 @@ void TWindow::AskNew() {
     if (FSession.Dirty())
         FDialogs.Ask(dlgAskNew);
     else
-        FSession.New();
+        FDialogs.Ask(dlgNewForm);
 }
 
 void TWindow::AskOpen() { FDialogs.Ask(FSession.Dirty() ? dlgAskOpen : dlgOpen); }
 
 void TWindow::Save() {
-    if (FSession.FileName().empty())
+    // A live view's or a replay's name is no file to save to.
+    if (FSession.FileName().empty() || !IsFormFile(FSession.FileName()))
         FDialogs.Ask(dlgSaveAs);
     else
         Guarded(FSession, [&] { FSession.Save(FSession.FileName()); });
@@ -238,8 +246,9 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
     FCommands.Add({"File/Open recent", {}, ksAnywhere, [this] { return !FSettings.Recent().empty(); }, [] {}, nullptr,
                    false, false, [this] {
+                       // Only what is a form file now (one moved away, or a name that was never a file, is not offered).
                        for (const std::string& P : FSettings.Recent())
-                           if (ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
+                           if (IsFormFile(P) && ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
                    }});
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
@@ -303,6 +312,7 @@ void TWindow::AddCommands() {
                        FHost.Invalidate();
                    },
                    [S] { return S->CoverageShown(); }});
+    FCommands.Add({"Window/Reset layout", {}, ksAnywhere, nullptr, [this] { FResetLayout = true; }});
     FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
     FCommands.Add({"Help/Keys", {VK_F1, {}}, ksAnywhere, nullptr, [this] { FKeysShown = !FKeysShown; },
                    [this] { return FKeysShown; }});
@@ -526,6 +536,33 @@ void TWindow::NoteWhatCoversTheForm() {
     }
 }
 
+void TWindow::LayOut() {
+    const ImVec2 Size = ImGui::GetMainViewport()->Size;
+    const bool Resized = FLaidOut.x > 0 && (Size.x != FLaidOut.x || Size.y != FLaidOut.y);
+    const bool Again = Resized || FResetLayout;
+    SetLayoutFrame(Size.x, Size.y, Again);
+    if (Again) {
+        FSession.Note("layout\t" + std::to_string(static_cast<int>(Size.x)) + "\t" + std::to_string(static_cast<int>(Size.y)));
+        FCheckLayout = true;
+    }
+    FLaidOut = Size;
+    FResetLayout = false;
+}
+
+void TWindow::NoteOutside() {
+    if (!FCheckLayout) return;
+    FCheckLayout = false;
+    const ImGuiViewport* VP = ImGui::GetMainViewport();
+    const ImRect Frame(VP->Pos, ImVec2(VP->Pos.x + VP->Size.x, VP->Pos.y + VP->Size.y));
+    for (const ImGuiWindow* W : ImGui::GetCurrentContext()->Windows) {
+        if (!W->Active || W->Hidden || (W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)))
+            continue;
+        const ImRect R = W->Rect();
+        if (R.Min.x < Frame.Min.x - 0.5f || R.Min.y < Frame.Min.y - 0.5f || R.Max.x > Frame.Max.x + 0.5f || R.Max.y > Frame.Max.y + 0.5f)
+            FSession.Note(std::string("outside\t") + W->Name);
+    }
+}
+
 bool TWindow::TakesInput(const TInputMessage& In) {
     const bool OverForm = Shows(In.Pos);
     const TShiftState Buttons{ssLeft, ssRight, ssMiddle};
@@ -546,7 +583,7 @@ bool TWindow::TakesInput(const TInputMessage& In) {
         // A wiring gesture a quick fix started from the Problems panel ends
         // with Escape wherever the keys are.
         const bool EndsWiring = In.Key == VK_ESCAPE && FSession.Wiring().Wiring();
-        return (FFormFocused || EndsWiring) && !ImGui::GetIO().WantTextInput && !FDialogs.Up();
+        return (FFormFocused || EndsWiring) && !ImGui::GetIO().WantTextInput && !FDialogs.Up() && !FTree.RenameUnderway();
     }
     default: return false;
     }
@@ -617,7 +654,8 @@ int TWindow::Run() {
         if (FSession.FileName() != FSeenFile) {
             // Opened or saved under a new name: first among the recent files, kept at once.
             FSeenFile = FSession.FileName();
-            if (!FSeenFile.empty()) {
+            // A live view or a replay goes by a name that is no form file.
+            if (IsFormFile(FSeenFile)) {
                 FSettings.AddRecent(FSeenFile);
                 FSettings.Save(std::cerr);
             }
@@ -633,6 +671,7 @@ int TWindow::Run() {
             for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
         }
         ImGui::NewFrame();
+        LayOut();
         FFormFocused = false;
         FCommands.MenuBar();
         if (FSession.Simulation()) {
@@ -652,6 +691,7 @@ int TWindow::Run() {
         FDialogs.Draw();
         ImGui::Render();
         NoteWhatCoversTheForm();
+        NoteOutside();
         if (FPanning || (FSpaceDown && FFormHovered))
             FHost.ApplyCursor(crHandPoint);
         else if (FFormHovered)
@@ -702,6 +742,7 @@ int RunWindow(TSession& Session, TFormHost& Host, std::string& Why, const std::s
         SDL_Quit();
         return 1;
     }
+    SDL_SetWindowMinimumSize(Window, static_cast<int>(MinWindowWidth), static_cast<int>(MinWindowHeight));
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     // The layout is kept with the other settings, not in a file where the program was started.
