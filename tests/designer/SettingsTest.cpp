@@ -146,7 +146,9 @@ TEST_F(DesignerSettings, ALayoutThatDoesNotCheckOutIsNotHandedOn) {
         std::ostringstream Notes;
         S.Load(Notes);
         EXPECT_EQ(!S.Layout.empty(), C.Taken) << C.What;
-        if (!C.Taken) EXPECT_NE(Notes.str().find("layout ignored"), std::string::npos) << C.What << ": " << Notes.str();
+        if (!C.Taken) {
+            EXPECT_NE(Notes.str().find("layout ignored"), std::string::npos) << C.What << ": " << Notes.str();
+        }
     }
 }
 

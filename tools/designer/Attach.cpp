@@ -19,6 +19,7 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Stream/File.h"
+#include "FileKinds.h"
 #include "statmach/live/Live.h"
 
 namespace designer {
@@ -164,6 +165,7 @@ std::string TLiveClient::Stream() {
 
 void TLiveClient::Record(const std::string& Path) {
     if (Path.empty()) throw Exception("no file to record to");
+    CheckSaveTarget(Path, fkRecording);  // a recording never replaces the form or anything else
     StopRecording();
     FRecordLost = false;
     FRecorded = FHeader;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/Stream/File.h"
 
 namespace designer {
 
