@@ -8,7 +8,6 @@
 namespace statmach {
 
 PLATFORM_IMPLEMENT_CLASS(TStateBoolean,
-    C.Message<&TStateBoolean::CMDesignDropped>(platform::CM_DESIGNDROPPED);
     platform::Event(C, "OnEnterState", &TStateBoolean::OnEnterState);
     platform::Event(C, "OnExitState", &TStateBoolean::OnExitState);
     platform::Property(C, "TrueState", &TStateBoolean::TrueState, &TStateBoolean::SetTrueState);
@@ -72,13 +71,6 @@ void TStateBoolean::PrepareCanvas(TVisualElement Element, platform::TCanvas* Can
 }
 
 // A rectangle laid over a diamond whose four points show around it.
-void TStateBoolean::CMDesignDropped(platform::TMessage&) {
-    // The caption's box is the diamond's middle five sevenths, less the frame:
-    // wide enough for the caption on one line, with a little room each side.
-    const int32_t Want = (CaptionWidth() + 8) * 7 / 5 + 2;
-    if (Want > Width()) SetBounds(Left(), Top(), Want, Height());
-}
-
 void TStateBoolean::DoPaint() {
     platform::TCanvas* C = Canvas();
     const int32_t W = Width(), H = Height();

@@ -38,8 +38,6 @@ public:
     bool DoDefault() override;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void DoPaint() override;
-    // Dropped from a designer's palette: wide enough for its caption.
-    void CMDesignDropped(platform::TMessage& Message);
     void PaintConnector() override;
 
 private:

@@ -3,8 +3,6 @@
 #include <stdexcept>
 
 #include "platform/Exception.h"
-#include "platform/Graphics/Canvas.h"
-#include "platform/Graphics/Surface.h"
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
 #include "platform/Stream/Filer.h"
@@ -114,14 +112,6 @@ void TStateControl::PrepareCanvas(TVisualElement Element, platform::TCanvas* Can
         Pen.SetColor(clBlack);
         break;
     }
-}
-
-int32_t TStateControl::CaptionWidth() {
-    platform::TSurface Scratch(1, 1);
-    platform::TCanvas Measure(Scratch);
-    Measure.Font()->Assign(*Font());
-    PrepareCanvas(veText, &Measure);
-    return Measure.TextWidth(GetHint().empty() ? Name() : GetHint());
 }
 
 void TStateControl::DrawText(const TRect& R) {

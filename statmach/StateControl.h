@@ -80,8 +80,6 @@ public:
     // there is nowhere to go.
     virtual bool DoDefault() { return false; }
     virtual void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas);
-    // How wide the caption is drawn on one line, in the control's font.
-    int32_t CaptionWidth();
     virtual void DrawText(const TRect& R);
     virtual void DoPaint();
     virtual void PaintConnector();

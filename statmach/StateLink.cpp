@@ -9,7 +9,6 @@ namespace statmach {
 
 PLATFORM_IMPLEMENT_CLASS(TStateLinkBase)
 PLATFORM_IMPLEMENT_CLASS(TStateLink,
-    C.Message<&TStateLink::CMDesignDropped>(platform::CM_DESIGNDROPPED);
     platform::Property(C, "Destination", &TStateLink::Destination, &TStateLink::SetDestination);
     platform::Property(C, "Direction", &TStateLink::Direction, &TStateLink::SetDirection);)
 
@@ -63,12 +62,6 @@ void TStateLink::PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas
 }
 
 // An ellipse, the same for both directions.
-void TStateLink::CMDesignDropped(platform::TMessage&) {
-    // The caption's box is the circle's, less the shadow and the frame.
-    const int32_t Want = CaptionWidth() + 10;
-    if (Want > Width()) SetBounds(Left(), Top(), Want, Want);
-}
-
 void TStateLink::DoPaint() {
     platform::TCanvas* C = Canvas();
     const int32_t W = Width(), H = Height();

@@ -41,8 +41,6 @@ public:
     bool DoDefault() override;
     void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas) override;
     void DoPaint() override;
-    // Dropped from a designer's palette: large enough for its caption.
-    void CMDesignDropped(platform::TMessage& Message);
     void PaintConnector() override;
     void CheckTransition(TStateControl* Other, TTransitionDirection Direction) override;
     // Keeps the link square: a new width wins, else a new height.

@@ -565,7 +565,9 @@ void TWindow::NoteOutside() {
     const ImGuiViewport* VP = ImGui::GetMainViewport();
     const ImRect Frame(VP->Pos, ImVec2(VP->Pos.x + VP->Size.x, VP->Pos.y + VP->Size.y));
     for (const ImGuiWindow* W : ImGui::GetCurrentContext()->Windows) {
-        if (!W->Active || W->Hidden || (W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)))
+        // The status line is put at the window's foot by itself, a frame after a resize.
+        if (!W->Active || W->Hidden || std::strcmp(W->Name, "Status") == 0 ||
+            (W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)))
             continue;
         const ImRect R = W->Rect();
         if (R.Min.x < Frame.Min.x - 0.5f || R.Min.y < Frame.Min.y - 0.5f || R.Max.x > Frame.Max.x + 0.5f || R.Max.y > Frame.Max.y + 0.5f)
