@@ -98,8 +98,10 @@ void TDialogs::Draw() {
                 const bool Exists = FileThere(Path, There, Known);
                 if (Path.empty()) {
                     FPathError = "no file named";
-                } else if (Exists && (!Known || There != Kind)) {
-                    FPathError = Path + " holds " + (Known ? KindName(There) : "something else") + ", not " + KindName(Kind);
+                } else if (Exists && Known && There != Kind) {
+                    FPathError = Path + " holds " + std::string(KindName(There)) + ", not " + KindName(Kind);
+                } else if (!Saving && Exists && !Known) {
+                    FPathError = Path + " is not " + std::string(KindName(Kind));
                 } else if (Saving && Exists) {
                     FReplacePath = Path;
                     FReplaceThen = Then;

@@ -98,10 +98,11 @@ bool IsFormFile(const std::string& Path) {
 void CheckSaveTarget(const std::string& Path, TFileKind Kind) {
     TFileKind There = Kind;
     bool Known = false;
-    if (!FileThere(Path, There, Known)) return;
-    if (Known && There == Kind) return;
-    throw Exception(Excerpt(Path, 200) + " holds " + (Known ? KindName(There) : "something else") + ", not " +
-                    KindName(Kind) + ": it is not written over (choose another name)");
+    // What the designer does not write (another program's text, a FIFO) is
+    // the writer's to judge, and a file dialog asks before replacing it.
+    if (!FileThere(Path, There, Known) || !Known || There == Kind) return;
+    throw Exception(Excerpt(Path, 200) + " holds " + KindName(There) + ", not " + KindName(Kind) +
+                    ": it is not written over (choose another name)");
 }
 
 std::string ProposedPath(const std::string& FormFile, TFileKind Kind, const std::string& Fallback) {

@@ -24,8 +24,9 @@ bool FileThere(const std::string& Path, TFileKind& Kind, bool& Known);
 bool IsFormFile(const std::string& Path);
 
 // Raises, saying why, when writing a file of Kind at Path would replace one
-// that holds something else (another kind, or what the designer does not
-// write). Nothing there, or a file of the same kind, passes.
+// that holds another of the designer's kinds (a coverage file over a form).
+// Nothing there, a file of the same kind, or one the designer does not
+// write, passes (the writer refuses what is no file to replace).
 void CheckSaveTarget(const std::string& Path, TFileKind Kind);
 
 // The name a save of Kind offers: the form file's with the kind's own
