@@ -91,7 +91,10 @@ void TDialogs::Draw() {
             if (FPathInput != Buf) FPathError.clear();
             FPathInput = Buf;
             if (!FPathError.empty()) ImGui::TextColored(ImVec4(0.75f, 0.1f, 0.1f, 1), "%s", FPathError.c_str());
-            if (ImGui::Button("OK") || Enter) {
+            // Return is OK and Escape is Cancel wherever the keys are (the
+            // name field lets go of them on Escape).
+            const bool Keyed = !ImGui::IsAnyItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+            if (ImGui::Button("OK") || Enter || Keyed) {
                 const std::string Path = FPathInput;
                 TFileKind There = Kind;
                 bool Known = false;
@@ -115,7 +118,8 @@ void TDialogs::Draw() {
                 if (!FPathError.empty()) FSession.Note("refused\t" + FPathError);
             }
             ImGui::SameLine();
-            if (ImGui::Button("Cancel")) FDialog = dlgNone;
+            if (ImGui::Button("Cancel") || (!ImGui::IsAnyItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))))
+                FDialog = dlgNone;
             if (FDialog == dlgNone || FDialog == dlgAskReplace) {
                 ImGui::CloseCurrentPopup();
                 FDialogOpened = false;
