@@ -253,6 +253,8 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
             Control->SetParent(Parent ? Parent : FForm);
             Control->SetBounds(Snap(Pos.X, false), Snap(Pos.Y, false), Control->Width(), Control->Height());
         }
+        TMessage Dropped{CM_DESIGNDROPPED, 0, 0, 0};
+        C->Dispatch(Dropped);
     } catch (const Exception& E) {
         TObject::Free(C);  // what refused to go there leaves nothing behind
         if (OnError) OnError(E.Message());
@@ -333,10 +335,37 @@ std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinContr
         return {};
     }
     if (Made.empty()) return Made;
+    OffsetPasted(Made);
     FSelection = Made;
     SelectionChanged();
     Changed();
     return Made;
+}
+
+void TFormDesigner::OffsetPasted(const std::vector<TComponent*>& Made) {
+    // The pasted controls whose parent was not pasted with them: what sits in one moves with it.
+    std::vector<TControl*> Pasted;
+    for (TComponent* C : Made)
+        if (TControl* Control = ControlOf(C); Control && Control->Parent() &&
+                                              std::find(Made.begin(), Made.end(), Control->Parent()) == Made.end())
+            Pasted.push_back(Control);
+    if (Pasted.empty()) return;
+    auto IsPasted = [&](const TControl* C) { return std::find(Pasted.begin(), Pasted.end(), C) != Pasted.end(); };
+    // A pasted control exactly where one it was copied from stands.
+    auto OnTopOfAnother = [&] {
+        for (TControl* P : Pasted) {
+            TWinControl* Parent = P->Parent();
+            for (int32_t I = 0; I < Parent->ControlCount(); ++I) {
+                const TControl* Other = Parent->Controls(I);
+                if (!IsPasted(Other) && Other->Left() == P->Left() && Other->Top() == P->Top()) return true;
+            }
+        }
+        return false;
+    };
+    const int32_t Step = std::max<int32_t>(GridSize, 8);
+    // Pasting the same again and again goes down a diagonal, as long as there is room for it.
+    for (int Tries = 0; Tries < 64 && OnTopOfAnother(); ++Tries)
+        for (TControl* P : Pasted) P->SetBounds(P->Left() + Step, P->Top() + Step, P->Width(), P->Height());
 }
 
 // ---- the mouse

@@ -106,6 +106,9 @@ public:
 
     // ---- undo
     bool CanUndo() const { return FHistory.CanUndo(); }
+    // The form as it stands is where undo begins (a new form given its
+    // first values is not a change to take back).
+    void StartHistoryHere() { FHistory.Reset(Snapshot()); }
     bool CanRedo() const { return FHistory.CanRedo(); }
     bool Undo();
     bool Redo();
@@ -147,6 +150,9 @@ private:
     void EndDrag();
     void SelectionChanged();
     std::vector<TControl*> TopSelectedControls() const;
+    // Moves what was just pasted off the controls it was copied from, as
+    // editors do, so the copy is seen and can be picked.
+    void OffsetPasted(const std::vector<TComponent*>& Made);
 
     TCustomForm* FForm;
     TStoredForm FStored;  // the read context of the form: what each component was read from

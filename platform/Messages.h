@@ -48,6 +48,10 @@ constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
 constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
 constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+// Sent by a form designer to a component it has just made from its palette,
+// placed and named: the component takes what a designer gives a new one
+// beyond its constructor's values (a form read from a file never gets it).
+constexpr uint32_t CM_DESIGNDROPPED = CM_BASE + 40;
 // Asks a control whether it answers a dialog key (Enter, Escape); Result 1 when it did.
 constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
 

@@ -36,10 +36,13 @@ PLATFORM_IMPLEMENT_CLASS(TStateMachine,
     C.Message<&TStateMachine::SMStateTransition>(SM_STATETRANSITION);
     C.Message<&TStateMachine::SMRequestTransition>(SM_REQUESTTRANSITION);
     C.Message<&TStateMachine::CMDesignHitTest>(platform::CM_DESIGNHITTEST);
+    C.Message<&TStateMachine::CMDesignDropped>(platform::CM_DESIGNDROPPED);
     platform::PublishControlProperties(C, {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "HelpContext"});
     platform::Property(C, "Active", &TStateMachine::Active, &TStateMachine::SetActive).Default(false);
     platform::Property(C, "State", &TStateMachine::State, &TStateMachine::SetState);
     platform::Property(C, "Options", &TStateMachine::Options, &TStateMachine::SetOptions);
+    // A new machine is hidden; one the designer dropped shows at run time (and says so in the file).
+    platform::Property(C, "Visible", &TStateMachine::Visible, &TStateMachine::SetVisible).Default(false);
     platform::Event(C, "OnChangeState", &TStateMachine::OnChangeState);
     platform::Event(C, "OnException", &TStateMachine::OnException);
     platform::PublishControlProperties(C, {"Align"});

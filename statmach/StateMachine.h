@@ -130,6 +130,9 @@ protected:
     // The form designer's question before a mouse message: Result 1 when the
     // machine takes it (a press on a connector's line, anything during a drag).
     void CMDesignHitTest(platform::TWMMouse& Message);
+    // Dropped from a designer's palette: the machine is meant to be seen, so
+    // it is interactive and shown at run time.
+    void CMDesignDropped(platform::TMessage& Message);
     // At design time: a press on a handle of the selected connector starts a
     // drag, moving drags it, the release ends it. Every release repaints.
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;

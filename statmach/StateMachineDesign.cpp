@@ -51,6 +51,11 @@ bool TStateMachine::OnConnectorLine(TStateConnector* Connector, const TPoint& P)
     return false;
 }
 
+void TStateMachine::CMDesignDropped(platform::TMessage&) {
+    FOptions.Include(soInteractive);
+    SetVisible(true);
+}
+
 void TStateMachine::CMDesignHitTest(platform::TWMMouse& Message) {
     const TPoint P = Message.Pos;
     if (FDesignMove != dmNone) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -74,19 +75,25 @@ TEST_F(DesignerSettings, SettingsThatMakeNoSenseAreIgnoredWithANote) {
         const char* What;
         std::string Text;
         const char* Note;  // part of what is said
+        // What is still taken: a file that is not this program's gives nothing,
+        // in one that is only the line that cannot be read is passed over.
+        int32_t Width = 1280, Height = 800;
+        size_t Recent = 0;
     };
     const std::string Head = "statmach-designer settings 1\n";
     const TCase Cases[] = {
         {"empty", "", "it is empty"},
         {"another program's", "[Window][Form]\nPos=1,2\n", "does not begin with"},
         {"a newer version", "statmach-designer settings 2\nwindow 800 600\n", "does not begin with"},
-        {"a size in words", Head + "window wide high\n", "line 2: not a window size"},
+        {"a size in words", Head + "window wide high\nrecent /a.dfm\n", "line 2: not a window size", 1280, 800, 1},
         {"a size too small", Head + "window 10 10\n", "line 2: not a window size"},
         {"a size too large", Head + "window 99999999999 600\n", "line 2: not a window size"},
         {"a size and more", Head + "window 800 600 1\n", "line 2: not a window size"},
-        {"a relative recent file", Head + "window 800 600\nrecent forms/a.dfm\n", "line 3: not a file's full path"},
+        {"a relative recent file", Head + "window 800 600\nrecent forms/a.dfm\nrecent /b.dfm\n",
+         "line 3: not a file's full path", 800, 600, 1},
         {"an empty recent file", Head + "recent \n", "line 2: not a file's full path"},
-        {"an unknown setting", Head + "colour red\n", "line 2: unknown setting 'colour'"},
+        {"an unknown setting", Head + "window 900 700\ncolour red\nrecent /a.dfm\nrecent /b.dfm\n",
+         "line 3: unknown setting 'colour'", 900, 700, 2},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), "does not begin with"},
         {"too large", Head + std::string(2 << 20, '#'), "more than the 1 MiB"},
     };
@@ -97,10 +104,51 @@ TEST_F(DesignerSettings, SettingsThatMakeNoSenseAreIgnoredWithANote) {
         S.Load(Notes);
         EXPECT_NE(Notes.str().find(C.Note), std::string::npos) << C.What << ": " << Notes.str();
         EXPECT_NE(Notes.str().find("ignored"), std::string::npos) << C.What << ": " << Notes.str();
-        // Nothing of a bad file is taken, not even its good lines.
-        EXPECT_TRUE(S.Recent().empty()) << C.What;
-        EXPECT_EQ(S.WindowWidth, 1280) << C.What;
-        EXPECT_EQ(S.WindowHeight, 800) << C.What;
+        EXPECT_EQ(S.Recent().size(), C.Recent) << C.What;
+        EXPECT_EQ(S.WindowWidth, C.Width) << C.What;
+        EXPECT_EQ(S.WindowHeight, C.Height) << C.What;
+    }
+}
+
+TEST_F(DesignerSettings, ALineThatCannotBeReadCostsNothingElseWhenWrittenBack) {
+    Write("settings", "statmach-designer settings 1\nwindow 900 700\ntheme dark\nrecent /a.dfm\nrecent relative.dfm\n");
+    TSettings S;
+    std::ostringstream Notes;
+    S.Load(Notes);
+    S.Save(Notes);
+    std::ifstream In(Folder() + "/settings");
+    const std::string Back((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Back, "statmach-designer settings 1\nwindow 900 700\nrecent /a.dfm\ntheme dark\n");
+}
+
+TEST_F(DesignerSettings, ALayoutThatDoesNotCheckOutIsNotHandedOn) {
+    const std::string Good = "[Window][Form]\nPos=240,20\nSize=660,576\nCollapsed=0\n\n"
+                             "[Table][0x4DEE1462,2]\nRefScale=15\nColumn 0  Weight=1.0000\nColumn 1  Width=120 Visible=1\n";
+    struct TCase {
+        const char* What;
+        std::string Text;
+        bool Taken;
+    };
+    const TCase Cases[] = {
+        {"as the designer writes it", Good, true},
+        {"a table of two billion columns", "[Table][0x4DEE1462,2147483647]\n", false},
+        {"a table of a hundred million columns", "[Table][0x4DEE1462,100000000]\n", false},
+        {"a window a hundred million pixels wide", "[Window][Form]\nSize=100000000,600\n", false},
+        {"a column past the table's", "[Table][0x4DEE1462,2]\nColumn 5  Width=10\n", false},
+        {"a column a hundred million pixels wide", "[Table][0x4DEE1462,2]\nColumn 0  Width=100000000\n", false},
+        {"a section nobody writes", "[Docking][Data]\nDockSpace=1\n", false},
+        {"a line of no section", "Pos=1,2\n", false},
+        {"not text", std::string("[Window][A]\0\n", 13), false},
+    };
+    for (const TCase& C : Cases) {
+        Write("layout.ini", C.Text);
+        TSettings S;
+        std::ostringstream Notes;
+        S.Load(Notes);
+        EXPECT_EQ(!S.Layout.empty(), C.Taken) << C.What;
+        if (!C.Taken) {
+            EXPECT_NE(Notes.str().find("layout ignored"), std::string::npos) << C.What << ": " << Notes.str();
+        }
     }
 }
 

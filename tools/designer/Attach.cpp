@@ -23,6 +23,7 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/Stream/File.h"
+#include "FileKinds.h"
 #include "statmach/live/Live.h"
 #include "statmach/live/RunTrace.h"
 
@@ -222,6 +223,7 @@ void TLiveClient::Record(const std::string& Path) {
     if (Path.empty()) throw Exception("no file to record to");
     // Said in full: the window's folder is not the reader's.
     const std::string Full = std::filesystem::absolute(Path).lexically_normal().string();
+    CheckSaveTarget(Full, fkRecording);  // a recording never replaces the form or anything else
     CheckRecordTarget(Full);
     StopRecording();
     FRecordLost = false;

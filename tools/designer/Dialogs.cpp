@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FileKinds.h"
 #include "FormHost.h"
 #include "Panels.h"
 #include "Simulation.h"
@@ -9,6 +10,25 @@
 namespace designer {
 
 using namespace platform;
+
+namespace {
+
+// The form's own file when it is one (a live view or a replay goes by a name that is no file).
+std::string FormFileOf(const TSession& Session) { return IsFormFile(Session.FileName()) ? Session.FileName() : std::string(); }
+
+// What a file dialog for Kind offers first: the form's name with the kind's
+// extension; for opening, only when such a file is there.
+std::string Offered(const TSession& Session, TFileKind Kind, bool Saving) {
+    const std::string Form = FormFileOf(Session);
+    if (Kind == fkForm) return Form.empty() && Saving ? ProposedPath("", fkForm) : Form;
+    const std::string Path = ProposedPath(Form, Kind);
+    if (Saving) return Path;
+    TFileKind There;
+    bool Known = false;
+    return FileThere(Path, There, Known) && Known && There == Kind ? Path : std::string();
+}
+
+} // namespace
 
 void TDialogs::OpenFile(std::string Path) {
     FOpenPath = std::move(Path);
@@ -52,10 +72,14 @@ void TDialogs::Draw() {
             ImGui::EndPopup();
         }
     };
-    auto AskPath = [&](const char* Title, const std::function<void(const std::string&)>& Then) {
+    // A file's name for Kind. A save refuses a name that holds another kind
+    // of file and asks before it replaces one; an open refuses a name that
+    // holds another kind.
+    auto AskPath = [&](const char* Title, TFileKind Kind, bool Saving, const std::function<void(const std::string&)>& Then) {
         if (!FDialogOpened) {
             ImGui::OpenPopup(Title);
-            FPathInput = FSession.FileName();
+            FPathInput = Offered(FSession, Kind, Saving);
+            FPathError.clear();
         }
         FDialogOpened = true;
         if (ImGui::BeginPopupModal(Title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -64,43 +88,147 @@ void TDialogs::Draw() {
             ImGui::SetNextItemWidth(480);
             if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
             bool Enter = ImGui::InputText("File", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue);
+            if (FPathInput != Buf) FPathError.clear();
             FPathInput = Buf;
-            if (ImGui::Button("OK") || Enter) {
-                FDialog = dlgNone;
-                Then(FPathInput);
+            if (!FPathError.empty()) ImGui::TextColored(ImVec4(0.75f, 0.1f, 0.1f, 1), "%s", FPathError.c_str());
+            // Return is OK and Escape is Cancel wherever the keys are (the
+            // name field lets go of them on Escape).
+            const bool Keyed = !ImGui::IsAnyItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+            if (ImGui::Button("OK") || Enter || Keyed) {
+                const std::string Path = FPathInput;
+                TFileKind There = Kind;
+                bool Known = false;
+                const bool Exists = FileThere(Path, There, Known);
+                if (Path.empty()) {
+                    FPathError = "no file named";
+                } else if (Exists && Known && There != Kind) {
+                    FPathError = Path + " holds " + std::string(KindName(There)) + ", not " + KindName(Kind);
+                } else if (!Saving && Exists && !Known) {
+                    FPathError = Path + " is not " + std::string(KindName(Kind));
+                } else if (Saving && Exists) {
+                    FReplacePath = Path;
+                    FReplaceThen = Then;
+                    FDialog = dlgAskReplace;
+                } else if (!Saving && !Exists) {
+                    FPathError = Path + " is not there";
+                } else {
+                    FDialog = dlgNone;
+                    Then(Path);
+                }
+                if (!FPathError.empty()) FSession.Note("refused\t" + FPathError);
             }
             ImGui::SameLine();
-            if (ImGui::Button("Cancel")) FDialog = dlgNone;
-            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            if (ImGui::Button("Cancel") || (!ImGui::IsAnyItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))))
+                FDialog = dlgNone;
+            if (FDialog == dlgNone || FDialog == dlgAskReplace) {
+                ImGui::CloseCurrentPopup();
+                FDialogOpened = false;
+            }
             ImGui::EndPopup();
         }
     };
+    if (FDialog == dlgNone)
+        if (std::string Offer = FSession.TakeClassOffer(); !Offer.empty()) {
+            FClassOffer = std::move(Offer);
+            FDialog = dlgClassOffer;
+            FDialogOpened = false;
+        }
     switch (FDialog) {
     case dlgNone: FDialogOpened = false; return;
     case dlgOpenCoverage:
-        AskPath("Open coverage", [&](const std::string& P) {
+        AskPath("Open coverage", fkCoverage, false, [&](const std::string& P) {
             Guarded(FSession, [&] { FSession.ShowCoverage(statmach::TCoverage::Load(P)); });
             FHost.Invalidate();
         });
         return;
     case dlgSaveCoverage:
-        AskPath("Save coverage", [&](const std::string& P) {
+        AskPath("Save coverage", fkCoverage, true, [&](const std::string& P) {
             Guarded(FSession, [&] {
                 const statmach::TCoverage* C =
                     FSession.Simulation() ? &FSession.Simulation()->Coverage() : FSession.ShownCoverage();
-                if (C) C->Save(P);
+                if (C) {
+                    CheckSaveTarget(P, fkCoverage);
+                    C->Save(P);
+                    FSession.Note("saved\tcoverage\t" + P);
+                }
             });
         });
         return;
     case dlgReplay:
-        AskPath("Replay trace", [&](const std::string& P) {
+        AskPath("Replay trace", fkRecording, false, [&](const std::string& P) {
             Guarded(FSession, [&] { FSession.OpenReplay(P); });
             FHost.Invalidate();
         });
         return;
-    case dlgOpen: AskPath("Open", [&](const std::string& P) { Guarded(FSession, [&] { FSession.Open(P); }); }); return;
-    case dlgSaveAs: AskPath("Save As", [&](const std::string& P) { Guarded(FSession, [&] { FSession.Save(P); }); }); return;
-    case dlgAskNew: Ask("New form", [&] { FSession.New(); }); return;
+    case dlgOpen: AskPath("Open", fkForm, false, [&](const std::string& P) { Guarded(FSession, [&] { FSession.Open(P); }); }); return;
+    case dlgSaveAs: AskPath("Save As", fkForm, true, [&](const std::string& P) { Guarded(FSession, [&] { FSession.Save(P); }); }); return;
+    case dlgAskNew: Ask("New form", [&] { FDialog = dlgNewForm; FDialogOpened = false; }); return;
+    case dlgNewForm: {
+        // A designed form has a class of its own: T and the form's name, unless the user says otherwise.
+        if (!FDialogOpened) {
+            ImGui::OpenPopup("New form's class");
+            FPathInput = "TForm1";
+            FPathError.clear();
+        }
+        FDialogOpened = true;
+        if (ImGui::BeginPopupModal("New form's class", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            char Buf[256];
+            std::snprintf(Buf, sizeof Buf, "%s", FPathInput.c_str());
+            ImGui::TextUnformatted("The class statmach-formc derives your program's form from:");
+            ImGui::SetNextItemWidth(320);
+            if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+            const bool Enter = ImGui::InputText("Class", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue);
+            FPathInput = Buf;
+            if (!FPathError.empty()) ImGui::TextColored(ImVec4(0.75f, 0.1f, 0.1f, 1), "%s", FPathError.c_str());
+            if (ImGui::Button("OK") || Enter) {
+                try {
+                    FSession.New(FPathInput);
+                    FDialog = dlgNone;
+                    FHost.Invalidate();
+                } catch (const Exception& E) {
+                    FPathError = E.Message();
+                }
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
+    case dlgClassOffer: {
+        if (!FDialogOpened) ImGui::OpenPopup("The form's class");
+        FDialogOpened = true;
+        if (ImGui::BeginPopupModal("The form's class", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::Text("Rename the form's class %s to %s too?", FSession.FormClass().c_str(), FClassOffer.c_str());
+            if (ImGui::Button("Rename the class") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+                FDialog = dlgNone;
+                Guarded(FSession, [&] { FSession.SetFormClass(FClassOffer); });
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Keep it") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
+    case dlgAskReplace: {
+        if (!FDialogOpened) ImGui::OpenPopup("Replace file");
+        FDialogOpened = true;
+        if (ImGui::BeginPopupModal("Replace file", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::Text("%s is there already. Replace it?", FReplacePath.c_str());
+            if (ImGui::Button("Replace")) {
+                FDialog = dlgNone;
+                const auto Then = std::move(FReplaceThen);
+                Then(FReplacePath);
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
     case dlgAskOpen: Ask("Open another form", [&] { FDialog = dlgOpen; FDialogOpened = false; }); return;
     case dlgAskQuit: Ask("Quit", [&] { FQuit(); }); return;
     case dlgAskRun: {

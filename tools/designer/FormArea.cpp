@@ -154,8 +154,8 @@ void TFormAreaPanel::Draw() {
     }
     if (FFitWanted) {
         FFitWanted = false;
-        ZoomTo(FitZoom(static_cast<int32_t>(FAreaSize.x), static_cast<int32_t>(FAreaSize.y), Form->ClientWidth(),
-                       Form->ClientHeight()),
+        ZoomTo(FitZoom(static_cast<int32_t>(FFitArea.x), static_cast<int32_t>(FFitArea.y), std::max(FTextureW, 1),
+                       std::max(FTextureH, 1)),
                nullptr);
         FZoomScrollTo = ImVec2(0, 0);
         FZoomScroll = true;
@@ -168,7 +168,16 @@ void TFormAreaPanel::Draw() {
         ImGui::SetScrollX(std::max(0.0f, FZoomScrollTo.x));
         ImGui::SetScrollY(std::max(0.0f, FZoomScrollTo.y));
     }
-    FAreaSize = ImGui::GetContentRegionAvail();
+    {
+        // What the area shows of the form: its inner part less the padding
+        // (the content region would be the form's own size, set above). Fit
+        // counts the scroll bars' room too: a form that fits needs none.
+        const ImGuiWindow* Area = ImGui::GetCurrentWindow();
+        const ImVec2 Pad = ImGui::GetStyle().WindowPadding;
+        FAreaSize = ImVec2(std::max(1.0f, Area->InnerRect.GetWidth() - 2 * Pad.x),
+                           std::max(1.0f, Area->InnerRect.GetHeight() - 2 * Pad.y));
+        FFitArea = ImVec2(FAreaSize.x + Area->ScrollbarSizes.x, FAreaSize.y + Area->ScrollbarSizes.y);
+    }
     // The middle button drags the view (the form gets no use of it), and so
     // does the left with Space held.
     const bool Middle = ImGui::IsMouseDown(ImGuiMouseButton_Middle), Left = ImGui::IsMouseDown(ImGuiMouseButton_Left);

@@ -86,6 +86,7 @@ private:
     bool FPanning = false;       // a Space+drag or middle-button drag is moving the view
     bool FOverviewShown = true;
     ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
+    ImVec2 FFitArea{660, 700};   // the same with no scroll bars
     bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
 };
 

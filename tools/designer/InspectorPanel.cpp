@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 
+#include "Inspect.h"
 #include "Panels.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Encoding.h"
@@ -130,6 +131,27 @@ void EditName(TSession& Session, TComponent* C) {
         Guarded(Session, [&] { Session.Rename(C, Buf); });
 }
 
+// The form's class, as its file names it: what statmach-formc derives the
+// program's form class from. A new name takes effect on Enter.
+void EditFormClass(TSession& Session) {
+    char Buf[256];
+    std::snprintf(Buf, sizeof Buf, "%s", Session.FormClass().c_str());
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::InputText("##class", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
+        Guarded(Session, [&] { Session.SetFormClass(Buf); });
+    if (ImGui::IsItemHovered() && FindClass(Session.FormClass()))
+        ImGui::SetTooltip("%s is the platform's class: give the form a class of its own for statmach-formc", Session.FormClass().c_str());
+}
+
+// The selected components do not share the property's value: none is shown
+// as if it were everyone's; what is typed (in the form file's syntax, a
+// string as it is) is set on them all.
+void EditMixed(const TEdit& E) {
+    char Buf[512] = "";
+    if (ImGui::InputTextWithHint("##v", "(mixed)", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue) && Buf[0])
+        E.Apply(E.Prop.Kind == pkString ? Quote(Buf) : std::string(Buf));
+}
+
 using TEditor = void (*)(const TEdit&);
 
 // The editor of each kind of property, in TPropKind's order. An object
@@ -148,7 +170,7 @@ void TInspectorPanel::Draw() {
         ImGui::End();
         return;
     }
-    // With several selected: the properties they share, shown as the first has them.
+    // With several selected: the properties they share, a value where they share it too.
     const std::vector<TComponent*> Targets = D.Selection();
     TComponent* C = Targets[0];
     if (Targets.size() == 1)
@@ -172,6 +194,13 @@ void TInspectorPanel::Draw() {
         ImGui::TextUnformatted("Name");
         ImGui::TableSetColumnIndex(1);
         EditName(FSession, C);
+        if (C == FSession.Form()) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextUnformatted("Class");
+            ImGui::TableSetColumnIndex(1);
+            EditFormClass(FSession);
+        }
     }
     std::function<void(TObject*, const std::string&)> Rows = [&](TObject* Target, const std::string& Prefix) {
         for (const auto& Info : Target->ClassType().Properties()) {
@@ -193,7 +222,9 @@ void TInspectorPanel::Draw() {
             }
             ImGui::PushID(Name.c_str());
             ImGui::SetNextItemWidth(-1);
-            Editors[P.Kind](TEdit{FSession, Targets, P, Target, Name});
+            bool Mixed = false;
+            if (Targets.size() > 1) SharedValue(Targets, Name, Mixed);
+            (Mixed ? EditMixed : Editors[P.Kind])(TEdit{FSession, Targets, P, Target, Name});
             ImGui::PopID();
         }
     };

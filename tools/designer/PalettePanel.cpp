@@ -83,7 +83,10 @@ void TPalettePanel::Draw() {
                     ImGui::SameLine();
                 }
                 ImGui::PushID(C.c_str());
-                if (ImGui::Selectable(C.c_str(), Picked, 0, ImVec2(0, IconH))) D.PendingClass = Picked ? "" : C;
+                if (ImGui::Selectable(C.c_str(), Picked, 0, ImVec2(0, IconH))) {
+                    D.PendingClass = Picked ? "" : C;
+                    FSession.Note("palette\t" + (D.PendingClass.empty() ? std::string("-") : D.PendingClass));
+                }
                 // Or dragged out onto the form.
                 if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) D.PendingClass = FDragged = C;
                 ImGui::PopID();

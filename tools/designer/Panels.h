@@ -18,7 +18,15 @@ namespace designer {
 
 class TFormAreaWindowSystem;
 
-// Where a panel goes the first time the window opens.
+// The smallest window the panels are laid out for.
+constexpr float MinWindowWidth = 800, MinWindowHeight = 560;
+// The window's size this frame; Replace puts every panel in its place for
+// it (the window was resized, or the layout reset) rather than only the
+// first time.
+void SetLayoutFrame(float W, float H, bool Replace);
+// Where a panel goes, given in a window of 1280 x 800 and moved and sized
+// to the window as it is: the first time the window opens, and whenever the
+// layout frame says so.
 void FirstPlace(float X, float Y, float W, float H);
 // Runs Action; what it raises is a refusal, reported to the session.
 void Guarded(TSession& Session, const std::function<void()>& Action);
@@ -49,6 +57,8 @@ public:
     void Draw();
     // Edits the single selected component's name in place (F2).
     void BeginRename();
+    // From F2 until Return or Escape: the keys are the name editor's.
+    bool RenameUnderway() const { return !FRenamingName.empty(); }
 
 private:
     void Tree(platform::TWinControl* Parent);
@@ -104,14 +114,16 @@ private:
     std::function<void(platform::TComponent*)> FShow;
 };
 
-// The line at the bottom: the selection, coverage, the last refusal.
+// The line at the bottom: the selection, coverage, the zoom, the last refusal.
 class TStatusLine {
 public:
-    explicit TStatusLine(TSession& Session) : FSession(Session) {}
+    // Zoom tells the form area's zoom in percent.
+    TStatusLine(TSession& Session, std::function<int32_t()> Zoom) : FSession(Session), FZoom(std::move(Zoom)) {}
     void Draw();
 
 private:
     TSession& FSession;
+    std::function<int32_t()> FZoom;
 };
 
 // Edit > Find: a name or caption to look for; Enter and F3 select the next
@@ -144,7 +156,13 @@ private:
     bool FShown = false;
 };
 
-enum TDialogKind { dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun, dlgAskOpenFile, dlgReplay };
+enum TDialogKind {
+    dlgNone, dlgOpen, dlgSaveAs, dlgAskNew, dlgAskOpen, dlgAskQuit, dlgOpenCoverage, dlgSaveCoverage, dlgAskRun,
+    dlgAskOpenFile, dlgReplay,
+    dlgNewForm,       // the new form's class
+    dlgClassOffer,    // the form renamed: its class too?
+    dlgAskReplace,    // a save's file is there: replace it?
+};
 
 // The modal questions (a file's name, whether to save first) and message boxes.
 class TDialogs {
@@ -170,6 +188,11 @@ private:
     std::string FPathInput;
     std::string FMessage;
     std::string FOpenPath;  // what dlgAskOpenFile opens once answered
+    std::string FPathError;  // why the name in a file dialog is not taken
+    std::string FClassOffer;  // what dlgClassOffer offers
+    // A save waiting for dlgAskReplace's answer: where, and what to do then.
+    std::string FReplacePath;
+    std::function<void(const std::string&)> FReplaceThen;
 };
 
 } // namespace designer

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Arrange.h"
+#include "FileKinds.h"
 #include "QuickFix.h"
 #include "Simulation.h"
 #include "Wiring.h"
@@ -194,6 +195,12 @@ TOutcome Rename(TPlayer& P, const TAction& A) {
     return soDone;
 }
 
+TOutcome FormClass(TPlayer& P, const TAction& A) {
+    P.Session.SetFormClass(A.Args[0]);
+    P.Settle();
+    return soDone;
+}
+
 TOutcome ArrangeStates(TPlayer& P, const TAction&) {
     Arrange(P.Session.Designer());
     P.Settle();
@@ -352,6 +359,7 @@ TOutcome Header(TPlayer& P, const TAction&) {
 
 TOutcome Snapshot(TPlayer& P, const TAction& A) {
     P.Form()->Invalidate();
+    CheckSaveTarget(A.Args[0], fkPicture);
     SavePng(P.Session.Picture(), A.Args[0]);
     return soDone;
 }
@@ -420,6 +428,7 @@ TOutcome Design(TPlayer& P, const TAction&) {
 TOutcome SaveCoverage(TPlayer& P, const TAction& A) {
     const statmach::TCoverage* C = P.Simulation() ? &P.Simulation()->Coverage() : P.Session.ShownCoverage();
     if (!C) Missing("there is no coverage (run the diagram, or open one)");
+    CheckSaveTarget(A.Args[0], fkCoverage);
     C->Save(A.Args[0]);
     return soDone;
 }
@@ -448,6 +457,7 @@ const script::TVerb<TPlayer> Verbs[] = {
     {{"drop", {akFields, "CLASS:PARENT:X:Y", 4, 2}, "adds a CLASS on PARENT at X,Y"}, Drop},
     {{"set", {akText, "NAME.PROPERTY=VALUE"}, "sets a property, the value in the form file's syntax"}, Set},
     {{"rename", {akText, "OLD:NEW"}, "renames component OLD to NEW; references and default handler names follow"}, Rename},
+    {{"class", {akText, "NAME"}, "sets the form's class (what statmach-formc derives the program's form from)"}, FormClass},
     {{"align", {akText, "KIND"}, "aligns the selection to its first: left|right|top|bottom|hcenter|vcenter|across|down|width|height"}, Align},
     {{"arrange", {}, "lays out the selected states, the selected machines or every machine (Graphviz's dot)"}, ArrangeStates},
     {{"find", {akText, "TEXT"}, "selects the first component whose name or caption holds TEXT"}, Find},

@@ -77,6 +77,10 @@ void TProblemsPanel::Draw() {
                                       P.Code.c_str(), Name.c_str());
                 ImGui::TableNextColumn();
                 ImGui::TextUnformatted(Message.c_str());
+                // A message longer than its column is read whole in its tooltip.
+                if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped) ||
+                    (ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()) && ImGui::IsWindowHovered()))
+                    ImGui::SetTooltip("%s [%s]", Message.c_str(), P.Code.c_str());
                 ImGui::TableNextColumn();
                 const TQuickFix Fix = QuickFixFor(P);
                 if (Fix.Kind == fkWireBranch) {

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "Attach.h"
+#include "FileKinds.h"
 #include "Replay.h"
 #include "Simulation.h"
 #include "statmach/live/Protocol.h"
@@ -152,7 +153,7 @@ void TSession::Attach() {
     };
 }
 
-void TSession::New() {
+void TSession::New(const std::string& Class) {
     FSimulation.reset();
     FCoverageShown = false;
     FWiring.reset();
@@ -164,6 +165,13 @@ void TSession::New() {
     FForm->SetBounds(0, 0, 640, 480);
     FForm->Show();  // designed forms are shown: that is not a change of the file
     Attach();
+    FFileName.clear();
+    FDirty = false;
+    if (!Class.empty()) {
+        CheckFormClass(Class);  // the new form is there, of class TForm, when this raises
+        FDesigner->Stored().Ensure(FForm).ClassName = Class;
+        FDesigner->StartHistoryHere();
+    }
     FFileName.clear();
     FDirty = false;
     Prime();
@@ -408,6 +416,7 @@ std::string TSession::ProblemSummary() const {
 void TSession::Save(const std::string& Path) {
     const bool Binary = FBinary || EndsWith(Path, ".bin");
     std::string Data = Binary ? WriteComponentToBinary(FForm, &FDesigner->Stored()) : WriteComponentToText(FForm, &FDesigner->Stored());
+    CheckSaveTarget(Path, fkForm);
     WriteFileReplacing(Path, Data);
     FFileName = Path;
     FDirty = false;
@@ -424,6 +433,7 @@ std::string TSession::GenerateHeader() {
     if (FFileName.empty()) throw Exception("save the form first: its header is written beside its file");
     const std::string Data = WriteComponentToText(FForm, &FDesigner->Stored());
     const std::string Path = HeaderBeside(FFileName);
+    CheckSaveTarget(Path, fkHeader);
     formc::WriteIfChanged(Path, formc::CompileForm(Data, FFileName, false).Header);
     return Path;
 }
@@ -478,7 +488,35 @@ void TSession::Rename(TComponent* C, const std::string& Value) {
         if (Parsed.Properties.size() == 1 && !Parsed.Properties[0].Value.Bytes.empty())
             Name = Parsed.Properties[0].Value.Bytes;
     }
+    const std::string Old = C->Name(), Class = FormClass();
     RenameComponent(*FDesigner, C, Name);
+    if (C == FForm && !SameText(Old, C->Name()) && (FindClass(Class) || SameText(Class, "T" + Old))) {
+        FClassOffer = ProposedClass();
+        Trace("offer\tclass\t" + FClassOffer);
+    }
+}
+
+std::string TSession::FormClass() const {
+    const TStoredComponent* Stored = FDesigner->Stored().Find(FForm);
+    return Stored && !Stored->ClassName.empty() ? Stored->ClassName : std::string(FForm->ClassName());
+}
+
+std::string TSession::ProposedClass() const { return "T" + FForm->Name(); }
+
+void TSession::SetFormClass(const std::string& Name) {
+    CheckFormClass(Name);
+    if (Name == FormClass()) return;
+    FDesigner->Stored().Ensure(FForm).ClassName = Name;
+    FDesigner->Modified();
+}
+
+void TSession::CheckFormClass(const std::string& Name) const {
+    if (!IsValidIdent(Name)) throw Exception("'" + Excerpt(Name) + "' is not an identifier: a class is named as a C++ class is");
+    if (const TClassInfo* Class = FindClass(Name))
+        throw Exception(std::string(Class->Name()) + " is a component class; the form's class is one of its own");
+    if (SameText(Name, FForm->Name())) throw Exception("the form's class cannot have the form's own name " + Name);
+    if (FForm->FindComponent(Name))
+        throw Exception("a component of the form is named " + Name);
 }
 
 void TSession::SetProperty(const std::vector<TComponent*>& Components, const std::string& Property,

@@ -48,8 +48,9 @@ public:
     // through this view, as the window's input does through the form host's.
     TView& View() { return FView; }
 
-    // An empty form (a TForm named Form1).
-    void New();
+    // An empty form (a TForm named Form1), of class Class when one is given
+    // (a refused Class, as SetFormClass refuses it, raises: the new form then keeps TForm).
+    void New(const std::string& Class = {});
     // Reads a form file, text or binary; on a fault raises with the reader's
     // message and leaves the session as it was.
     void Open(const std::string& Path);
@@ -77,7 +78,20 @@ public:
                      const std::string& Value);
     // Renames C (Value a name, or quoted); references and default-named
     // handlers follow; one undo step. Raises (changing nothing) when refused.
+    // Renaming the form whose class is still the platform's or named after
+    // it (TForm1 for Form1) offers the class the new name (ClassOffer).
     void Rename(platform::TComponent* C, const std::string& Value);
+
+    // ---- the form's class: what statmach-formc derives the program's form class from
+    // As the file will name it: TForm for a form that has no class of its own yet.
+    std::string FormClass() const;
+    // Sets it (an identifier that is no registered class); one undo step.
+    // Raises, changing nothing, when refused.
+    void SetFormClass(const std::string& Name);
+    // The class a rename of the form offers ("" when none); taken once.
+    std::string TakeClassOffer() { return std::exchange(FClassOffer, std::string()); }
+    // T + the form's name: what a new form's class is proposed as.
+    std::string ProposedClass() const;
 
     // ---- problems: the diagram checks over the form as it stands
     // Found again the first time they are asked for after a change (an edit,
@@ -160,6 +174,8 @@ public:
 
 private:
     void Attach();
+    // Raises when Name cannot be the form's class.
+    void CheckFormClass(const std::string& Name) const;
     void Trace(const std::string& Line);
     // Takes in the connectors' route settings without tracing them.
     void Prime();
@@ -172,6 +188,7 @@ private:
     bool FBinary;
     bool FDirty = false;
     std::string FLastError;
+    std::string FClassOffer;
     size_t FErrorCount = 0;
     size_t FChanges = 0;
     std::ostream* FTrace = nullptr;

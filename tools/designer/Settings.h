@@ -2,8 +2,10 @@
 // What the designer keeps between runs: the files opened last, the window's
 // size and its panels' layout. They live in the user's configuration folder
 // ($XDG_CONFIG_HOME/statmach-designer, else ~/.config/statmach-designer).
-// Settings that cannot be read or make no sense are left aside with a note;
-// the designer then starts as it does the first time.
+// A settings file that is not this program's is left aside with a note (the
+// designer then starts as it does the first time); in one that is, a line
+// that cannot be read is passed over with a note and the rest is taken. A
+// layout that does not check out is not handed to Dear ImGui.
 
 #include <cstdint>
 #include <ostream>
@@ -36,6 +38,7 @@ public:
 
 private:
     std::vector<std::string> FRecent;
+    std::vector<std::string> FKept;  // lines of settings this version does not know
 };
 
 } // namespace designer

@@ -22,6 +22,7 @@ void TStatusLine::Draw() {
     }
     if (std::string Header = FSession.HeaderState(); !Header.empty()) Left += "   |   " + Header;
     if (!FSession.Simulation()) Left += "   |   " + FSession.ProblemSummary();
+    if (FZoom) Left += "   |   " + std::to_string(FZoom()) + " %";
     ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
     ImGui::End();
 }

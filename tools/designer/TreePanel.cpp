@@ -21,22 +21,32 @@ bool TComponentTreePanel::Renaming(TComponent* C) {
     if (C != FRenaming) return false;
     char Buf[256];
     std::snprintf(Buf, sizeof Buf, "%s", FNewName.c_str());
-    if (FFocusName) ImGui::SetKeyboardFocusHere();
+    // The editor is asked for the keys until it has them: a row scrolled out
+    // of the panel is brought into view first (a hidden one cannot take them).
+    if (FFocusName) {
+        ImGui::SetScrollHereY();
+        ImGui::SetKeyboardFocusHere();
+    }
     ImGui::SetNextItemWidth(-1);
     const bool Enter = ImGui::InputText("##rename", Buf, sizeof Buf,
                                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     FNewName = Buf;
-    if (Enter) {
+    const bool Active = ImGui::IsItemActive();
+    // Return and Escape answer even in the frames before the editor has the keys.
+    const bool Commit = Enter || (!Active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)));
+    if (Commit) {
         FRenaming = nullptr;
         FRenamingName.clear();
+        FSession.Note("rename\tcommit");
         Guarded(FSession, [&] { FSession.Rename(C, FNewName); });
-    } else if ((FNameActive && !ImGui::IsItemActive()) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
+    } else if ((FNameActive && !Active) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
         FRenaming = nullptr;  // Escape or a click elsewhere leaves the name as it was
         FRenamingName.clear();
+        FSession.Note("rename\tcancel");
     }
-    // The editor takes the keys a frame or two after it asked for them.
-    FNameActive = FRenaming && ImGui::IsItemActive();
-    FFocusName = false;
+    if (Active && FFocusName) FSession.Note("rename\tediting\t" + C->Name());
+    FNameActive = FRenaming && Active;
+    if (Active) FFocusName = false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Arrange.h"
 #include "Commands.h"
+#include "FileKinds.h"
 #include "FormArea.h"
 #include "FormHost.h"
 #include "Panels.h"
@@ -54,6 +55,12 @@ private:
     SDL_Renderer* FRenderer;
     bool FQuit = false;
     bool FKeysShown = false;
+    // The panels follow the window's size: placed again when it changes, or when asked.
+    void LayOut();
+    // Notes each panel that does not lie inside the window (the frame after a layout).
+    void NoteOutside();
+    ImVec2 FLaidOut{0, 0};
+    bool FResetLayout = false, FCheckLayout = false;
     TFormAreaPanel FFormArea{FSession, FHost, FRenderer};
     TPalettePanel FPalette{FSession, FRenderer};
     TComponentTreePanel FTree{FSession};
@@ -65,7 +72,7 @@ private:
                              }};
     TFindPanel FFind{FSession, [this] { FFormArea.ShowSelection(); }};
     TAttachPanel FAttach{FSession};
-    TStatusLine FStatusLine{FSession};
+    TStatusLine FStatusLine{FSession, [this] { return FHost.Zoom(); }};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
     std::string FShotPath;
     bool FShotWanted = false;
@@ -79,13 +86,14 @@ void TWindow::AskNew() {
     if (FSession.Dirty())
         FDialogs.Ask(dlgAskNew);
     else
-        FSession.New();
+        FDialogs.Ask(dlgNewForm);
 }
 
 void TWindow::AskOpen() { FDialogs.Ask(FSession.Dirty() ? dlgAskOpen : dlgOpen); }
 
 void TWindow::Save() {
-    if (FSession.FileName().empty())
+    // A live view's or a replay's name is no file to save to.
+    if (FSession.FileName().empty() || !IsFormFile(FSession.FileName()))
         FDialogs.Ask(dlgSaveAs);
     else
         Guarded(FSession, [&] { FSession.Save(FSession.FileName()); });
@@ -113,8 +121,9 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Save As...", Key('S', CtrlShift), ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgSaveAs); }});
     FCommands.Add({"File/Open recent", {}, ksAnywhere, [this] { return !FSettings.Recent().empty(); }, [] {}, nullptr,
                    false, false, [this] {
+                       // Only what is a form file now (one moved away, or a name that was never a file, is not offered).
                        for (const std::string& P : FSettings.Recent())
-                           if (ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
+                           if (IsFormFile(P) && ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
                    }});
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
@@ -178,6 +187,7 @@ void TWindow::AddCommands() {
                        FHost.Invalidate();
                    },
                    [S] { return S->CoverageShown(); }});
+    FCommands.Add({"Window/Reset layout", {}, ksAnywhere, nullptr, [this] { FResetLayout = true; }});
     FCommands.Add({"Window/Screenshot", {VK_F1 + 11, {}}, ksAnywhere, nullptr, [this] { FShotWanted = true; }});
     FCommands.Add({"Help/Keys", {VK_F1, {}}, ksAnywhere, nullptr, [this] { FKeysShown = !FKeysShown; },
                    [this] { return FKeysShown; }});
@@ -202,6 +212,9 @@ int TWindow::Run() {
             FFormArea.NoteKey(In, FDialogs.Up());
             // The commands' keys first: while a dialog is up it has them all.
             if (!FDialogs.Up() && FCommands.KeyDown(In, ImGui::GetIO().WantTextInput)) continue;
+            // While a component is renamed in the tree its keys are the rename's.
+            const bool Key = In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP || In.Msg == WM_CHAR;
+            if (Key && FTree.RenameUnderway()) continue;
             if (!FFormArea.Route(In, FDialogs.Up(), FPalette.Dragged())) continue;
             Application->ProcessMessages();
             FSession.Poll();
@@ -222,7 +235,8 @@ int TWindow::Run() {
         if (FSession.FileName() != FSeenFile) {
             // Opened or saved under a new name: first among the recent files, kept at once.
             FSeenFile = FSession.FileName();
-            if (!FSeenFile.empty()) {
+            // A live view or a replay goes by a name that is no form file.
+            if (IsFormFile(FSeenFile)) {
                 FSettings.AddRecent(FSeenFile);
                 FSettings.Save(std::cerr);
             }
@@ -238,6 +252,7 @@ int TWindow::Run() {
             for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
         }
         ImGui::NewFrame();
+        LayOut();
         FCommands.MenuBar();
         if (FSession.Simulation()) {
             FRunPanel.Draw();
@@ -256,12 +271,14 @@ int TWindow::Run() {
         FDialogs.Draw();
         ImGui::Render();
         FFormArea.AfterRender();
+        NoteOutside();
         SDL_SetRenderDrawColor(FRenderer, 0x3A, 0x3F, 0x46, 0xFF);
         SDL_RenderClear(FRenderer);
         RenderDrawData(FRenderer, ImGui::GetDrawData());
         if (FShotWanted) {
             FShotWanted = false;
             Guarded(FSession, [&] {
+                CheckSaveTarget(FShotPath, fkPicture);
                 SaveWindowPicture(FRenderer, FShotPath);
                 FSession.Note("screenshot\t" + FShotPath);
             });
@@ -272,6 +289,35 @@ int TWindow::Run() {
         if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     return 0;
+}
+
+void TWindow::LayOut() {
+    const ImVec2 Size = ImGui::GetMainViewport()->Size;
+    const bool Resized = FLaidOut.x > 0 && (Size.x != FLaidOut.x || Size.y != FLaidOut.y);
+    const bool Again = Resized || FResetLayout;
+    SetLayoutFrame(Size.x, Size.y, Again);
+    if (Again) {
+        FSession.Note("layout\t" + std::to_string(static_cast<int>(Size.x)) + "\t" + std::to_string(static_cast<int>(Size.y)));
+        FCheckLayout = true;
+    }
+    FLaidOut = Size;
+    FResetLayout = false;
+}
+
+void TWindow::NoteOutside() {
+    if (!FCheckLayout) return;
+    FCheckLayout = false;
+    const ImGuiViewport* VP = ImGui::GetMainViewport();
+    const ImRect Frame(VP->Pos, ImVec2(VP->Pos.x + VP->Size.x, VP->Pos.y + VP->Size.y));
+    for (const ImGuiWindow* W : ImGui::GetCurrentContext()->Windows) {
+        // The status line is put at the window's foot by itself, a frame after a resize.
+        if (!W->Active || W->Hidden || std::strcmp(W->Name, "Status") == 0 ||
+            (W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)))
+            continue;
+        const ImRect R = W->Rect();
+        if (R.Min.x < Frame.Min.x - 0.5f || R.Min.y < Frame.Min.y - 0.5f || R.Max.x > Frame.Max.x + 0.5f || R.Max.y > Frame.Max.y + 0.5f)
+            FSession.Note(std::string("outside\t") + W->Name);
+    }
 }
 
 } // namespace
@@ -301,6 +347,7 @@ int RunWindow(TSession& Session, TFormAreaWindowSystem& Host, std::string& Why, 
         SDL_Quit();
         return 1;
     }
+    SDL_SetWindowMinimumSize(Window, static_cast<int>(MinWindowWidth), static_cast<int>(MinWindowHeight));
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     // The layout is kept with the other settings, not in a file where the program was started.

@@ -1,0 +1,43 @@
+#include "Inspect.h"
+
+#include "platform/Reflection.h"
+
+namespace designer {
+
+using namespace platform;
+
+bool PropertyText(TObject* Object, const std::string& Path, std::string& Out) {
+    const size_t Dot = Path.find('.');
+    if (!Object) return false;
+    const TPropInfo* P = Object->ClassType().FindProperty(Dot == std::string::npos ? Path : Path.substr(0, Dot));
+    if (!P) return false;
+    if (Dot != std::string::npos)
+        return P->Kind == pkClass && PropertyText(P->GetObj(Object), Path.substr(Dot + 1), Out);
+    switch (P->Kind) {
+    case pkInteger: case pkBool: case pkEnum: case pkSet: Out = std::to_string(P->GetOrd(Object)); return true;
+    case pkString: Out = P->GetStr(Object); return true;
+    case pkComponent: {
+        const TComponent* C = P->GetRef(Object);
+        Out = C ? "@" + C->Name() : "";
+        return true;
+    }
+    case pkMethod: case pkClass: return false;
+    }
+    return false;
+}
+
+std::string SharedValue(const std::vector<TComponent*>& Components, const std::string& Path, bool& Mixed) {
+    Mixed = false;
+    std::string First;
+    for (size_t I = 0; I < Components.size(); ++I) {
+        std::string Value;
+        if (!PropertyText(Components[I], Path, Value) || (I > 0 && Value != First)) {
+            Mixed = true;
+            return {};
+        }
+        if (I == 0) First = std::move(Value);
+    }
+    return First;
+}
+
+} // namespace designer
