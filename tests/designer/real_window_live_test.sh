@@ -53,8 +53,8 @@ xdotool key --window "$WIN" F12; sleep 1
 RECORDED="$(readlink "/proc/$APP_PID/cwd")/live.trace"
 rm -f "$RECORDED"
 xdotool mousemove --window "$WIN" 1144 129; sleep 0.3; xdotool click 1
-for _ in $(seq 50); do grep -q "^live	recording to live.trace" "$WORK/out" && break; sleep 0.1; done
-grep -q "^live	recording to live.trace" "$WORK/out" || { echo "FAIL: Record did not start a recording"; tail -n 20 "$WORK/out"; exit 1; }
+for _ in $(seq 50); do grep -q "^live	recording to /.*/live.trace$" "$WORK/out" && break; sleep 0.1; done
+grep -q "^live	recording to /.*/live.trace$" "$WORK/out" || { echo "FAIL: Record did not start a recording"; tail -n 20 "$WORK/out"; exit 1; }
 ENTERED=$(grep -c "^enter	" "$WORK/out")
 xdotool mousemove --window "$WIN" 1041 79; sleep 0.3; xdotool click 1
 for _ in $(seq 100); do [ "$(grep -c "^enter	" "$WORK/out")" -gt "$ENTERED" ] && break; sleep 0.1; done

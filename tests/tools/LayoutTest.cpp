@@ -120,7 +120,7 @@ TEST(DiagramLayout, ALinkToABoxThatIsNotThereIsRefused) {
 #include "platform/Controls/Form.h"
 #include "platform/Designer.h"
 #include "platform/backend/Headless.h"
-#include "platform/TestSupport.h"
+#include "common/TestSupport.h"
 
 namespace {
 

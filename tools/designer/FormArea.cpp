@@ -16,20 +16,6 @@ namespace designer {
 
 using namespace platform;
 
-namespace {
-
-// Sets or clears the breakpoint on State of the run being watched, and tells
-// a program attached live. (The run's own business: one call from the form area.)
-void ToggleBreakpoint(TSession& Session, TFormHost& Host, const std::string& State) {
-    TSimulation* Sim = Session.Simulation();
-    Sim->ToggleBreakpoint(State);
-    if (TLiveClient* Live = Session.Live(); Live && !Live->Gone())
-        Guarded(Session, [&] { Live->Command(Sim->HasBreakpoint(State) ? "break" : "clear", State); });
-    Host.Invalidate();
-    Session.Note(std::string(Sim->HasBreakpoint(State) ? "break\t" : "unbreak\t") + State);
-}
-
-} // namespace
 
 TFormAreaPanel::~TFormAreaPanel() {
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);
@@ -46,7 +32,10 @@ bool TFormAreaPanel::Route(const TInputMessage& In, bool DialogUp, const std::st
         // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
         if (In.Msg == WM_LBUTTONDOWN && OverForm && !DialogUp)
             if (auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->ControlAtFormPos(In.Pos, true)))
-                ToggleBreakpoint(FSession, FHost, State->Name());
+                Guarded(FSession, [&] {
+                    FSession.ToggleBreakpoint(State->Name());
+                    FHost.Invalidate();
+                });
         return false;
     }
     if (In.Msg == WM_LBUTTONUP && !Dragged.empty() && OverForm && !DialogUp) {

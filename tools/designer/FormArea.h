@@ -19,7 +19,7 @@ namespace designer {
 
 class TFormAreaPanel {
 public:
-    TFormAreaPanel(TSession& Session, TFormHost& Host, SDL_Renderer* Renderer)
+    TFormAreaPanel(TSession& Session, TFormAreaWindowSystem& Host, SDL_Renderer* Renderer)
         : FSession(Session), FHost(Host), FRenderer(Renderer) {}
     ~TFormAreaPanel();
     TFormAreaPanel(const TFormAreaPanel&) = delete;
@@ -68,7 +68,7 @@ private:
     float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
 
     TSession& FSession;
-    TFormHost& FHost;
+    TFormAreaWindowSystem& FHost;
     SDL_Renderer* FRenderer;
     SDL_Texture* FFormTexture = nullptr;
     int32_t FTextureW = 0, FTextureH = 0;
