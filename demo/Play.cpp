@@ -155,11 +155,11 @@ TTracer::~TTracer() { Application->OnShowMessage = nullptr; }
 
 void TTracer::StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) {
     namespace live = statmach::live;
-    FOut << live::TraceLine({live::reEnter, State->Name(), State->Label()})
+    FOut << live::TraceLine({live::evEnter, State->Name(), State->Label()})
          << std::endl;
 }
 
 void TTracer::ExceptionRouted(statmach::TStateMachine*, statmach::TStateControl* Node, const Exception& E) {
     namespace live = statmach::live;
-    FOut << live::TraceLine({live::reException, Node ? Node->Name() : std::string("nil"), E.Message()}) << std::endl;
+    FOut << live::TraceLine({live::evException, Node ? Node->Name() : std::string("nil"), E.Message()}) << std::endl;
 }

@@ -13,17 +13,17 @@
 namespace statmach::live {
 
 enum TRunEventKind {
-    reEnter,      // State entered; Text its caption
-    rePause,      // held before State
-    reEnded,      // the run ended; Text why
-    reException,  // routed at State (a node, or "nil"); Text the message
-    reDropped,    // Text events were lost
-    reAsk,        // the decision State waits for an answer
-    reAnswer,     // the decision State was answered; Text yes or no
+    evEnter,      // State entered; Text its caption
+    evPause,      // held before State
+    evEnded,      // the run ended; Text why
+    evException,  // routed at State (a node, or "nil"); Text the message
+    evDropped,    // Text events were lost
+    evAsk,        // the decision State waits for an answer
+    evAnswer,     // the decision State was answered; Text yes or no
 };
 
 struct TRunEvent {
-    TRunEventKind Kind = reEnter;
+    TRunEventKind Kind = evEnter;
     std::string State;
     std::string Text;
 };

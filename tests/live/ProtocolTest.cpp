@@ -179,9 +179,9 @@ TEST(LiveProtocol, ControlCharactersInAFieldAreEscaped) {
     const std::string In = "hello\tstatmach-live\t1\tdemo\t42\n" + Line;
     EXPECT_TRUE(R.Feed(In.data(), In.size())) << R.Error();
     ASSERT_EQ(R.Messages().size(), 2u);
-    EXPECT_EQ(TraceLine({reEnter, "A", R.Messages()[1].Fields[4]}), "enter\tA\tred\\x1B[31m\\x07\\x00end\\x7F\\r\\n x");
+    EXPECT_EQ(TraceLine({evEnter, "A", R.Messages()[1].Fields[4]}), "enter\tA\tred\\x1B[31m\\x07\\x00end\\x7F\\r\\n x");
     // The trace's own rule is the same: a field already escaped stays as it is.
-    EXPECT_EQ(TraceLine({reEnter, "A", Caption}), TraceLine({reEnter, "A", R.Messages()[1].Fields[4]}));
+    EXPECT_EQ(TraceLine({evEnter, "A", Caption}), TraceLine({evEnter, "A", R.Messages()[1].Fields[4]}));
 }
 
 TEST(LiveProtocol, CommandsAreWrittenAsTheReaderReadsThem) {

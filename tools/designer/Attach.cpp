@@ -274,7 +274,7 @@ void TLiveClient::MarkGone() {
     if (FBroken)
         FNote(FFault);
     else if (!FDetaching)
-        FTraceOut(live::TraceLine({live::reEnded, {}, "the program has ended"}));
+        FTraceOut(live::TraceLine({live::evEnded, {}, "the program has ended"}));
     // While detaching, what the program sent last is still read.
     if (!FDetaching) StopRecording();
 }

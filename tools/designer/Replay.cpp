@@ -84,21 +84,21 @@ private:
     void Take(const live::TLeftLine& L, size_t Line) { Time(L.Time, Line); }
     void Take(const live::TEnterLine& L, size_t Line) {
         Time(L.Time, Line);
-        Moment(Line, live::reEnter, L.Machine, L.State, L.Caption);
+        Moment(Line, live::evEnter, L.Machine, L.State, L.Caption);
     }
     void Take(const live::TExceptionLine& L, size_t Line) {
         Time(L.Time, Line);
-        Moment(Line, live::reException, L.Machine, L.Node, L.Message);
+        Moment(Line, live::evException, L.Machine, L.Node, L.Message);
     }
     void Take(const live::TEndedLine& L, size_t Line) {
         Time(L.Time, Line);
-        Moment(Line, live::reEnded, L.Machine, L.State, L.Reason);
+        Moment(Line, live::evEnded, L.Machine, L.State, L.Reason);
     }
     void Take(const live::TPauseLine& L, size_t Line) {
         Time(L.Time, Line);
-        Moment(Line, live::rePause, L.Machine, L.State, {});
+        Moment(Line, live::evPause, L.Machine, L.State, {});
     }
-    void Take(const live::TDroppedLine& L, size_t Line) { Moment(Line, live::reDropped, {}, {}, std::to_string(L.Count)); }
+    void Take(const live::TDroppedLine& L, size_t Line) { Moment(Line, live::evDropped, {}, {}, std::to_string(L.Count)); }
     // Answers and the rest change nothing on the timeline.
     template <class T> void Take(const T&, size_t) {}
 
@@ -161,13 +161,13 @@ void TReplay::Apply(size_t I) {
         ++FRequested[{FRecording.Name(From), FRecording.Name(To)}];
     }
     const std::string& State = FRecording.Name(E.State);
-    if (E.Kind == live::reEnter) {
+    if (E.Kind == live::evEnter) {
         FStates[FRecording.Name(E.Machine)] = State;
         ++FEntered[State];
         FHeld.clear();
-    } else if (E.Kind == live::rePause) {
+    } else if (E.Kind == live::evPause) {
         FHeld = State;
-    } else if (E.Kind == live::reEnded) {
+    } else if (E.Kind == live::evEnded) {
         if (!State.empty()) FStates[FRecording.Name(E.Machine)] = State;
         FHeld.clear();
     }

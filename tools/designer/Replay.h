@@ -30,7 +30,7 @@ struct TReplayEvent {
     // next moment's in TRecording::Requests: they count as taken when this
     // moment is played.
     uint32_t Requests = 0;
-    statmach::live::TRunEventKind Kind = statmach::live::reEnter;  // enter, pause, ended, exception or dropped
+    statmach::live::TRunEventKind Kind = statmach::live::evEnter;  // enter, pause, ended, exception or dropped
 };
 
 struct TRecording {

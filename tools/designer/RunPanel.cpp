@@ -108,7 +108,7 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
             Moved = true;
             // A breakpoint holds the play where the state is entered, as Run mode holds the run.
             const std::string& State = R.Name(E->State);
-            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == statmach::live::reEnter && Sim->HasBreakpoint(State)) {
+            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == statmach::live::evEnter && Sim->HasBreakpoint(State)) {
                 FPlaying = false;
                 FSession.Note("stopped\t" + State);
             }

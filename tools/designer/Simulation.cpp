@@ -55,7 +55,7 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
         if (auto* B = dynamic_cast<TStateBoolean*>(FForm->Components(I)))
             B->OnEnterState = [this](TStateBoolean* Sender, bool& Result) {
                 if (FHaveAnswer) Result = FAnswer;  // else: the default, as it came in
-                Say(live::TraceLine({live::reAnswer, Sender->Name(), Result ? "yes" : "no"}));
+                Say(live::TraceLine({live::evAnswer, Sender->Name(), Result ? "yes" : "no"}));
                 FHaveAnswer = false;
             };
     // What escapes a step (a request the machine does not route) ends the run
@@ -83,12 +83,12 @@ void TSimulation::Say(const std::string& Line) {
 void TSimulation::End(const std::string& Why) {
     FStatus = rsEnded;
     if (FMachine) FMachine->SetActive(false);
-    Say(live::TraceLine({live::reEnded, {}, Why}));
+    Say(live::TraceLine({live::evEnded, {}, Why}));
 }
 
 void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
     ++FEntered;
-    Say(live::TraceLine({live::reEnter, State->Name(), State->Label()}));
+    Say(live::TraceLine({live::evEnter, State->Name(), State->Label()}));
 }
 
 void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
@@ -117,7 +117,7 @@ void TSimulation::Stop() {
     if (FStatus != rsRunning && FStatus != rsAsking) return;
     FStatus = rsPaused;
     FAsking.clear();
-    Say(live::TraceLine({live::reEnded, {}, "stopped"}));
+    Say(live::TraceLine({live::evEnded, {}, "stopped"}));
 }
 
 bool TSimulation::Continue() {
@@ -173,14 +173,14 @@ int TSimulation::Tick(uint64_t NowMs, int Limit) {
         }
         if (!FPassBreakpoint && HasBreakpoint(Next->Name())) {
             FStatus = rsPaused;
-            Say(live::TraceLine({live::rePause, Next->Name(), {}}));
+            Say(live::TraceLine({live::evPause, Next->Name(), {}}));
             break;
         }
         FPassBreakpoint = false;
         if (dynamic_cast<TStateBoolean*>(Next) && !AnswerWithDefaults && !FHaveAnswer) {
             FStatus = rsAsking;
             FAsking = Next->Name();
-            Say(live::TraceLine({live::reAsk, Next->Name(), {}}));
+            Say(live::TraceLine({live::evAsk, Next->Name(), {}}));
             break;
         }
         // One state: entered, its transition requested, the engine halts
