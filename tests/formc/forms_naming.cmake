@@ -76,8 +76,10 @@ if(Fourth MATCHES "Generating")
 endif()
 
 project_with("a/main.dfm b/main.dfm" clash Result Output)
-if(Result EQUAL 0 OR NOT Output MATCHES "a/main.dfm and" OR NOT Output MATCHES "b/main.dfm would both"
-   OR NOT Output MATCHES "main_form.h")
+# CMake folds a long message over several lines, wherever the paths make it.
+string(REGEX REPLACE "[ \t\r\n]+" " " Flat "${Output}")
+if(Result EQUAL 0 OR NOT Flat MATCHES "a/main.dfm and" OR NOT Flat MATCHES "b/main.dfm would both"
+   OR NOT Flat MATCHES "main_form.h")
   message(FATAL_ERROR "two forms of one header name were not refused with both names: ${Output}")
 endif()
 if(Output MATCHES "internal error")

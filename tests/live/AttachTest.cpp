@@ -463,7 +463,12 @@ TEST_F(AttachTest, AGreetingWithoutEndIsRefused) {
     EXPECT_NE(R.Err.find("greeting is longer than"), std::string::npos) << R.Err;
     const size_t At = R.Err.rfind("peak ");
     ASSERT_NE(At, std::string::npos) << R.Err;
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(std::stol(R.Err.substr(At + 5)), 400 * 1024) << R.Err;
+#else
+    // AddressSanitizer's shadow and quarantine say nothing of the program's own memory.
+    (void)At;
+#endif
 }
 
 // A recording that could not be written at the end is refused at its start.

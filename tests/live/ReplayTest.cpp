@@ -153,7 +153,12 @@ TEST_F(ReplayTest, ALargeRecordingReplaysInASmallMultipleOfItsSize) {
     EXPECT_EQ(R.Status, 0) << R.Err;
     const size_t At = R.Err.rfind("peak ");
     ASSERT_NE(At, std::string::npos) << R.Err;
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(std::stol(R.Err.substr(At + 5)), 6 * 32 * 1024) << "KiB for a recording of 32 MiB";
+#else
+    // AddressSanitizer's shadow and quarantine say nothing of the program's own memory.
+    (void)At;
+#endif
 }
 
 } // namespace
