@@ -142,7 +142,9 @@ bool TCommandReader::Finish() {
 }
 
 bool TCommandReader::Line(std::string_view Text) {
-    if (!IsText(Text)) {
+    // DEL too: a command is written with it escaped, so one read with it raw
+    // would not be the command written again.
+    if (!IsText(Text) || Text.find('\x7f') != std::string_view::npos) {
         FError = "a command with control characters ('" + Shown(Text) + "')";
         return false;
     }
