@@ -21,17 +21,6 @@ using namespace platform;
 
 namespace {
 
-std::vector<std::string> SplitColons(const std::string& S) {
-    std::vector<std::string> Out;
-    size_t Start = 0;
-    for (size_t I = 0; I <= S.size(); ++I)
-        if (I == S.size() || S[I] == ':') {
-            Out.push_back(S.substr(Start, I - Start));
-            Start = I + 1;
-        }
-    return Out;
-}
-
 struct TKeyName {
     const char* Name;
     WPARAM Key;
@@ -233,7 +222,7 @@ TOutcome Find(TPlayer& P, const TAction& A) {
 // press on its port, a move, and the release over the target's centre
 // (Shift held for the other branch).
 TOutcome Wire(TPlayer& P, const TAction& A) {
-    const std::vector<std::string> Parts = SplitColons(A.Args[0]);
+    const std::vector<std::string> Parts = script::SplitColons(A.Args[0]);
     if (Parts.size() < 2 || Parts.size() > 3 || (Parts.size() == 3 && Parts[2] != "other"))
         Missing("not wire:FROM:TO or wire:FROM:TO:other");
     auto* From = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
@@ -267,7 +256,7 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
 // PROPERTY picks the problem about that reference (a decision's FalseState
 // when both branches are missing); without, the first problem with a fix.
 TOutcome Fix(TPlayer& P, const TAction& A) {
-    const std::vector<std::string> Parts = SplitColons(A.Args[0]);
+    const std::vector<std::string> Parts = script::SplitColons(A.Args[0]);
     const char* Grammar = "not fix:NAME or fix:NAME:TARGET (or fix:NAME:[TARGET]:PROPERTY, a reference of NAME)";
     if (Parts.size() > 3 || Parts[0].empty()) Missing(Grammar);
     if (!P.Session.Find(Parts[0])) Missing("there is no component " + Parts[0]);

@@ -8,8 +8,6 @@ namespace script {
 
 using platform::Excerpt;
 
-namespace {
-
 std::vector<std::string> SplitColons(const std::string& S) {
     std::vector<std::string> Out;
     size_t Start = 0;
@@ -20,6 +18,8 @@ std::vector<std::string> SplitColons(const std::string& S) {
         }
     return Out;
 }
+
+namespace {
 
 // A whole number, maybe negative (a point left of or above a control).
 bool IsNumber(const std::string& S) {

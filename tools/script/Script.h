@@ -120,6 +120,8 @@ struct TResult {
 // brackets, parentheses or braces (a set: may assign a set or a string).
 // Nothing at all is no action.
 std::vector<std::string> Split(const std::string& Script);
+// A value's fields between its colons (NAME:X:Y), empty ones kept.
+std::vector<std::string> SplitColons(const std::string& S);
 
 // Checks each action against its verb; false with the first bad one in Error.
 bool Parse(const std::vector<const TSyntax*>& Verbs, const TLanguage& Language, const std::string& Script,
