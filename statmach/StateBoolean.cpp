@@ -49,6 +49,11 @@ void TStateBoolean::CheckReferences(std::vector<TProblem>& Out) {
     }
 }
 
+bool TStateBoolean::AskWith(std::function<void(bool& Answer)> Ask) {
+    OnEnterState = [Ask = std::move(Ask)](TStateBoolean*, bool& Result) { Ask(Result); };
+    return true;
+}
+
 // The two branches exclude each other: a control set on one leaves the other.
 void TStateBoolean::SetTrueState(TStateControl* Value) {
     if (Value && Value == FFalseState->Target()) ClearReference(FFalseState);

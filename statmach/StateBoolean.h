@@ -25,6 +25,8 @@ public:
     const TStateKind& Kind() const override { return StaticKind(); }
     // A missing branch is an error: the run ends there, or takes the other one.
     void CheckReferences(std::vector<TProblem>& Out) override;
+    // Asks: the answer picks the true or the false branch.
+    bool AskWith(std::function<void(bool& Answer)> Ask) override;
 
     TStateControl* TrueState() const { return FTrueState->Target(); }
     // Also takes the control away from the false branch when it was there.

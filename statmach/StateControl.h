@@ -4,6 +4,7 @@
 // Threads: everything here belongs to the thread that runs the loop; only
 // posting is safe from other threads (platform/Application.h).
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,11 @@ public:
     // reference it is about. A kind that can go on without its references
     // (the run may end there, or code chooses) adds nothing.
     virtual void CheckReferences(std::vector<TProblem>& Out);
+    // A kind that asks a yes/no question when entered (its references lead
+    // out with the events "yes" and "no") has Ask answer it from now on, in
+    // place of its handler: Ask gets the default answer and may change it.
+    // False, and nothing done, for a kind that asks nothing.
+    virtual bool AskWith(std::function<void(bool& Answer)> /*Ask*/) { return false; }
 
     int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.

@@ -26,6 +26,7 @@
 #include "FileKinds.h"
 #include "statmach/live/Live.h"
 #include "statmach/live/RunTrace.h"
+#include "script/Script.h"
 
 namespace designer {
 
@@ -417,73 +418,130 @@ std::string LiveSocket(const std::string& Target, int WaitMs) {
 
 namespace {
 
-struct TVerb {
-    const char* Name;
-    const char* Argument;  // "" when it takes none
-    const char* Help;
-};
+using script::soDone;
+using TOutcome = script::TOutcome;
 
-const TVerb Verbs[] = {
-    {"wait", "N|pause|ended", "waits for N more states entered, for the program to pause, or for it to end"},
-    {"pause", "", "holds the program before the next state it enters (waits until it does)"},
-    {"step", "", "lets one state be entered and holds again (waits until it does)"},
-    {"continue", "", "lets a held program go on"},
-    {"break", "NAME", "holds the program before it enters state NAME"},
-    {"clear", "NAME", "takes the breakpoint off state NAME"},
-    {"coverage", "FILE", "writes the program's coverage now (or its last, when it has ended) to FILE"},
-    {"stream", "FILE", "writes the program's first form as it is now, as text, to FILE"},
-    {"record", "FILE", "records the run from now on to FILE, with the form, for --replay (written at the end)"},
-    {"detach", "", "lets go of the program, which runs on"},
-};
+// What the attach verbs act on: the one client, and where a person reads.
+struct TAttached {
+    TLiveClient& C;
+    std::ostream& Errors;
+    TMessage M;
 
-struct TStep {
-    std::string Verb, Argument, Text;
-};
-
-bool ParseScript(const std::string& Script, std::vector<TStep>& Steps, std::string& Error) {
-    std::stringstream In(Script);
-    for (std::string Item; std::getline(In, Item, ',');) {
-        size_t Colon = Item.find(':');
-        TStep S{Item.substr(0, Colon), Colon == std::string::npos ? "" : Item.substr(Colon + 1), Item};
-        const TVerb* Found = nullptr;
-        for (const TVerb& V : Verbs)
-            if (S.Verb == V.Name) Found = &V;
-        if (!Found) {
-            Error = "unknown action '" + Excerpt(Item) + "' when attached (see --help)";
-            return false;
-        }
-        if (*Found->Argument && S.Argument.empty()) {
-            Error = "the action '" + S.Verb + "' needs " + Found->Argument + " (got '" + Excerpt(Item) + "')";
-            return false;
-        }
-        if (!*Found->Argument && Colon != std::string::npos) {
-            Error = "the action '" + S.Verb + "' takes no argument (got '" + Excerpt(Item) + "')";
-            return false;
-        }
-        if (S.Verb == "wait" && S.Argument != "pause" && S.Argument != "ended" && !AllDigits(S.Argument)) {
-            Error = "wait needs a count, pause or ended (got '" + Excerpt(Item) + "')";
-            return false;
-        }
-        Steps.push_back(S);
+    // The action could not be done: the program's own fault when it is gone with one.
+    [[noreturn]] void Fail(const TAction& S, const std::string& Why) const {
+        script::Fail(S.Text + ": " + (C.Fault().empty() || !C.Gone() ? Why : C.Fault()));
     }
-    return true;
+    // The verbs below need a program that still runs.
+    void NeedRunning(const TAction& S) const {
+        if (C.Gone()) Fail(S, "the program has ended");
+    }
+    void WaitHeld(const TAction& S) {
+        while (!C.Held() && C.Next(M)) {
+        }
+        if (!C.Held()) Fail(S, "the program did not pause");
+    }
+};
+
+TOutcome Wait(TAttached& A, const TAction& S) {
+    if (S.Args[0] == "ended") {
+        // The end of the machines' runs, or of the program.
+        while (!A.C.RunsEnded() && A.C.Next(A.M)) {
+        }
+        if (!A.C.Gone() && !A.C.RunsEnded()) A.Fail(S, "the program did not end");
+        return soDone;
+    }
+    A.NeedRunning(S);
+    if (S.Args[0] == "pause") {
+        A.WaitHeld(S);
+        return soDone;
+    }
+    const uint64_t Want = A.C.Entered() + std::min(S.Count, UINT64_MAX - A.C.Entered());
+    while (A.C.Entered() < Want && A.C.Next(A.M)) {
+    }
+    if (A.C.Entered() < Want) A.Fail(S, "fewer states were entered");
+    return soDone;
 }
+
+// pause and step: told, then held (a pause when held already is done).
+TOutcome Hold(TAttached& A, const TAction& S) {
+    A.NeedRunning(S);
+    if (S.Verb == "pause" && A.C.Held()) return soDone;
+    if (!A.C.Command(S.Verb)) A.Fail(S, "the program went away");
+    A.WaitHeld(S);
+    return soDone;
+}
+
+// continue, break and clear: told, and the program's ok waited for.
+TOutcome Tell(TAttached& A, const TAction& S) {
+    A.NeedRunning(S);
+    if (!A.C.Command(S.Verb, S.Args.empty() ? std::string() : S.Args[0])) A.Fail(S, "the program went away");
+    return soDone;
+}
+
+TOutcome Coverage(TAttached& A, const TAction& S) {
+    // A program that has ended sent its final coverage last.
+    if (!A.C.Gone()) {
+        A.C.ForgetCoverage();
+        A.C.Send("coverage");
+        while (!A.C.Coverage() && A.C.Next(A.M)) {
+        }
+    }
+    if (!A.C.Coverage()) A.Fail(S, "no coverage came");
+    platform::WriteFileReplacing(S.Args[0], *A.C.Coverage());
+    return soDone;
+}
+
+TOutcome Stream(TAttached& A, const TAction& S) {
+    A.NeedRunning(S);
+    platform::WriteFileReplacing(S.Args[0], A.C.Stream());
+    return soDone;
+}
+
+TOutcome Record(TAttached& A, const TAction& S) {
+    A.C.Record(S.Args[0]);
+    return soDone;
+}
+
+TOutcome Detach(TAttached& A, const TAction& S) {
+    A.NeedRunning(S);
+    A.C.Detach();
+    A.Errors << "statmach-designer: detached; the program runs on\n";
+    return soDone;
+}
+
+using script::akChoice;
+using script::akText;
+using script::raFailed;
+
+const script::TVerb<TAttached> Verbs[] = {
+    {{"wait", {akChoice, "N|pause|ended"}, "waits for N more states entered, for the program to pause, or for it to end"},
+     Wait, raFailed},
+    {{"pause", {}, "holds the program before the next state it enters (waits until it does)"}, Hold, raFailed},
+    {{"step", {}, "lets one state be entered and holds again (waits until it does)"}, Hold, raFailed},
+    {{"continue", {}, "lets a held program go on"}, Tell, raFailed},
+    {{"break", {akText, "NAME"}, "holds the program before it enters state NAME"}, Tell, raFailed},
+    {{"clear", {akText, "NAME"}, "takes the breakpoint off state NAME"}, Tell, raFailed},
+    {{"coverage", {akText, "FILE"}, "writes the program's coverage now (or its last, when it has ended) to FILE"},
+     Coverage, raFailed},
+    {{"stream", {akText, "FILE"}, "writes the program's first form as it is now, as text, to FILE"}, Stream, raFailed},
+    {{"record", {akText, "FILE"}, "records the run from now on to FILE, with the form, for --replay (written at the end)"},
+     Record, raFailed},
+    {{"detach", {}, "lets go of the program, which runs on"}, Detach, raFailed},
+};
+
+const script::TLanguage Language{"attached (--attach PID|SOCKET --play ACTIONS), comma-separated:",
+                                 " when attached (see --help)", 24};
 
 } // namespace
 
-std::string AttachHelp() {
-    std::string Out = "attached (--attach PID|SOCKET --play ACTIONS), comma-separated:\n";
-    for (const TVerb& V : Verbs) {
-        std::string Head = std::string("  ") + V.Name + (*V.Argument ? std::string(":") + V.Argument : "");
-        Out += Head + std::string(Head.size() < 24 ? 24 - Head.size() : 1, ' ') + V.Help + "\n";
-    }
-    return Out;
-}
+std::string AttachHelp() { return script::Help(Verbs, Language); }
+
+script::TMode AttachMode() { return {Language, script::Syntaxes(Verbs)}; }
 
 int PlayAttached(const std::string& Target, const std::string& Script, std::ostream& Out, std::ostream& Errors) {
-    std::vector<TStep> Steps;
+    std::vector<TAction> Steps;
     std::string Error;
-    if (!ParseScript(Script, Steps, Error)) {
+    if (!script::Parse(Verbs, Language, Script, Steps, Error)) {
         Errors << "statmach-designer: " << Error << '\n';
         return 2;
     }
@@ -497,61 +555,19 @@ int PlayAttached(const std::string& Target, const std::string& Script, std::ostr
                   [&](const std::string& Line) { Errors << "statmach-designer: " << Line << '\n'; });
     try {
         C.Open(Path);
-        TMessage M;
-        for (const TStep& S : Steps) {
-            auto Fail = [&](const std::string& Why) {
-                throw Exception(S.Text + ": " + (C.Fault().empty() || !C.Gone() ? Why : C.Fault()));
-            };
-            if (S.Verb == "record") {
-                C.Record(S.Argument);
-                continue;
-            }
-            if (S.Verb == "wait" && S.Argument == "ended") {
-                // The end of the machines' runs, or of the program.
-                while (!C.RunsEnded() && C.Next(M)) {
-                }
-                if (!C.Gone() && !C.RunsEnded()) Fail("the program did not end");
-                continue;
-            }
-            if (S.Verb == "coverage") {
-                // A program that has ended sent its final coverage last.
-                if (!C.Gone()) {
-                    C.ForgetCoverage();
-                    C.Send("coverage");
-                    while (!C.Coverage() && C.Next(M)) {
-                    }
-                }
-                if (!C.Coverage()) Fail("no coverage came");
-                platform::WriteFileReplacing(S.Argument, *C.Coverage());
-                continue;
-            }
-            if (C.Gone()) Fail("the program has ended");
-            if (S.Verb == "wait" && S.Argument == "pause") {
-                while (!C.Held() && C.Next(M)) {
-                }
-                if (!C.Held()) Fail("the program did not pause");
-            } else if (S.Verb == "wait") {
-                uint64_t Want = C.Entered() + std::stoull(S.Argument);
-                while (C.Entered() < Want && C.Next(M)) {
-                }
-                if (C.Entered() < Want) Fail("fewer states were entered");
-            } else if (S.Verb == "pause" || S.Verb == "step") {
-                if (S.Verb == "pause" && C.Held()) continue;  // held already
-                if (!C.Command(S.Verb)) Fail("the program went away");
-                while (!C.Held() && C.Next(M)) {
-                }
-                if (!C.Held()) Fail("the program did not pause");
-            } else if (S.Verb == "continue") {
-                if (!C.Command("continue")) Fail("the program went away");
-            } else if (S.Verb == "break" || S.Verb == "clear") {
-                if (!C.Command(S.Verb, S.Argument)) Fail("the program went away");
-            } else if (S.Verb == "stream") {
-                platform::WriteFileReplacing(S.Argument, C.Stream());
-            } else if (S.Verb == "detach") {
-                C.Detach();
-                Errors << "statmach-designer: detached; the program runs on\n";
-            }
+    } catch (const Exception& E) {
+        Errors << "statmach-designer: " << E.Message() << '\n';
+        return 1;
+    }
+    TAttached Attached{C, Errors, {}};
+    for (const TAction& S : Steps) {
+        const script::TResult R = script::Perform(Verbs, Attached, S);
+        if (R.Outcome != soDone) {
+            Errors << "statmach-designer: " << R.Why << '\n';
+            return 1;
         }
+    }
+    try {
         if (!C.Gone()) C.Detach();  // at the end of the script
     } catch (const Exception& E) {
         Errors << "statmach-designer: " << E.Message() << '\n';

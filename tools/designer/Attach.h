@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "script/Script.h"
 #include "statmach/live/Protocol.h"
 
 namespace designer {
+
+using TAction = script::TStep;
 
 // A running program found in the runtime folder.
 struct TLiveProgram {
@@ -82,6 +85,8 @@ public:
     const std::string& Pid() const { return FPid; }
     // Told of every message as it is handled.
     std::function<void(const statmach::live::TMessage&)> OnMessage;
+    // Where the trace lines go from now on.
+    void TellTraceTo(std::function<void(const std::string&)> Trace) { FTraceOut = std::move(Trace); }
 
 private:
     bool Read(int TimeoutMs);
@@ -115,6 +120,8 @@ private:
 
 // What --help says of the attach verbs.
 std::string AttachHelp();
+// The attach verbs' language and words, as the help writer reads them.
+script::TMode AttachMode();
 
 // statmach-designer --headless --attach TARGET --play ACTIONS: TARGET is a
 // pid (its socket is looked for in the runtime folder, waiting up to thirty

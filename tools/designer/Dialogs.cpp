@@ -5,7 +5,7 @@
 #include "FileKinds.h"
 #include "FormHost.h"
 #include "Panels.h"
-#include "Simulation.h"
+#include "RunSource.h"
 
 namespace designer {
 
@@ -145,7 +145,7 @@ void TDialogs::Draw() {
         AskPath("Save coverage", fkCoverage, true, [&](const std::string& P) {
             Guarded(FSession, [&] {
                 const statmach::TCoverage* C =
-                    FSession.Simulation() ? &FSession.Simulation()->Coverage() : FSession.ShownCoverage();
+                    FSession.RunSource() ? &FSession.RunSource()->Coverage() : FSession.ShownCoverage();
                 if (C) {
                     CheckSaveTarget(P, fkCoverage);
                     C->Save(P);

@@ -7,7 +7,7 @@
 
 #include "Attach.h"
 #include "Panels.h"
-#include "Simulation.h"
+#include "RunSource.h"
 #include "Wiring.h"
 #include "platform/Application.h"
 #include "statmach/Statmach.h"
@@ -28,10 +28,10 @@ void TFormAreaPanel::NoteKey(const TInputMessage& In, bool DialogUp) {
 
 bool TFormAreaPanel::Route(const TInputMessage& In, bool DialogUp, const std::string& Dragged) {
     const bool OverForm = Shows(In.Pos);
-    if (TSimulation* Sim = FSession.Simulation()) {
+    if (TRunSource* Run = FSession.RunSource()) {
         // In Run mode a click on a state sets or clears its breakpoint; nothing is edited.
         if (In.Msg == WM_LBUTTONDOWN && OverForm && !DialogUp)
-            if (auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->ControlAtFormPos(In.Pos, true)))
+            if (auto* State = dynamic_cast<statmach::TStateControl*>(Run->Form()->ControlAtFormPos(In.Pos, true)))
                 Guarded(FSession, [&] {
                     FSession.ToggleBreakpoint(State->Name());
                     FHost.Invalidate();
@@ -49,8 +49,8 @@ bool TFormAreaPanel::Route(const TInputMessage& In, bool DialogUp, const std::st
 }
 
 void TFormAreaPanel::UpdateTexture() {
-    TSimulation* Sim = FSession.Simulation();
-    TCustomForm* Form = Sim ? static_cast<TCustomForm*>(Sim->Form()) : FSession.Form();
+    TRunSource* Run = FSession.RunSource();
+    TCustomForm* Form = Run ? static_cast<TCustomForm*>(Run->Form()) : FSession.Form();
     FHost.Show(Form->Handle());
     Application->ProcessMessages();
     const TSurface* S = FHost.Picture();
@@ -63,7 +63,7 @@ void TFormAreaPanel::UpdateTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    if (Sim || FSession.ShownCoverage()) {
+    if (Run || FSession.ShownCoverage()) {
         // What is drawn over the form is drawn on a copy of it, all of it each time.
         if (!FHost.UploadChanged(FFormTexture, Resized)) return;
         TSurface Picture = FSession.Picture();
@@ -103,7 +103,7 @@ void TFormAreaPanel::CentreOn(TPoint P) {
 }
 
 void TFormAreaPanel::DrawOverview() {
-    if (!FOverviewShown || !FFormTexture || FSession.Simulation()) return;
+    if (!FOverviewShown || !FFormTexture || FSession.RunSource()) return;
     FirstPlace(0, 596, 240, 180);
     if (ImGui::Begin("Overview", &FOverviewShown, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
         const ImVec2 Room = ImGui::GetContentRegionAvail();

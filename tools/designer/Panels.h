@@ -17,6 +17,9 @@ struct SDL_Texture;
 namespace designer {
 
 class TFormAreaWindowSystem;
+class TLiveRun;
+class TReplayRun;
+class TRunSource;
 
 // The smallest window the panels are laid out for.
 constexpr float MinWindowWidth = 800, MinWindowHeight = 560;
@@ -90,13 +93,14 @@ public:
     void Draw();
 
 private:
-    void DrawReplay(TReplay& Replay);
+    // Each kind of run source's own controls around the common ones.
+    void DrawRun(TSimulation& Run);
+    void DrawLive(TLiveRun& Run);
+    void DrawReplay(TReplayRun& Run, bool Moved);
+    // The trace events up to now; scrolled to the last when Scroll.
+    void DrawTrace(const TRunSource& Run, bool Scroll);
     TSession& FSession;
     bool FFollowTrace = true;
-    // The replay's timeline playing: from which moment, since when, how fast.
-    bool FPlaying = false;
-    uint64_t FPlayFromMs = 0, FPlayFromUs = 0;
-    int FSpeed = 1;
     std::string FRecordPath = "live.trace";  // where the live view's Record button writes
 };
 

@@ -109,7 +109,7 @@ struct TPlayer {
         Out = Control == Form() ? Local : Control->ClientToForm(Local);
         return true;
     }
-    TSimulation* Simulation() const { return Session.Simulation(); }
+    TRunSource* Running() const { return Session.RunSource(); }
     // Where a pointer aimed at form point P lands: the window pixel that
     // shows P, taken back to the form as the window takes its input.
     TPoint Pointed(TPoint P) const { return Session.View().ToForm(Session.View().ToWindow(P)); }
@@ -264,7 +264,7 @@ TOutcome Fix(TPlayer& P, const TAction& A) {
         auto* S = dynamic_cast<statmach::TStateControl*>(P.Session.Find(Parts[0]));
         if (!S || !S->FindReference(Parts[2])) Missing(Grammar);
     }
-    if (P.Simulation()) Refuse("Run mode edits nothing (design first)");
+    if (P.Running()) Refuse("Run mode edits nothing (design first)");
     const std::string Property = Parts.size() == 3 ? Parts[2] : std::string();
     const TQuickFix Quick = QuickFixOn(P.Session, Parts[0], Property);
     if (Quick.Kind == fkNone) {
@@ -371,38 +371,37 @@ TOutcome Run(TPlayer& P, const TAction&) {
 }
 
 // Headless, time does not pass between states: they follow at once.
-void Drive(TSimulation* Sim, uint64_t States) {
-    const uint64_t Goal = Sim->Entered() + States;
-    while (Sim->Status() == rsRunning && Sim->Entered() < Goal)
-        if (Sim->Tick(UINT64_MAX, static_cast<int>(std::min<uint64_t>(Goal - Sim->Entered(), 1000))) == 0 &&
-            Sim->Status() == rsRunning)
+void Drive(TRunSource& Run, uint64_t States) {
+    const TSimulation& Shown = Run.Shown();
+    const uint64_t Goal = Shown.Entered() + States;
+    while (Run.Status() == rsRunning && Shown.Entered() < Goal)
+        if (Run.Poll(UINT64_MAX, static_cast<int>(std::min<uint64_t>(Goal - Shown.Entered(), 1000))) == 0 &&
+            Run.Status() == rsRunning)
             break;
 }
 
 // The verbs of Run mode, refused outside it.
 TOutcome Simulate(TPlayer& P, const TAction& A) {
-    TSimulation* Sim = P.Simulation();
-    if (!Sim) Missing("not in Run mode (run first)");
+    TRunSource* Run = P.Running();
+    if (!Run) Missing("not in Run mode (run first)");
     const std::string& V = A.Verb;
     if (V == "start") {
-        Sim->Start();
+        Run->Start();
     } else if (V == "stop") {
-        Sim->Stop();
+        Run->Hold();
     } else if (V == "continue") {
-        Sim->Continue();
+        Run->Continue();
     } else if (V == "step") {
-        Sim->SingleStep = true;
-        if (Sim->Status() == rsIdle || Sim->Status() == rsEnded) Sim->Start();
-        Sim->Continue();
-        Drive(Sim, 1);
+        Run->Step();
+        Drive(*Run, 1);
     } else if (V == "answer") {
-        Sim->Answer(A.Args[0] == "yes");
+        Run->Shown().Answer(A.Args[0] == "yes");
     } else if (V == "break") {
-        auto* State = dynamic_cast<statmach::TStateControl*>(Sim->Form()->FindComponent(A.Args[0]));
+        auto* State = dynamic_cast<statmach::TStateControl*>(Run->Form()->FindComponent(A.Args[0]));
         if (!State) Missing("there is no state " + A.Args[0]);
-        Sim->ToggleBreakpoint(State->Name());
+        Run->ToggleBreakpoint(State->Name());
     } else {
-        Drive(Sim, std::strtoull(A.Args[0].c_str(), nullptr, 10));
+        Drive(*Run, std::strtoull(A.Args[0].c_str(), nullptr, 10));
     }
     P.Settle();
     return soDone;
@@ -415,7 +414,7 @@ TOutcome Design(TPlayer& P, const TAction&) {
 }
 
 TOutcome SaveCoverage(TPlayer& P, const TAction& A) {
-    const statmach::TCoverage* C = P.Simulation() ? &P.Simulation()->Coverage() : P.Session.ShownCoverage();
+    const statmach::TCoverage* C = P.Running() ? &P.Running()->Coverage() : P.Session.ShownCoverage();
     if (!C) Missing("there is no coverage (run the diagram, or open one)");
     CheckSaveTarget(A.Args[0], fkCoverage);
     C->Save(A.Args[0]);
@@ -489,6 +488,8 @@ const script::TLanguage Language{"ACTIONS, separated by commas:", "", 30, KeyHel
 } // namespace
 
 std::string PlayHelp() { return script::Help(Verbs, Language); }
+
+script::TMode PlayMode() { return {Language, script::Syntaxes(Verbs)}; }
 
 bool ParseActions(const std::string& Script, std::vector<TAction>& Out, std::string& Error) {
     return script::Parse(Verbs, Language, Script, Out, Error);

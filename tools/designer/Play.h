@@ -16,6 +16,8 @@ using TAction = script::TStep;
 
 // What --help says of the actions: every verb, what follows it, what it does.
 std::string PlayHelp();
+// Its language and words, as the help writer reads them.
+script::TMode PlayMode();
 
 // Splits a script at commas that are not inside quotes, brackets or
 // parentheses, and checks every action; false with a message naming the bad one.

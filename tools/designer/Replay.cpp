@@ -23,8 +23,6 @@ namespace live = statmach::live;
 
 namespace {
 
-bool ParseCount(const std::string& S, uint64_t& N) { return live::ReadCount(S, N); }
-
 [[noreturn]] void Fault(size_t Line, const std::string& Why) {
     throw Exception("line " + std::to_string(Line) + ": " + Why);
 }
@@ -203,18 +201,16 @@ uint64_t TReplay::Elapsed() const {
 
 namespace {
 
-struct TVerb {
-    const char* Name;
-    const char* Argument;
-    const char* Help;
-};
+using script::soDone;
+using TOutcome = script::TOutcome;
 
-const TVerb Verbs[] = {
-    {"play", "", "plays the recording from here to its end"},
-    {"step", "", "plays one moment"},
-    {"seek", "N", "goes to moment N (after its first N events; 0 is the start) and tells the states then"},
-    {"state", "", "tells the moment and each machine's state then"},
-    {"coverage", "FILE", "writes the coverage up to this moment to FILE (the program's --coverage format)"},
+// What the replay verbs act on: the timeline, and the session that shows it
+// when coverage is asked for (coverage names connectors, which only the
+// recorded form knows).
+struct TReplaying {
+    TReplay& R;
+    TSession* Session;
+    std::ostream& Out;
 };
 
 void TellState(const TReplay& R, std::ostream& Out) {
@@ -223,83 +219,90 @@ void TellState(const TReplay& R, std::ostream& Out) {
     if (!R.Held().empty()) Out << "held\t" << R.Held() << '\n';
 }
 
-} // namespace
-
-std::string ReplayHelp() {
-    std::string Out = "replaying (--replay FILE --play ACTIONS), comma-separated:\n";
-    for (const TVerb& V : Verbs) {
-        std::string Head = std::string("  ") + V.Name + (*V.Argument ? std::string(":") + V.Argument : "");
-        Out += Head + std::string(Head.size() < 24 ? 24 - Head.size() : 1, ' ') + V.Help + "\n";
-    }
-    return Out;
+TOutcome PlayAll(TReplaying& P, const TAction&) {
+    while (const TReplayEvent* E = P.R.Step()) P.Out << P.R.Recording().TraceLine(*E) << '\n';
+    return soDone;
 }
 
+TOutcome StepOne(TReplaying& P, const TAction&) {
+    if (const TReplayEvent* E = P.R.Step())
+        P.Out << P.R.Recording().TraceLine(*E) << '\n';
+    else
+        P.Out << "ended\tthe recording has ended\n";
+    return soDone;
+}
+
+TOutcome Seek(TReplaying& P, const TAction& A) {
+    if (A.Count > P.R.Moments())
+        script::Fail("seek:" + std::to_string(A.Count) + ": the recording has " + std::to_string(P.R.Moments()) + " moments");
+    P.R.Seek(static_cast<size_t>(A.Count));
+    TellState(P.R, P.Out);
+    return soDone;
+}
+
+TOutcome State(TReplaying& P, const TAction&) {
+    TellState(P.R, P.Out);
+    return soDone;
+}
+
+TOutcome Coverage(TReplaying& P, const TAction& A) {
+    P.Session->ShowReplayMoment();
+    platform::WriteFileReplacing(A.Args[0], P.Session->Simulation()->Coverage().Write());
+    return soDone;
+}
+
+using script::akCount;
+using script::akText;
+using script::raFailed;
+
+const script::TVerb<TReplaying> Verbs[] = {
+    {{"play", {}, "plays the recording from here to its end"}, PlayAll, raFailed},
+    {{"step", {}, "plays one moment"}, StepOne, raFailed},
+    {{"seek", {akCount, "N"}, "goes to moment N (after its first N events; 0 is the start) and tells the states then"},
+     Seek, raFailed},
+    {{"state", {}, "tells the moment and each machine's state then"}, State, raFailed},
+    {{"coverage", {akText, "FILE"}, "writes the coverage up to this moment to FILE (the program's --coverage format)"},
+     Coverage, raFailed},
+};
+
+const script::TLanguage Language{"replaying (--replay FILE --play ACTIONS), comma-separated:",
+                                 " when replaying (see --help)", 24};
+
+} // namespace
+
+std::string ReplayHelp() { return script::Help(Verbs, Language); }
+
+script::TMode ReplayMode() { return {Language, script::Syntaxes(Verbs)}; }
+
 int PlayReplay(const std::string& Path, const std::string& Script, std::ostream& Out, std::ostream& Errors) {
-    struct TStep {
-        std::string Verb;
-        uint64_t Count = 0;
-        std::string File;
-    };
-    std::vector<TStep> Steps;
-    std::stringstream In(Script);
-    for (std::string Item; std::getline(In, Item, ',');) {
-        size_t Colon = Item.find(':');
-        TStep S;
-        S.Verb = Item.substr(0, Colon);
-        const TVerb* Found = nullptr;
-        for (const TVerb& V : Verbs)
-            if (S.Verb == V.Name) Found = &V;
-        std::string Error;
-        if (!Found)
-            Error = "unknown action '" + Excerpt(Item) + "' when replaying (see --help)";
-        else if (std::string(Found->Argument) == "FILE" && (Colon == std::string::npos || Colon + 1 == Item.size()))
-            Error = "the action '" + S.Verb + "' needs a file (got '" + Excerpt(Item) + "')";
-        else if (std::string(Found->Argument) == "N" && (Colon == std::string::npos || !ParseCount(Item.substr(Colon + 1), S.Count)))
-            Error = "the action '" + S.Verb + "' needs a count (got '" + Excerpt(Item) + "')";
-        else if (!*Found->Argument && Colon != std::string::npos)
-            Error = "the action '" + S.Verb + "' takes no argument (got '" + Excerpt(Item) + "')";
-        if (!Error.empty()) {
-            Errors << "statmach-designer: " << Error << '\n';
-            return 2;
-        }
-        if (std::string(Found->Argument) == "FILE") S.File = Item.substr(Colon + 1);
-        Steps.push_back(S);
+    std::vector<TAction> Steps;
+    std::string Error;
+    if (!script::Parse(Verbs, Language, Script, Steps, Error)) {
+        Errors << "statmach-designer: " << Error << '\n';
+        return 2;
     }
+    std::unique_ptr<TSession> Session;
+    std::unique_ptr<TReplay> Own;
     try {
         // Coverage names connectors, which only the recorded form knows: the
         // recording is then opened as the window opens it.
-        std::unique_ptr<TSession> Session;
-        std::unique_ptr<TReplay> Own;
-        if (std::any_of(Steps.begin(), Steps.end(), [](const TStep& S) { return S.Verb == "coverage"; })) {
+        if (std::any_of(Steps.begin(), Steps.end(), [](const TAction& S) { return S.Verb == "coverage"; })) {
             Session = std::make_unique<TSession>();
             Session->OpenReplay(Path);
         } else {
             Own = std::make_unique<TReplay>(LoadRecording(Path));
         }
-        TReplay& R = Session ? *Session->Replay() : *Own;
-        for (const TStep& S : Steps) {
-            if (S.Verb == "play") {
-                while (const TReplayEvent* E = R.Step()) Out << R.Recording().TraceLine(*E) << '\n';
-            } else if (S.Verb == "step") {
-                if (const TReplayEvent* E = R.Step()) Out << R.Recording().TraceLine(*E) << '\n';
-                else Out << "ended\tthe recording has ended\n";
-            } else if (S.Verb == "seek") {
-                if (S.Count > R.Moments()) {
-                    Errors << "statmach-designer: seek:" << S.Count << ": the recording has " << R.Moments() << " moments\n";
-                    return 1;
-                }
-                R.Seek(static_cast<size_t>(S.Count));
-                TellState(R, Out);
-            } else if (S.Verb == "coverage") {
-                Session->ShowReplayMoment();
-                platform::WriteFileReplacing(S.File, Session->Simulation()->Coverage().Write());
-            } else {
-                TellState(R, Out);
-            }
-        }
     } catch (const Exception& E) {
         Errors << "statmach-designer: " << E.Message() << '\n';
         return 1;
+    }
+    TReplaying Replaying{Session ? *Session->Replay() : *Own, Session.get(), Out};
+    for (const TAction& S : Steps) {
+        const script::TResult R = script::Perform(Verbs, Replaying, S);
+        if (R.Outcome != soDone) {
+            Errors << "statmach-designer: " << R.Why << '\n';
+            return 1;
+        }
     }
     return 0;
 }

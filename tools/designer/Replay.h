@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "script/Script.h"
 #include "statmach/live/RunTrace.h"
 
 namespace designer {
+
+using TAction = script::TStep;
 
 // One moment of a recorded run. Small, as a recording holds millions: its
 // names are kept once in the recording (TRecording::Name).
@@ -101,6 +104,8 @@ private:
 
 // What --help says of the replay verbs.
 std::string ReplayHelp();
+// The replay verbs' language and words, as the help writer reads them.
+script::TMode ReplayMode();
 
 // statmach-designer --headless --replay FILE --play ACTIONS. Trace lines go to
 // Out, faults to Errors. Returns 0 when all was done, 1 when the recording

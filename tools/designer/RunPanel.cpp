@@ -7,6 +7,7 @@
 #include "Attach.h"
 #include "Panels.h"
 #include "Replay.h"
+#include "RunSource.h"
 #include "Simulation.h"
 #include "statmach/live/RunTrace.h"
 
@@ -20,38 +21,52 @@ static std::string StateText(const statmach::TStateControl* State) {
     return Caption == State->Name() ? State->Name() : State->Name() + " (" + Caption + ")";
 }
 
+// The trace events up to now, a line each.
+void TRunPanel::DrawTrace(const TRunSource& Run, bool Scroll) {
+    ImGui::Checkbox("Follow", &FFollowTrace);
+    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
+    ImGuiListClipper Clip;
+    Clip.Begin(static_cast<int>(Run.TraceEvents()));
+    while (Clip.Step())
+        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
+            std::string Line = Run.TraceEvent(static_cast<size_t>(I));
+            std::replace(Line.begin(), Line.end(), '\t', ' ');
+            ImGui::TextUnformatted(Line.c_str());
+        }
+    if (FFollowTrace && Scroll) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+}
+
 // The live view's controls: the program's state, Pause / Step / Continue,
 // Detach, and its trace.
-static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, bool& Follow, std::string& RecordPath) {
-    Session.PollLive(SDL_GetTicks64());
+void TRunPanel::DrawLive(TLiveRun& Run) {
+    TLiveClient& Live = Run.Client();
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Live");
     ImGui::Text("%s, pid %s", Live.Program().c_str(), Live.Pid().c_str());
     const bool Gone = Live.Gone();
-    // The run as the program's lines said it: held, running, or ended (the
-    // program may run on after its machine's run has ended).
-    const TRunStatus Status = Gone ? rsEnded : Sim.Status();
+    const TRunStatus Status = Run.Status();
     ImGui::BeginDisabled(Status != rsRunning);
-    if (ImGui::Button("Pause")) Guarded(Session, [&] { Live.Command("pause"); });
+    if (ImGui::Button("Pause")) Guarded(FSession, [&] { Run.Hold(); });
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(Status != rsPaused);
-    if (ImGui::Button("Step")) Guarded(Session, [&] { Live.Command("step"); });
+    if (ImGui::Button("Step")) Guarded(FSession, [&] { Run.Step(); });
     ImGui::SameLine();
-    if (ImGui::Button("Continue")) Guarded(Session, [&] { Live.Command("continue"); });
+    if (ImGui::Button("Continue")) Guarded(FSession, [&] { Run.Continue(); });
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(Gone);
-    if (ImGui::Button("Detach")) Session.DetachLive();
+    if (ImGui::Button("Detach")) Run.Detach();
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Back to design")) {
-        Session.Design();
+        FSession.Design();
         ImGui::End();
         return;
     }
-    bool Shown = Session.CoverageShown();
-    if (ImGui::Checkbox("Coverage", &Shown)) Session.SetCoverageShown(Shown);
+    bool Shown = FSession.CoverageShown();
+    if (ImGui::Checkbox("Coverage", &Shown)) FSession.SetCoverageShown(Shown);
     ImGui::SameLine();
     ImGui::TextDisabled("(click a state: breakpoint)");
     // The trace recorded for File > Replay trace...; the file is written
@@ -59,89 +74,50 @@ static void DrawLive(TSession& Session, TSimulation& Sim, TLiveClient& Live, boo
     if (Live.Recording()) {
         ImGui::Text("Recording to %s", Live.RecordPath().c_str());
         ImGui::SameLine();
-        if (ImGui::Button("Stop recording") && !Live.StopRecording()) Session.Error("the recording was not written");
+        if (ImGui::Button("Stop recording") && !Live.StopRecording()) FSession.Error("the recording was not written");
     } else {
         char Buf[1024];
-        std::snprintf(Buf, sizeof Buf, "%s", RecordPath.c_str());
+        std::snprintf(Buf, sizeof Buf, "%s", FRecordPath.c_str());
         ImGui::SetNextItemWidth(200);
-        if (ImGui::InputText("##record", Buf, sizeof Buf)) RecordPath = Buf;
+        if (ImGui::InputText("##record", Buf, sizeof Buf)) FRecordPath = Buf;
         ImGui::SameLine();
-        ImGui::BeginDisabled(Gone || RecordPath.empty());
-        if (ImGui::Button("Record")) Guarded(Session, [&] { Live.Record(RecordPath); });
+        ImGui::BeginDisabled(Gone || FRecordPath.empty());
+        if (ImGui::Button("Record")) Guarded(FSession, [&] { Live.Record(FRecordPath); });
         ImGui::EndDisabled();
     }
     ImGui::Separator();
     ImGui::Text("%s", Status == rsEnded ? "Ended" : Status == rsPaused ? "Paused" : "Running");
-    if (statmach::TStateMachine* M = Sim.Machine(); M && M->State())
-        ImGui::Text("Current state: %s", StateText(M->State()).c_str());
+    if (statmach::TStateControl* State = Run.Shown().State()) ImGui::Text("Current state: %s", StateText(State).c_str());
     ImGui::Separator();
-    ImGui::Checkbox("Follow", &Follow);
-    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
-    const auto& Trace = Sim.Trace();
-    ImGuiListClipper Clip;
-    Clip.Begin(static_cast<int>(Trace.size()));
-    while (Clip.Step())
-        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
-            std::string Line = Trace[static_cast<size_t>(I)];
-            std::replace(Line.begin(), Line.end(), '\t', ' ');
-            ImGui::TextUnformatted(Line.c_str());
-        }
-    if (Follow && !Gone) ImGui::SetScrollHereY(1.0f);
-    ImGui::EndChild();
+    DrawTrace(Run, !Gone);
     ImGui::End();
 }
 
 // The replay's timeline: play at the recorded pace (or faster), pause, step,
 // drag to a moment; the recorded trace up to the moment below.
-void TRunPanel::DrawReplay(TReplay& Replay) {
+void TRunPanel::DrawReplay(TReplayRun& Run, bool Moved) {
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Replay");
+    TReplay& Replay = Run.Replay();
     const TRecording& R = Replay.Recording();
     ImGui::Text("%s, pid %s (recorded)", R.Program.c_str(), R.Pid.c_str());
-    const uint64_t Now = SDL_GetTicks64();
-    bool Moved = false;
-    if (FPlaying) {
-        // Every moment whose recorded time has come since Play was pressed.
-        const uint64_t Due = FPlayFromUs + (Now - FPlayFromMs) * 1000 * static_cast<uint64_t>(FSpeed);
-        while (FPlaying && !Replay.AtEnd() && R.Events[Replay.Moment()].Time <= Due) {
-            const TReplayEvent* E = Replay.Step();
-            Moved = true;
-            // A breakpoint holds the play where the state is entered, as Run mode holds the run.
-            const std::string& State = R.Name(E->State);
-            if (TSimulation* Sim = FSession.Simulation(); Sim && E->Kind == statmach::live::evEnter && Sim->HasBreakpoint(State)) {
-                FPlaying = false;
-                FSession.Note("stopped\t" + State);
-            }
-        }
-        if (Replay.AtEnd()) FPlaying = false;
-    }
-    auto StartPlaying = [&] {
-        FPlaying = true;
-        FPlayFromMs = Now;
-        FPlayFromUs = Replay.AtEnd() ? 0 : R.Events[Replay.Moment()].Time;
-    };
-    if (ImGui::Button(FPlaying ? "Pause" : "Play")) {
-        if (FPlaying) {
-            FPlaying = false;
+    if (ImGui::Button(Run.Playing() ? "Pause" : "Play")) {
+        if (Run.Playing()) {
+            Run.Hold();
         } else {
-            if (Replay.AtEnd()) {
-                Replay.Seek(0);
-                Moved = true;
-            }
-            StartPlaying();
+            Moved = Moved || Replay.AtEnd();
+            Run.Continue();
         }
     }
     ImGui::SameLine();
     ImGui::BeginDisabled(Replay.AtEnd());
     if (ImGui::Button("Step")) {
-        FPlaying = false;
-        Replay.Step();
+        Run.Step();
         Moved = true;
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Back to design")) {
-        FPlaying = false;
         FSession.Design();
         ImGui::End();
         return;
@@ -150,58 +126,37 @@ void TRunPanel::DrawReplay(TReplay& Replay) {
     if (ImGui::Checkbox("Coverage", &Shown)) FSession.SetCoverageShown(Shown);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(120);
-    if (ImGui::SliderInt("Speed", &FSpeed, 1, 100, "x%d") && FPlaying) StartPlaying();
+    int Speed = Run.Speed();
+    if (ImGui::SliderInt("Speed", &Speed, 1, 100, "x%d")) Run.SetSpeed(Speed);
     int Moment = static_cast<int>(Replay.Moment());
     ImGui::SetNextItemWidth(-1);
     if (ImGui::SliderInt("##moment", &Moment, 0, static_cast<int>(Replay.Moments()), "moment %d")) {
-        Replay.Seek(static_cast<size_t>(Moment));
+        Run.Seek(static_cast<size_t>(Moment));
         Moved = true;
-        if (FPlaying) StartPlaying();
     }
     if (Moved) FSession.ShowReplayMoment();
     ImGui::Text("Moment %zu of %zu, %.3f s", Replay.Moment(), Replay.Moments(), static_cast<double>(Replay.Elapsed()) / 1e6);
-    for (const auto& [Machine, State] : Replay.States()) ImGui::Text("%s: %s", Machine.c_str(), State.c_str());
+    for (const TCurrentState& At : Run.CurrentStates()) ImGui::Text("%s: %s", At.Machine.c_str(), At.State.c_str());
     if (!Replay.Held().empty()) ImGui::Text("Held before %s", Replay.Held().c_str());
     ImGui::TextDisabled("(click a state: breakpoint, the play stops when it is entered)");
     ImGui::Separator();
-    ImGui::Checkbox("Follow", &FFollowTrace);
-    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
-    ImGuiListClipper Clip;
-    Clip.Begin(static_cast<int>(Replay.Moment()));
-    while (Clip.Step())
-        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
-            std::string Line = R.TraceLine(R.Events[static_cast<size_t>(I)]);
-            std::replace(Line.begin(), Line.end(), '\t', ' ');
-            ImGui::TextUnformatted(Line.c_str());
-        }
-    if (FFollowTrace && Moved) ImGui::SetScrollHereY(1.0f);
-    ImGui::EndChild();
+    DrawTrace(Run, Moved);
     ImGui::End();
 }
 
-void TRunPanel::Draw() {
-    TSimulation* Sim = FSession.Simulation();
-    if (!Sim) return;
-    if (TLiveClient* Live = FSession.Live()) {
-        DrawLive(FSession, *Sim, *Live, FFollowTrace, FRecordPath);
-        return;
-    }
-    if (TReplay* Replay = FSession.Replay()) {
-        DrawReplay(*Replay);
-        return;
-    }
-    Sim->Tick(SDL_GetTicks64(), 200);
+// Run mode's own run: Start / Stop / Continue, how it runs, the decision it asks.
+void TRunPanel::DrawRun(TSimulation& Sim) {
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Run");
-    const TRunStatus Status = Sim->Status();
-    if (ImGui::Button("Start")) Sim->Start();
+    const TRunStatus Status = Sim.Status();
+    if (ImGui::Button("Start")) Sim.Start();
     ImGui::SameLine();
     ImGui::BeginDisabled(Status != rsRunning && Status != rsAsking);
-    if (ImGui::Button("Stop")) Sim->Stop();
+    if (ImGui::Button("Stop")) Sim.Hold();
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(Status != rsPaused);
-    if (ImGui::Button("Continue")) Sim->Continue();
+    if (ImGui::Button("Continue")) Sim.Continue();
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Back to design")) {
@@ -209,43 +164,45 @@ void TRunPanel::Draw() {
         ImGui::End();
         return;
     }
-    ImGui::Checkbox("Single Step", &Sim->SingleStep);
+    ImGui::Checkbox("Single Step", &Sim.SingleStep);
     ImGui::SameLine();
-    ImGui::Checkbox("Answer with defaults", &Sim->AnswerWithDefaults);
-    int Pause = static_cast<int>(Sim->PauseMs);
+    ImGui::Checkbox("Answer with defaults", &Sim.AnswerWithDefaults);
+    int Pause = static_cast<int>(Sim.PauseMs);
     ImGui::SetNextItemWidth(200);
-    if (ImGui::SliderInt("Pause per state (ms)", &Pause, 0, 2000)) Sim->PauseMs = static_cast<uint32_t>(Pause);
+    if (ImGui::SliderInt("Pause per state (ms)", &Pause, 0, 2000)) Sim.PauseMs = static_cast<uint32_t>(Pause);
     ImGui::Separator();
     static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
     ImGui::Text("%s", Words[Status]);
-    if (statmach::TStateMachine* M = Sim->Machine(); M && M->State()) {
-        ImGui::Text("Current state: %s", StateText(M->State()).c_str());
-        std::string Events = Sim->EventNames(M->State());
+    if (statmach::TStateControl* State = Sim.State()) {
+        ImGui::Text("Current state: %s", StateText(State).c_str());
+        std::string Events = Sim.EventNames(State);
         if (!Events.empty()) ImGui::TextWrapped("Code here: %s", Events.c_str());
     }
     if (Status == rsAsking) {
-        const TComponent* Q = Sim->Form()->FindComponent(Sim->Asking());
+        const TComponent* Q = Sim.Form()->FindComponent(Sim.Asking());
         auto* Decision = dynamic_cast<const statmach::TStateControl*>(Q);
-        ImGui::TextWrapped("%s asks: %s", Sim->Asking().c_str(), Decision ? Decision->GetHint().c_str() : "");
-        if (ImGui::Button("Yes", ImVec2(80, 0))) Sim->Answer(true);
+        ImGui::TextWrapped("%s asks: %s", Sim.Asking().c_str(), Decision ? Decision->GetHint().c_str() : "");
+        if (ImGui::Button("Yes", ImVec2(80, 0))) Sim.Answer(true);
         ImGui::SameLine();
-        if (ImGui::Button("No", ImVec2(80, 0))) Sim->Answer(false);
+        if (ImGui::Button("No", ImVec2(80, 0))) Sim.Answer(false);
     }
     ImGui::Separator();
-    ImGui::Checkbox("Follow", &FFollowTrace);
-    ImGui::BeginChild("Trace", ImVec2(0, 0), true);
-    const auto& Trace = Sim->Trace();
-    ImGuiListClipper Clip;
-    Clip.Begin(static_cast<int>(Trace.size()));
-    while (Clip.Step())
-        for (int I = Clip.DisplayStart; I < Clip.DisplayEnd; ++I) {
-            std::string Line = Trace[static_cast<size_t>(I)];
-            std::replace(Line.begin(), Line.end(), '\t', ' ');
-            ImGui::TextUnformatted(Line.c_str());
-        }
-    if (FFollowTrace && (Status == rsRunning || Status == rsAsking)) ImGui::SetScrollHereY(1.0f);
-    ImGui::EndChild();
+    DrawTrace(Sim, Status == rsRunning || Status == rsAsking);
     ImGui::End();
+}
+
+// Whatever the run comes from, it is taken in first: what is due is shown
+// in this frame.
+void TRunPanel::Draw() {
+    TRunSource* Run = FSession.RunSource();
+    if (!Run) return;
+    const bool Moved = Run->Poll(SDL_GetTicks64(), 200) > 0;
+    if (auto* Live = dynamic_cast<TLiveRun*>(Run))
+        DrawLive(*Live);
+    else if (auto* Replay = dynamic_cast<TReplayRun*>(Run))
+        DrawReplay(*Replay, Moved);
+    else
+        DrawRun(Run->Shown());
 }
 
 } // namespace designer

@@ -17,6 +17,7 @@
 #include "Attach.h"
 #include "FileKinds.h"
 #include "Replay.h"
+#include "RunSource.h"
 #include "Simulation.h"
 #include "statmach/live/Protocol.h"
 #include "Wiring.h"
@@ -113,10 +114,7 @@ TSession::TSession(bool Binary) : FBinary(Binary) {
 
 TSession::~TSession() {
     if (Application) Application->OnInput = nullptr;
-    if (FLive) FLive->Detach();
-    FLive.reset();
-    FReplay.reset();
-    FSimulation.reset();
+    FRun.reset();
     FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
@@ -154,7 +152,7 @@ void TSession::Attach() {
 }
 
 void TSession::New(const std::string& Class) {
-    FSimulation.reset();
+    FRun.reset();
     FCoverageShown = false;
     FWiring.reset();
     FDesigner.reset();
@@ -180,7 +178,7 @@ void TSession::New(const std::string& Class) {
 void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Path); }
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
-    FSimulation.reset();
+    FRun.reset();
     // Found again after the reading, whether it failed or not: the
     // components are new, and a control may have painted (and the problems
     // been found) while the form was half read.
@@ -201,133 +199,61 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     if (FForm->Visible()) FForm->Invalidate();
 }
 
+TSimulation* TSession::Simulation() const { return FRun ? &FRun->Shown() : nullptr; }
+
+TLiveClient* TSession::Live() const {
+    auto* Live = dynamic_cast<TLiveRun*>(FRun.get());
+    return Live ? &Live->Client() : nullptr;
+}
+
+TReplay* TSession::Replay() const {
+    auto* Replay = dynamic_cast<TReplayRun*>(FRun.get());
+    return Replay ? &Replay->Replay() : nullptr;
+}
+
+void TSession::Show(std::unique_ptr<TRunSource> Run) {
+    Run->OnTrace = [this](const std::string& Line) { Trace(Line); };
+    FRun = std::move(Run);
+}
+
 void TSession::Run() {
-    FSimulation.reset();
-    FSimulation = std::make_unique<TSimulation>(FForm, FDesigner->Stored());
-    FSimulation->OnTrace = [this](const std::string& Line) { Trace(Line); };
+    FRun.reset();
+    Show(std::make_unique<TSimulation>(FForm, FDesigner->Stored()));
 }
 
 void TSession::Design() {
-    if (!FSimulation) return;
-    if (FLive) FLive->Detach();
-    FLive.reset();
-    FReplay.reset();
-    // What the simulation covered stays over the diagram.
-    FCoverage = FSimulation->Coverage();
+    if (!FRun) return;
+    FRun->Close();
+    // What the run covered stays over the diagram.
+    FCoverage = FRun->Coverage();
     FCoverageShown = !FCoverage.States.empty();
-    FSimulation.reset();
+    FRun.reset();
     FForm->Invalidate();
 }
-
-namespace {
-
-// Connectors as the program counts them: each drawn from one state to the other.
-void CountRequest(TComponent* Form, statmach::TCoverage& C, const std::string& FromName, const std::string& ToName,
-                  uint64_t Times) {
-    auto* From = dynamic_cast<statmach::TStateControl*>(Form->FindComponent(FromName));
-    auto* To = dynamic_cast<statmach::TStateControl*>(Form->FindComponent(ToName));
-    statmach::TCoverageObserver Once;
-    Once.TransitionRequested(nullptr, From, To);
-    for (const auto& [Key, One] : Once.Coverage().Connectors) C.Connectors[Key] += One * Times;
-}
-
-} // namespace
 
 void TSession::AttachLive(const std::string& Target) {
     const std::string Path = LiveSocket(Target, 2000);
     if (Path.empty()) throw Exception("no program of pid " + Target + " is open to attach");
-    auto Client = std::make_unique<TLiveClient>(
-        [this](const std::string& Line) {
-            if (FSimulation && FSimulation->Live())
-                FSimulation->Tell(Line);
-            else
-                Trace(Line);
-        },
-        [this](const std::string& Line) { Trace("live\t" + Line); });
+    auto Client = std::make_unique<TLiveClient>([this](const std::string& Line) { Trace(Line); },
+                                                [this](const std::string& Line) { Trace("live\t" + Line); });
     Client->Open(Path);
     const std::string Form = Client->Stream();
-    if (FLive) FLive->Detach();
-    FLive.reset();
+    FRun.reset();
     OpenData(Form, Client->Program() + " (pid " + Client->Pid() + ", live)");
-    Run();
-    FSimulation->SetLive(true);
-    FSimulation->SetStatus(Client->Held() ? rsPaused : rsRunning);
-    // The picture follows the program's lines as the trace does: the
-    // highlight moves with each state entered or held before, and the
-    // coverage is the program's last total plus what its events since
-    // counted (they come in order, so the sum is the program's own).
-    Client->OnMessage = [this](const statmach::live::TMessage& M) {
-        namespace live = statmach::live;
-        if (!FSimulation) return;
-        live::TProgramLine Line;
-        if (!live::ReadProgramLine(M, Line).empty()) return;
-        statmach::TCoverage& C = FSimulation->Coverage();
-        if (auto* Enter = std::get_if<live::TEnterLine>(&Line)) {
-            FSimulation->ShowEntered(Enter->State);
-            FSimulation->SetStatus(rsRunning);
-            ++C.States[Enter->State];
-            FLiveCoverageChanged = true;
-        } else if (auto* Request = std::get_if<live::TRequestLine>(&Line)) {
-            CountRequest(FSimulation->Form(), C, Request->From, Request->To, 1);
-            FLiveCoverageChanged = true;
-        } else if (auto* Pause = std::get_if<live::TPauseLine>(&Line)) {
-            // The program shows the state it holds before, highlighted.
-            FSimulation->ShowEntered(Pause->State);
-            FSimulation->SetStatus(rsPaused);
-        } else if (auto* Ended = std::get_if<live::TEndedLine>(&Line)) {
-            if (Ended->Reason != "single step") FSimulation->SetStatus(rsEnded);
-        } else if (std::get_if<live::TDroppedLine>(&Line)) {
-            FLiveCoverageAsked = 0;  // events were lost: the total is asked for again
-        } else if (auto* Coverage = std::get_if<live::TCoverageBlock>(&Line)) {
-            try {
-                C = statmach::TCoverage::Read(Coverage->Block);
-                FLiveCoverageChanged = true;
-            } catch (const Exception&) {
-            }
-        }
-    };
-    FLive = std::move(Client);
-    FLive->Send("coverage");
-    FLiveCoverageAsked = 1;
+    Show(std::make_unique<TLiveRun>(std::move(Client), std::make_unique<TSimulation>(FForm, FDesigner->Stored())));
     FCoverageShown = true;
 }
 
 bool TSession::ToggleBreakpoint(const std::string& State) {
-    if (!FSimulation) return false;
-    FSimulation->ToggleBreakpoint(State);
-    const bool Set = FSimulation->HasBreakpoint(State);
-    if (FLive && !FLive->Gone()) FLive->Command(Set ? "break" : "clear", State);
+    if (!FRun) return false;
+    const bool Set = FRun->ToggleBreakpoint(State);
     Trace(std::string(Set ? "break\t" : "unbreak\t") + State);
     return Set;
 }
 
-void TSession::PollLive(uint64_t) {
-    if (!FLive || !FSimulation) return;
-    const bool Was = !FLive->Gone();
-    FLive->Poll();
-    if (Was && FLive->Gone()) FSimulation->SetStatus(rsEnded);
-    if (!FLive->Gone() && FLiveCoverageAsked == 0) {
-        FLiveCoverageAsked = 1;
-        FLive->Send("coverage");
-    }
-    // Coverage marks connectors and states that no highlight repaints.
-    if (FLiveCoverageChanged) FSimulation->Form()->Invalidate();
-    FLiveCoverageChanged = false;
-}
-
-void TSession::DetachLive() {
-    if (!FLive || FLive->Gone()) return;
-    FLive->Detach();
-    if (FSimulation) {
-        FSimulation->Tell("ended\tdetached: the program runs on");
-        FSimulation->SetStatus(rsEnded);
-    }
-}
-
 void TSession::OpenReplay(const std::string& Path) {
     auto Replay = std::make_unique<TReplay>(LoadRecording(Path));
-    if (FLive) FLive->Detach();
-    FLive.reset();
+    FRun.reset();
     const TRecording& R = Replay->Recording();
     // The window's title takes what follows the last '/': the recording's own name.
     const std::string Name = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
@@ -338,23 +264,15 @@ void TSession::OpenReplay(const std::string& Path) {
         throw Exception(Excerpt(Path, 200) + ": the recorded form (from line " + std::to_string(R.FormLine + 1) +
                         ") cannot be read: " + E.Message());
     }
-    Run();
-    FSimulation->SetLive(true);  // the recording moves the highlight, nothing runs
-    FReplay = std::move(Replay);
+    Show(std::make_unique<TReplayRun>(std::move(Replay), std::make_unique<TSimulation>(FForm, FDesigner->Stored())));
     FCoverageShown = true;
-    ShowReplayMoment();
+    FForm->Invalidate();
 }
 
 void TSession::ShowReplayMoment() {
-    if (!FReplay || !FSimulation) return;
-    for (const auto& [Machine, State] : FReplay->States()) FSimulation->ShowEntered(State);
-    statmach::TCoverage& C = FSimulation->Coverage();
-    C.States.clear();
-    C.Connectors.clear();
-    for (const auto& [State, Times] : FReplay->Entered()) C.States[State] = Times;
-    for (const auto& [Request, Times] : FReplay->Requested())
-        CountRequest(FSimulation->Form(), C, Request.first, Request.second, Times);
-    FSimulation->SetStatus(FReplay->AtEnd() ? rsEnded : !FReplay->Held().empty() ? rsPaused : rsRunning);
+    auto* Replay = dynamic_cast<TReplayRun*>(FRun.get());
+    if (!Replay) return;
+    Replay->ShowMoment();
     FForm->Invalidate();
 }
 
@@ -365,21 +283,21 @@ void TSession::ShowCoverage(const statmach::TCoverage& Coverage) {
 }
 
 const statmach::TCoverage* TSession::ShownCoverage() const {
-    if (FSimulation) return FCoverageShown ? &FSimulation->Coverage() : nullptr;
+    if (FRun) return FCoverageShown ? &FRun->Coverage() : nullptr;
     return FCoverageShown ? &FCoverage : nullptr;
 }
 
 TSurface TSession::Picture() const {
-    TCustomForm* Shown = FSimulation ? static_cast<TCustomForm*>(FSimulation->Form()) : FForm;
+    TCustomForm* Shown = FRun ? static_cast<TCustomForm*>(FRun->Form()) : FForm;
     Shown->PaintNow();
     TSurface Out = Shown->Surface() ? *Shown->Surface() : TSurface();
     TCanvas Over(Out);
     if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
     // Breakpoints: a red dot at a state's top left corner.
-    if (FSimulation)
+    if (FRun)
         for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {
             auto* S = dynamic_cast<statmach::TStateControl*>(Shown->Components(I));
-            if (!S || !S->StateMachine() || !FSimulation->HasBreakpoint(S->Name())) continue;
+            if (!S || !S->StateMachine() || !FRun->HasBreakpoint(S->Name())) continue;
             const TPoint O = S->StateMachine()->ClientToForm({S->Left(), S->Top()});
             Over.Pen()->SetColor(clMaroon);
             Over.Pen()->SetWidth(1);

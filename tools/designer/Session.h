@@ -28,6 +28,7 @@ namespace designer {
 class TSimulation;
 class TLiveClient;
 class TReplay;
+class TRunSource;
 class TWiring;
 
 class TSession {
@@ -105,18 +106,21 @@ public:
     bool ProblemsShown() const { return FProblemsShown; }
     void SetProblemsShown(bool Value) { FProblemsShown = Value; }
 
-    // ---- Run mode
-    // The form as it stands, run in a simulation; nil in design mode.
-    TSimulation* Simulation() const { return FSimulation.get(); }
-    // Enters Run mode; raises (staying in design mode) when the form cannot be run.
+    // ---- Run mode: a run shown over the diagram, from one run source
+    // The run shown; nil in design mode.
+    TRunSource* RunSource() const { return FRun.get(); }
+    // The running copy that shows it (every run source has one); nil in design mode.
+    TSimulation* Simulation() const;
+    // Enters Run mode, the form run here; raises (staying in design mode)
+    // when the form cannot be run.
     void Run();
-    // Back to design: the simulation goes, its coverage stays shown.
+    // Back to design: the run source goes (a program attached to runs on
+    // alone), its coverage stays shown.
     void Design();
 
-    // Sets or clears the breakpoint on State in whatever run is shown: the
-    // simulation's, the attached program's (told at once) or the replay's
-    // (its play stops there); traced. True when it is set now; false (and
-    // nothing done) in design mode.
+    // Sets or clears the breakpoint on State in the run shown (a program is
+    // told at once, a replay's play stops there); traced. True when it is
+    // set now; false (and nothing done) in design mode.
     bool ToggleBreakpoint(const std::string& State);
 
     // ---- a running program, watched
@@ -124,20 +128,17 @@ public:
     // form as it is now and shows it read-only in Run mode, following the
     // program's run. Raises (changing nothing) when it cannot.
     void AttachLive(const std::string& Target);
-    // The attachment; nil when none. It stays (gone) after the program ended
-    // or was let go, until design mode.
-    TLiveClient* Live() const { return FLive.get(); }
-    // Takes in what the program sent; asks for its coverage now and then.
-    void PollLive(uint64_t NowMs);
-    void DetachLive();
+    // The attachment; nil when the run shown is no program's. It stays
+    // (gone) after the program ended or was let go, until design mode.
+    TLiveClient* Live() const;
 
     // ---- a recorded run, played again
     // Opens the recording at Path: its form, read-only in Run mode as the
     // live view shows it, at the recording's start. Raises (changing
     // nothing) when it cannot be read.
     void OpenReplay(const std::string& Path);
-    // The replay's timeline; nil when none. It goes with design mode.
-    TReplay* Replay() const { return FReplay.get(); }
+    // The replay's timeline; nil when the run shown is no recording's.
+    TReplay* Replay() const;
     // Shows the replay's moment: the states highlighted, the coverage up to it.
     void ShowReplayMoment();
 
@@ -145,10 +146,10 @@ public:
     // Shows Coverage over the form once it is checked against it; raises
     // (changing nothing) when it is of another form.
     void ShowCoverage(const statmach::TCoverage& Coverage);
-    // Whether coverage is drawn over the diagram (the simulation's in Run mode).
+    // Whether coverage is drawn over the diagram (the run's in Run mode).
     bool CoverageShown() const { return FCoverageShown; }
     void SetCoverageShown(bool Value) { FCoverageShown = Value; }
-    // The coverage shown now: the simulation's while one runs; nil for none.
+    // The coverage shown now: the run's in Run mode; nil for none.
     const statmach::TCoverage* ShownCoverage() const;
     // The picture of what is shown: the designed form, or the running copy,
     // with the coverage over it.
@@ -197,11 +198,9 @@ private:
     // What the trace last said.
     std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
     std::unordered_map<std::string, std::string> FSaidPaths;  // connector -> "Path Offset"
-    std::unique_ptr<TSimulation> FSimulation;
-    std::unique_ptr<TLiveClient> FLive;
-    std::unique_ptr<TReplay> FReplay;
-    uint64_t FLiveCoverageAsked = 0;  // 0: the program's coverage is to be asked for
-    bool FLiveCoverageChanged = false;
+    std::unique_ptr<TRunSource> FRun;
+    // Starts showing Run (made for the form as it is now).
+    void Show(std::unique_ptr<TRunSource> Run);
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
     // Bumped by every change of the form and every component freed.

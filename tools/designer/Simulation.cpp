@@ -13,6 +13,7 @@ using namespace statmach;
 namespace live = statmach::live;
 
 TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDesigned(Designed), FStored(Stored) {
+    FShownBy = this;
     const std::string Stream = WriteComponentToBinary(Designed, &FStored);
     FForm = new TForm(nullptr);
     try {
@@ -50,14 +51,15 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
             if (FFault.empty()) FFault = (Node ? Node->Name() + ": " : std::string()) + E->Message();
         };
     }
-    // A decision asks instead of calling code.
+    // A state whose kind asks a question (a decision) asks the user instead of calling code.
     for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
-        if (auto* B = dynamic_cast<TStateBoolean*>(FForm->Components(I)))
-            B->OnEnterState = [this](TStateBoolean* Sender, bool& Result) {
-                if (FHaveAnswer) Result = FAnswer;  // else: the default, as it came in
-                Say(live::TraceLine({live::evAnswer, Sender->Name(), Result ? "yes" : "no"}));
-                FHaveAnswer = false;
-            };
+        if (auto* S = dynamic_cast<TStateControl*>(FForm->Components(I)))
+            if (S->AskWith([this, Name = S->Name()](bool& Result) {
+                    if (FHaveAnswer) Result = FAnswer;  // else: the default, as it came in
+                    Say(live::TraceLine({live::evAnswer, Name, Result ? "yes" : "no"}));
+                    FHaveAnswer = false;
+                }))
+                FAsks.insert(S);
     // What escapes a step (a request the machine does not route) ends the run
     // here rather than in a message box.
     FKeptOnException = Application->OnException;
@@ -137,8 +139,10 @@ void TSimulation::Answer(bool Yes) {
     FNextDue = 0;
 }
 
-void TSimulation::ToggleBreakpoint(const std::string& Name) {
-    if (!FBreakpoints.erase(Name)) FBreakpoints.insert(Name);
+void TSimulation::Step() {
+    SingleStep = true;
+    if (FStatus == rsIdle || FStatus == rsEnded) Start();
+    Continue();
 }
 
 std::string TSimulation::EventNames(const TComponent* State) const {
@@ -177,7 +181,7 @@ int TSimulation::Tick(uint64_t NowMs, int Limit) {
             break;
         }
         FPassBreakpoint = false;
-        if (dynamic_cast<TStateBoolean*>(Next) && !AnswerWithDefaults && !FHaveAnswer) {
+        if (FAsks.count(Next) && !AnswerWithDefaults && !FHaveAnswer) {
             FStatus = rsAsking;
             FAsking = Next->Name();
             Say(live::TraceLine({live::evAsk, Next->Name(), {}}));

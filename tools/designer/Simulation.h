@@ -19,18 +19,12 @@
 #include "platform/Stream/StoredForm.h"
 #include "statmach/Coverage.h"
 #include "statmach/Statmach.h"
+#include "RunSource.h"
 
 namespace designer {
 
-enum TRunStatus {
-    rsIdle,     // not started
-    rsRunning,  // entering states as their time comes
-    rsAsking,   // a decision waits for Yes or No
-    rsPaused,   // at a breakpoint, after a single step, or stopped: Continue goes on
-    rsEnded     // nowhere to go, or an exception: Start begins again
-};
-
-class TSimulation : private statmach::TRunObserver {
+// Run mode's run source: the form run here.
+class TSimulation : public TRunSource, private statmach::TRunObserver {
 public:
     // Reads Designed as it stands into a form of its own, outside design mode;
     // raises (leaving nothing behind) when it cannot be read.
@@ -45,11 +39,15 @@ public:
     statmach::TStateMachine* Machine() const { return FMachine; }
 
     // Begins a run at the machine's initial state.
-    void Start();
+    void Start() override;
     // Ends the run where it is; Continue goes on from the state shown.
     void Stop();
+    void Hold() override { Stop(); }
+    // Single steps from here on: one state (starting a run that is not under way), then paused.
+    void Step() override;
     // Goes on after a pause; false when there is nothing to go on with.
-    bool Continue();
+    bool Continue() override;
+    int Poll(uint64_t NowMs, int Limit = 1000) override { return Tick(NowMs, Limit); }
     // The answer to the decision that asks.
     void Answer(bool Yes);
 
@@ -57,24 +55,22 @@ public:
     bool AnswerWithDefaults = false;  // a decision takes its DefaultState without asking
     uint32_t PauseMs = 0;             // time between two states
 
-    void ToggleBreakpoint(const std::string& Name);
-    bool HasBreakpoint(const std::string& Name) const { return FBreakpoints.count(Name) > 0; }
-
     // Enters the states whose time has come, at most Limit; NowMs is any
     // steady clock in milliseconds. Returns how many were entered.
     int Tick(uint64_t NowMs, int Limit = 1000);
 
-    TRunStatus Status() const { return FStatus; }
+    TRunStatus Status() const override { return FStatus; }
     const std::string& Asking() const { return FAsking; }
     uint64_t Entered() const { return FEntered; }
     // The trace: "enter NAME CAPTION", "ask NAME", "answer NAME yes|no",
     // "pause NAME", "ended WHY", fields separated by tabs.
     const std::vector<std::string>& Trace() const { return FTrace; }
-    std::function<void(const std::string&)> OnTrace;
     // What the form binds to State's events, as "OnEnterState = StateNode1EnterState"; "" when nothing.
     std::string EventNames(const platform::TComponent* State) const;
 
     statmach::TCoverage& Coverage() { return FCoverage.Coverage(); }
+    // The state shown now, when the machine that runs is in one.
+    statmach::TStateControl* State() const { return FMachine ? FMachine->State() : nullptr; }
 
     // ---- a running program's run shown instead of one of its own
     // While live, Tick runs nothing: the states the program enters are shown.
@@ -102,8 +98,8 @@ private:
 
     TRunStatus FStatus = rsIdle;
     bool FLive = false;
-    std::set<std::string> FBreakpoints;
     bool FPassBreakpoint = false;  // Continue at a breakpoint enters its state
+    std::set<const statmach::TStateControl*> FAsks;  // the states that ask when entered
     bool FHaveAnswer = false, FAnswer = false;
     std::string FAsking;
     uint64_t FNextDue = 0, FEntered = 0;

@@ -1,7 +1,7 @@
 #include <imgui.h>
 
 #include "Panels.h"
-#include "Simulation.h"
+#include "RunSource.h"
 
 namespace designer {
 
@@ -15,13 +15,13 @@ void TStatusLine::Draw() {
     std::string Selected;
     for (TComponent* C : FSession.Designer().Selection()) Selected += (Selected.empty() ? "" : ", ") + C->Name();
     std::string Left = Selected.empty() ? "nothing selected" : Selected;
-    if (FSession.Simulation()) Left = "Run mode: click a state to set or clear a breakpoint";
+    if (FSession.RunSource()) Left = "Run mode: click a state to set or clear a breakpoint";
     if (const statmach::TCoverage* C = FSession.ShownCoverage()) {
-        TCustomForm* Shown = FSession.Simulation() ? static_cast<TCustomForm*>(FSession.Simulation()->Form()) : FSession.Form();
+        TCustomForm* Shown = FSession.RunSource() ? static_cast<TCustomForm*>(FSession.RunSource()->Form()) : FSession.Form();
         Left += "   |   " + statmach::Summarize(Shown, *C).Text();
     }
     if (std::string Header = FSession.HeaderState(); !Header.empty()) Left += "   |   " + Header;
-    if (!FSession.Simulation()) Left += "   |   " + FSession.ProblemSummary();
+    if (!FSession.RunSource()) Left += "   |   " + FSession.ProblemSummary();
     if (FZoom) Left += "   |   " + std::to_string(FZoom()) + " %";
     ImGui::Text("%s   |   %s", Left.c_str(), FSession.LastError().empty() ? "ready" : FSession.LastError().c_str());
     ImGui::End();

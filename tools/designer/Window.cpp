@@ -17,7 +17,7 @@
 #include "Panels.h"
 #include "SdlDraw.h"
 #include "Settings.h"
-#include "Simulation.h"
+#include "RunSource.h"
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "statmach/Statmach.h"
@@ -111,8 +111,8 @@ void TWindow::AddCommands() {
     // designer for each new form: each asks for the designer when it runs.
     TSession* const S = &FSession;
     // Run mode edits nothing.
-    auto Editing = [S] { return S->Simulation() == nullptr; };
-    auto Selected = [S] { return !S->Simulation() && !S->Designer().Selection().empty(); };
+    auto Editing = [S] { return S->RunSource() == nullptr; };
+    auto Selected = [S] { return !S->RunSource() && !S->Designer().Selection().empty(); };
     const TShiftState Ctrl{ssCtrl}, CtrlShift{ssCtrl, ssShift};
     auto Key = [](char C, TShiftState Shift) { return TShortcut{static_cast<WPARAM>(C), Shift}; };
     FCommands.Add({"File/New", Key('N', Ctrl), ksAnywhere, nullptr, [this] { AskNew(); }});
@@ -126,11 +126,11 @@ void TWindow::AddCommands() {
                            if (IsFormFile(P) && ImGui::MenuItem(P.c_str())) FDialogs.OpenFile(P);
                    }});
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
-                   [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
+                   [this] { return !FSession.FileName().empty() && !FSession.RunSource(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
-    FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
+    FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->RunSource() && !S->Dirty(); },
                    [this] { FAttach.Open(); }});
-    FCommands.Add({"File/Replay trace...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
+    FCommands.Add({"File/Replay trace...", {}, ksAnywhere, [S] { return !S->RunSource() && !S->Dirty(); },
                    [this] { FDialogs.Ask(dlgReplay); }});
     FCommands.Add({"File/Quit", Key('Q', Ctrl), ksAnywhere, nullptr, [this] { AskQuit(); }, nullptr, true});
     FCommands.Add({"Edit/Undo", Key('Z', Ctrl), ksNotInText, [=] { return Editing() && S->Designer().CanUndo(); }, [S] { S->Designer().Undo(); }});
@@ -170,7 +170,7 @@ void TWindow::AddCommands() {
                            Guarded(FSession, [&] { FSession.Run(); });
                    },
                    nullptr, false, true});
-    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->Simulation() != nullptr; },
+    FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->RunSource() != nullptr; },
                    [S] { S->Design(); }, nullptr, false, true});
     FCommands.Add({"View/Show problems", {}, ksAnywhere, nullptr,
                    [this] {
@@ -179,7 +179,7 @@ void TWindow::AddCommands() {
                    },
                    [S] { return S->ProblemsShown(); }, true});
     FCommands.Add({"Run/Open coverage...", {}, ksAnywhere, nullptr, [this] { FDialogs.Ask(dlgOpenCoverage); }, nullptr, true});
-    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->Simulation() || S->ShownCoverage(); },
+    FCommands.Add({"Run/Save coverage...", {}, ksAnywhere, [S] { return S->RunSource() || S->ShownCoverage(); },
                    [this] { FDialogs.Ask(dlgSaveCoverage); }});
     FCommands.Add({"Run/Show coverage", {}, ksAnywhere, nullptr,
                    [this] {
@@ -254,7 +254,7 @@ int TWindow::Run() {
         ImGui::NewFrame();
         LayOut();
         FCommands.MenuBar();
-        if (FSession.Simulation()) {
+        if (FSession.RunSource()) {
             FRunPanel.Draw();
         } else {
             FPalette.Draw();
@@ -285,7 +285,7 @@ int TWindow::Run() {
         }
         SDL_RenderPresent(FRenderer);
         // A run in progress paints on its own time; otherwise wait for input.
-        const bool Moving = FSession.Live() || (FSession.Simulation() && FSession.Simulation()->Status() == rsRunning);
+        const bool Moving = FSession.RunSource() && FSession.RunSource()->Moving();
         if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     return 0;

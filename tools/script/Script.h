@@ -151,6 +151,13 @@ std::string Help(const TVerb<TContext> (&Verbs)[N], const TLanguage& Language) {
     return Help(Syntaxes(Verbs), Language);
 }
 
+// A mode as --help and the tests see it: its language and its verbs' words.
+struct TMode {
+    TLanguage Language;
+    std::vector<const TSyntax*> Verbs;
+    std::string Help() const { return script::Help(Verbs, Language); }
+};
+
 template <class TContext, size_t N>
 const TVerb<TContext>* FindVerb(const TVerb<TContext> (&Verbs)[N], const std::string& Name) {
     for (const TVerb<TContext>& V : Verbs)
