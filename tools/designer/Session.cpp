@@ -34,80 +34,11 @@ namespace designer {
 
 using namespace platform;
 
-namespace {
-
-
-const char* CursorName(TCursor C) {
-    switch (C) {
-    case crSizeNESW: return "crSizeNESW";
-    case crSizeNWSE: return "crSizeNWSE";
-    case crHSplit: return "crHSplit";
-    case crVSplit: return "crVSplit";
-    case crDefault: return "crDefault";
-    case crNo: return "crNo";
-    default: return "crOther";
-    }
-}
-
-// A badge at the bottom right corner of each control a problem concerns,
-// the worst problem's: a red disc for an error, an amber triangle for a
-// warning, a small blue disc for a note. A note marks only the component it
-// is told on (a loop's note would mark every state of the loop).
-void PaintBadges(TCanvas& Canvas, const TRect& Area, const std::vector<statmach::TProblem>& Problems) {
-    std::vector<std::pair<const TControl*, statmach::TProblemSeverity>> Marked;
-    std::unordered_map<const TControl*, size_t> At;
-    for (const statmach::TProblem& P : Problems)
-        for (size_t I = 0; I < P.Components.size(); ++I) {
-            if (P.Severity == statmach::psNote && I > 0) break;
-            auto* C = dynamic_cast<const TControl*>(P.Components[I]);
-            if (!C || !C->Parent()) continue;
-            auto [It, New] = At.emplace(C, Marked.size());
-            if (New)
-                Marked.emplace_back(C, P.Severity);
-            else
-                Marked[It->second].second = std::min(Marked[It->second].second, P.Severity);
-        }
-    TCanvasSaver Saved(Canvas);
-    Canvas.Pen()->SetMode(pmCopy);
-    Canvas.Pen()->SetStyle(psSolid);
-    Canvas.Pen()->SetWidth(1);
-    Canvas.Brush()->SetStyle(bsSolid);
-    for (const auto& [C, Severity] : Marked) {
-        const TPoint Corner = C->Parent()->ClientToForm({C->Left() + C->Width(), C->Top() + C->Height()});
-        // Inside the control's bounds, so that repainting the control repaints its badge.
-        const int32_t X = Corner.X - 8, Y = Corner.Y - 8;
-        if (X + 8 < Area.Left || X - 8 >= Area.Right || Y + 8 < Area.Top || Y - 8 >= Area.Bottom) continue;
-        if (Severity == statmach::psNote) {
-            Canvas.Pen()->SetColor(clNavy);
-            Canvas.Brush()->SetColor(static_cast<TColor>(0xE07A3C));  // a mid blue
-            Canvas.Ellipse(X - 4, Y - 4, X + 5, Y + 5);
-            continue;
-        }
-        TColor Mark = clWhite;
-        if (Severity == statmach::psError) {
-            Canvas.Pen()->SetColor(clMaroon);
-            Canvas.Brush()->SetColor(clRed);
-            Canvas.Ellipse(X - 6, Y - 6, X + 7, Y + 7);
-        } else {
-            const TPoint Corners[] = {{X, Y - 7}, {X + 7, Y + 5}, {X - 7, Y + 5}};
-            Canvas.Pen()->SetColor(static_cast<TColor>(0x00457A));  // a dark brown edge
-            Canvas.Brush()->SetColor(static_cast<TColor>(0x00BFFF));  // amber
-            Canvas.Polygon(Corners, 3);
-            Mark = clBlack;
-        }
-        // The exclamation mark.
-        Canvas.Brush()->SetColor(Mark);
-        Canvas.FillRect({X, Y - 3, X + 1, Y + 2});
-        Canvas.FillRect({X, Y + 3, X + 1, Y + 4});
-    }
-}
-
-const char* const MoveNames[] = {"dmSource", "dmFirstHandle", "dmOffset", "dmLastHandle", "dmDestination", "dmNone"};
-const char* const PathNames[] = {"spAuto", "spDirect", "spLeftRight", "spTopBottom", "spTopLeft", "spRightBottom"};
-
-} // namespace
-
 TSession::TSession(bool Binary) : FBinary(Binary) {
+    FProblems = std::make_unique<TProblems>(FForm, FDesigner);
+    FTraceLines = std::make_unique<TSessionTrace>(FForm, *FProblems);
+    Observe(*FProblems);
+    Observe(*FTraceLines);
     RegisterPalette();
     New();
 }
@@ -123,7 +54,7 @@ TSession::~TSession() {
 void TSession::Attach() {
     FDesigner = std::make_unique<TFormDesigner>(FForm);
     FDesigner->OnModified = [this] {
-        ++FGeneration;
+        Changed();
         FDirty = true;
         ++FChanges;
         Trace("modified");
@@ -134,15 +65,10 @@ void TSession::Attach() {
         Trace("wire\t" + From + "\t" + Property + "\t" + To);
     };
     FWiring->OnRefused = [this](const std::string& Why) { Error(Why); };
-    // A component freed takes the problems found with it.
-    FWiring->OnRemoving = [this] { ++FGeneration; };
-    // The badges are part of the designer's overlay: painted with whatever
-    // part of the form is painted, never a copy of the whole picture. A change
-    // of the problems comes with a change of the form, which repaints it all.
-    // A form being read is not checked: a control may paint itself before
-    // the rest of the form is there.
+    // A component freed takes what was found of it with it.
+    FWiring->OnRemoving = [this] { Changed(); };
     FWiring->OnPaintOver = [this](TCanvas& Canvas, const TRect& Area) {
-        if (FProblemsShown && !FForm->ComponentState().Contains(csLoading)) PaintBadges(Canvas, Area, Problems());
+        for (TSessionObserver* O : FObservers) O->PaintOver(Canvas, Area);
     };
     FDesigner->OnSelectionChanged = [this] {
         std::string Line = "select";
@@ -157,7 +83,7 @@ void TSession::New(const std::string& Class) {
     FWiring.reset();
     FDesigner.reset();
     TObject::Free(FForm);
-    ++FGeneration;
+    Changed();
     FForm = new TForm(Application);
     FForm->SetName("Form1");
     FForm->SetBounds(0, 0, 640, 480);
@@ -185,13 +111,13 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     try {
         FDesigner->Open(Data);  // the form as it was when this raises
     } catch (const EReadError& E) {
-        ++FGeneration;
+        Changed();
         throw Exception(E.PlaceText() + ": " + E.Message());
     } catch (...) {
-        ++FGeneration;
+        Changed();
         throw;
     }
-    ++FGeneration;
+    Changed();
     FFileName = Path;
     FDirty = false;
     FCoverageShown = false;
@@ -306,28 +232,6 @@ TSurface TSession::Picture() const {
             Over.Brush()->SetColor(clRed);
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
-    return Out;
-}
-
-const std::vector<statmach::TProblem>& TSession::Problems() const {
-    if (FProblemsAt != FGeneration) {
-        FProblems = statmach::CheckForm(FForm, &FDesigner->Stored());
-        FProblemsAt = FGeneration;
-    }
-    return FProblems;
-}
-
-size_t TSession::ProblemCount(statmach::TProblemSeverity Severity) const {
-    size_t N = 0;
-    for (const statmach::TProblem& P : Problems()) N += P.Severity == Severity;
-    return N;
-}
-
-std::string TSession::ProblemSummary() const {
-    auto Count = [](size_t N, const char* Word) { return std::to_string(N) + " " + Word + (N == 1 ? "" : "s"); };
-    std::string Out = Count(ProblemCount(statmach::psError), "error") + ", " +
-                      Count(ProblemCount(statmach::psWarning), "warning");
-    if (size_t Notes = ProblemCount(statmach::psNote)) Out += ", " + Count(Notes, "note");
     return Out;
 }
 
@@ -458,32 +362,6 @@ void TSession::SetProperty(const std::vector<TComponent*>& Components, const std
     FDesigner->Modified();
 }
 
-void TSession::SetTrace(std::ostream* Out) { FTrace = Out; }
-
-namespace {
-
-std::string InputLine(const TInputMessage& In) {
-    static const std::pair<uint32_t, const char*> Names[] = {
-        {WM_MOUSEMOVE, "move"},      {WM_LBUTTONDOWN, "leftdown"}, {WM_LBUTTONUP, "leftup"},
-        {WM_RBUTTONDOWN, "rightdown"}, {WM_RBUTTONUP, "rightup"},  {WM_MBUTTONDOWN, "middledown"},
-        {WM_MBUTTONUP, "middleup"},  {WM_KEYDOWN, "keydown"},      {WM_KEYUP, "keyup"},
-        {WM_CLOSE, "close"}};
-    std::string Line = "input\t";
-    for (const auto& [Msg, Name] : Names)
-        if (Msg == In.Msg) Line += Name;
-    if (In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP)
-        Line += "\t" + std::to_string(In.Key);
-    else if (In.Msg != WM_CLOSE)
-        Line += "\t" + std::to_string(In.Pos.X) + "\t" + std::to_string(In.Pos.Y);
-    static const std::pair<TShiftStateFlag, const char*> Flags[] = {
-        {ssShift, "Shift"}, {ssCtrl, "Ctrl"}, {ssAlt, "Alt"}, {ssLeft, "Left"}, {ssRight, "Right"}, {ssMiddle, "Middle"}};
-    std::string Shift;
-    for (const auto& [Flag, Name] : Flags)
-        if (In.Shift.Contains(Flag)) Shift += (Shift.empty() ? "" : "+") + std::string(Name);
-    return Line + "\t" + (Shift.empty() ? "-" : Shift);
-}
-
-} // namespace
 
 void TSession::SetInputTraced(bool Value) {
     if (!Value) {
@@ -491,92 +369,31 @@ void TSession::SetInputTraced(bool Value) {
         return;
     }
     Application->OnInput = [this](TCustomForm* Form, const TInputMessage& In) {
-        if (Form == FForm) Trace(InputLine(In));
+        if (Form == FForm) Trace(TSessionTrace::InputLine(In));
     };
 }
 
 void TSession::Trace(const std::string& Line) {
-    if (FTrace && !FQuiet) *FTrace << Line << '\n' << std::flush;
+    for (TSessionObserver* O : FObservers) O->Told(Line);
+}
+
+void TSession::Changed() {
+    for (TSessionObserver* O : FObservers) O->FormChanged();
 }
 
 void TSession::Prime() {
-    FSaidPaths.clear();
-    std::ostream* Keep = FTrace;
-    FTrace = &FNowhere;
-    FQuiet = true;
-    Poll();
-    FQuiet = false;
-    FTrace = Keep;
+    for (TSessionObserver* O : FObservers) O->FormOpened();
 }
+
+void TSession::Poll() {
+    for (TSessionObserver* O : FObservers) O->Look();
+}
+
 
 void TSession::Error(const std::string& Text) {
     FLastError = Text;
     ++FErrorCount;
     Trace("error\t" + Text);
-}
-
-void TSession::Poll() {
-    if (!FTrace) return;
-    auto* Machine = [&]() -> statmach::TStateMachine* {
-        for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
-            if (auto* M = dynamic_cast<statmach::TStateMachine*>(FForm->Components(I)); M && M->DragConnector()) return M;
-        return nullptr;
-    }();
-    std::string Connector = "-", Drag;
-    if (Machine) {
-        statmach::TStateConnector* C = Machine->DragConnector();
-        statmach::TStateControl* Owner = C->PathOwner() == statmach::poOwnedBySource ? C->Source() : C->Target();
-        if (Owner)
-            for (int32_t I = 0; I < Owner->ConnectorCount(); ++I)
-                if (Owner->Connectors(I) == C) Connector = Owner->Name() + "\t" + std::to_string(I);
-        if (Machine->DesignMove() != statmach::dmNone) Drag = MoveNames[Machine->DesignMove()];
-    }
-    if (Connector != FSaidConnector) Trace("connector\t" + Connector);
-    FSaidConnector = Connector;
-    if (Drag != FSaidDrag && !Drag.empty()) Trace("drag\t" + Drag);
-    FSaidDrag = Drag;
-    {
-        const TWindowSystem& System = Application->WindowSystem();
-        std::string Cursor = CursorName(System.ShownCursor());
-        if (Cursor != FSaidCursor) Trace("cursor\t" + Cursor);
-        FSaidCursor = Cursor;
-        std::string Clip = "-";
-        if (TRect R; System.CursorConfined(R)) {
-            Clip = std::to_string(R.Left) + "\t" + std::to_string(R.Top) + "\t" + std::to_string(R.Right) + "\t" +
-                   std::to_string(R.Bottom);
-        }
-        if (Clip != FSaidClip) Trace("clip\t" + Clip);
-        FSaidClip = Clip;
-    }
-    // The problems that were not there at the last change: CODE and the
-    // component it is told on.
-    if (FSaidProblemsAt != FGeneration) {
-        std::vector<std::string> Now;
-        for (const statmach::TProblem& P : Problems())
-            Now.push_back(P.Code + "\t" + (P.Components.empty() ? std::string("-") : P.Components[0]->Name()));
-        const std::unordered_set<std::string> Said(FSaidProblems.begin(), FSaidProblems.end());
-        for (const std::string& Key : Now)
-            if (!Said.count(Key)) Trace("problem\t" + Key);
-        FSaidProblems = std::move(Now);
-        FSaidProblemsAt = FGeneration;
-    }
-    // Every connector whose route settings changed.
-    for (int32_t I = 0; I < FForm->ComponentCount(); ++I) {
-        auto* S = dynamic_cast<statmach::TStateControl*>(FForm->Components(I));
-        if (!S) continue;
-        for (int32_t K = 0; K < S->ConnectorCount(); ++K) {
-            statmach::TStateConnector* C = S->Connectors(K);
-            std::string Key = S->Name() + "\t" + std::to_string(K);
-            std::string Now = std::string(C->Path() <= statmach::spRightBottom ? PathNames[C->Path()] : "spAuto") + "\t" +
-                              std::to_string(C->Offset());
-            // Looked up by name: a form of ten thousand connectors is polled after every change.
-            auto [It, New] = FSaidPaths.try_emplace(std::move(Key), Now);
-            if (!New && It->second != Now) {
-                It->second = Now;
-                Trace("path\t" + It->first + "\t" + Now);
-            }
-        }
-    }
 }
 
 } // namespace designer

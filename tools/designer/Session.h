@@ -20,6 +20,9 @@
 #include "platform/backend/Headless.h"
 #include "Palette.h"
 #include "statmach/Checks.h"
+#include "Problems.h"
+#include "SessionObserver.h"
+#include "SessionTrace.h"
 #include "View.h"
 #include "statmach/Coverage.h"
 
@@ -98,13 +101,14 @@ public:
     // Found again the first time they are asked for after a change (an edit,
     // an undo, a form opened): a change frees and makes components, so what
     // was found before it is never handed out. Good until the next change.
-    const std::vector<statmach::TProblem>& Problems() const;
-    size_t ProblemCount(statmach::TProblemSeverity Severity) const;
+    // (The session's own observer, TProblems, finds them and draws their badges.)
+    const std::vector<statmach::TProblem>& Problems() const { return FProblems->List(); }
+    size_t ProblemCount(statmach::TProblemSeverity Severity) const { return FProblems->Count(Severity); }
     // "2 errors, 1 warning", notes added when there are any.
-    std::string ProblemSummary() const;
+    std::string ProblemSummary() const { return FProblems->Summary(); }
     // Whether badges mark the components concerned on the picture.
-    bool ProblemsShown() const { return FProblemsShown; }
-    void SetProblemsShown(bool Value) { FProblemsShown = Value; }
+    bool ProblemsShown() const { return FProblems->Shown(); }
+    void SetProblemsShown(bool Value) { FProblems->SetShown(Value); }
 
     // ---- Run mode: a run shown over the diagram, from one run source
     // The run shown; nil in design mode.
@@ -155,13 +159,18 @@ public:
     // with the coverage over it.
     platform::TSurface Picture() const;
 
-    // Writes one line per event to Out (nil: nothing).
-    void SetTrace(std::ostream* Out);
+    // ---- observers: told of the form's changes, its overlay and the trace's lines
+    // O is told from now on, after those before it; it stays until the session goes.
+    void Observe(TSessionObserver& O) { FObservers.push_back(&O); }
+
+    // Writes one line per event to Out (nil: nothing); the session's own
+    // observer, TSessionTrace, writes them.
+    void SetTrace(std::ostream* Out) { FTraceLines->SetOut(Out); }
     // Also traces every input message as it reaches the designed form, in
     // form coordinates with its shift state: what a person's mouse and keys
     // gave, the same whichever window system they came through.
     void SetInputTraced(bool Value);
-    // Looks at what changed since the last look and traces it.
+    // Looks at what changed since the last look and traces it: each observer looks.
     void Poll();
     // A line for the trace that no designer event makes (the window's own).
     void Note(const std::string& Line) { Trace(Line); }
@@ -177,8 +186,11 @@ private:
     void Attach();
     // Raises when Name cannot be the form's class.
     void CheckFormClass(const std::string& Name) const;
+    // Tells every observer the line.
     void Trace(const std::string& Line);
-    // Takes in the connectors' route settings without tracing them.
+    // Tells every observer the form changed.
+    void Changed();
+    // Tells every observer the form is there afresh.
     void Prime();
 
     platform::TForm* FForm = nullptr;
@@ -192,25 +204,14 @@ private:
     std::string FClassOffer;
     size_t FErrorCount = 0;
     size_t FChanges = 0;
-    std::ostream* FTrace = nullptr;
-    std::ostringstream FNowhere;
-    bool FQuiet = false;
-    // What the trace last said.
-    std::string FSaidConnector = "-", FSaidCursor = "crDefault", FSaidClip = "-", FSaidDrag;
-    std::unordered_map<std::string, std::string> FSaidPaths;  // connector -> "Path Offset"
+    std::vector<TSessionObserver*> FObservers;
+    std::unique_ptr<TProblems> FProblems;
+    std::unique_ptr<TSessionTrace> FTraceLines;
     std::unique_ptr<TRunSource> FRun;
     // Starts showing Run (made for the form as it is now).
     void Show(std::unique_ptr<TRunSource> Run);
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
-    // Bumped by every change of the form and every component freed.
-    size_t FGeneration = 0;
-    mutable size_t FProblemsAt = SIZE_MAX;  // the generation FProblems were found at
-    mutable std::vector<statmach::TProblem> FProblems;
-    bool FProblemsShown = true;
-    // The problems the trace last knew, "CODE\tNAME", and when.
-    std::vector<std::string> FSaidProblems;
-    size_t FSaidProblemsAt = SIZE_MAX;
 };
 
 } // namespace designer
