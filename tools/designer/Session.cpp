@@ -11,8 +11,6 @@
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Attach.h"
 #include "FileKinds.h"

@@ -1,16 +1,21 @@
 #pragma once
 // One designing session of statmach-designer: the designed form, its form
-// designer, the file it came from, and what a script or the window asks of
-// it. The window and the headless player both drive a session; neither
-// reaches into a component but through the designer and the properties.
+// designer, the file it came from and the count of changes, and what a
+// script or the window asks of it. The window and the headless player both
+// drive a session; neither reaches into a component but through the
+// designer and the properties.
+//
+// A run shown over the diagram is one run source (RunSource.h), whichever it
+// comes from. What watches the form (the problems with their badges, the
+// trace) is an observer (SessionObserver.h): the session tells its
+// observers of changes and knows them only as such; the two it makes for
+// itself are reached through the calls below for those who ask it.
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -192,6 +197,8 @@ private:
     void Changed();
     // Tells every observer the form is there afresh.
     void Prime();
+    // Starts showing Run (made for the form as it is now).
+    void Show(std::unique_ptr<TRunSource> Run);
 
     platform::TForm* FForm = nullptr;
     std::unique_ptr<platform::TFormDesigner> FDesigner;
@@ -208,8 +215,6 @@ private:
     std::unique_ptr<TProblems> FProblems;
     std::unique_ptr<TSessionTrace> FTraceLines;
     std::unique_ptr<TRunSource> FRun;
-    // Starts showing Run (made for the form as it is now).
-    void Show(std::unique_ptr<TRunSource> Run);
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
 };

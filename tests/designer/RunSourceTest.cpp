@@ -1,0 +1,97 @@
+// Run mode through the run-source interface: where the run is, breakpoints,
+// and the states that ask, learned from their kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "RunSource.h"
+#include "Session.h"
+#include "Simulation.h"
+#include "common/Programs.h"
+#include "common/TestSupport.h"
+#include "platform/Application.h"
+#include "statmach/Register.h"
+#include "statmach/Statmach.h"
+
+namespace {
+
+using RunSource = platform::testing::AppTest;
+
+const std::string Demo = testing_support::ReadFile(STATMACH_DEMO_DFM);
+
+// Runs until State is where the run is, at most Steps states.
+bool RunTo(designer::TRunSource& Run, const std::string& State, int Steps) {
+    for (int I = 0; I < Steps; ++I) {
+        const auto Now = Run.CurrentStates();
+        if (!Now.empty() && Now[0].State == State) return true;
+        if (Run.Status() == designer::rsAsking) Run.Shown().Answer(true);
+        if (Run.Poll(UINT64_MAX, 1) == 0 && Run.Status() != designer::rsAsking) return false;
+    }
+    return false;
+}
+
+TEST_F(RunSource, AOneMachineFormIsOneEntryOfWhereTheRunIs) {
+    designer::TSession Session;
+    Session.OpenData(Demo, "Unit1.dfm");
+    EXPECT_EQ(Session.RunSource(), nullptr);
+    Session.Run();
+    designer::TRunSource* Run = Session.RunSource();
+    ASSERT_NE(Run, nullptr);
+    EXPECT_EQ(Run->Status(), designer::rsIdle);
+    EXPECT_EQ(Run->CurrentStates(), (std::vector<designer::TCurrentState>{{"FormDemo.StateMachine1", "StateStart1"}}));
+    Run->Start();
+    ASSERT_TRUE(RunTo(*Run, "StateNode1", 10));
+    const auto Now = Run->CurrentStates();
+    ASSERT_EQ(Now.size(), 1u);
+    EXPECT_EQ(Now[0].State, Run->Shown().State()->Name());
+    EXPECT_GT(Run->TraceEvents(), 0u);
+    EXPECT_EQ(Run->TraceEvent(0).rfind("enter\t", 0), 0u) << Run->TraceEvent(0);
+    Session.Design();
+    EXPECT_EQ(Session.RunSource(), nullptr);
+}
+
+TEST_F(RunSource, ABreakpointHoldsTheRunBeforeItsStateAndStepGoesOnByOne) {
+    designer::TSession Session;
+    Session.OpenData(Demo, "Unit1.dfm");
+    EXPECT_FALSE(Session.ToggleBreakpoint("StateNode2")) << "nothing to set it in, in design mode";
+    Session.Run();
+    designer::TRunSource& Run = *Session.RunSource();
+    EXPECT_TRUE(Session.ToggleBreakpoint("StateNode2"));
+    EXPECT_TRUE(Run.HasBreakpoint("StateNode2"));
+    Run.Shown().AnswerWithDefaults = true;
+    Run.Start();
+    for (int I = 0; I < 50 && Run.Status() == designer::rsRunning; ++I) Run.Poll(UINT64_MAX, 1);
+    ASSERT_EQ(Run.Status(), designer::rsPaused);
+    EXPECT_EQ(Run.TraceEvent(Run.TraceEvents() - 1), "pause\tStateNode2");
+    const size_t Before = Run.Shown().Entered();
+    Run.Step();
+    Run.Poll(UINT64_MAX);
+    EXPECT_EQ(Run.Shown().Entered(), Before + 1);
+    EXPECT_EQ(Run.Status(), designer::rsPaused);
+    EXPECT_FALSE(Session.ToggleBreakpoint("StateNode2"));
+    EXPECT_FALSE(Run.HasBreakpoint("StateNode2"));
+}
+
+// Only a kind whose references lead out on the answers yes and no asks; the
+// simulation asks those and no other.
+TEST_F(RunSource, TheStatesThatAskAreTheKindsWithYesAndNo) {
+    statmach::RegisterStatmachClasses();
+    ASSERT_GE(statmach::StateKinds().size(), 6u);
+    auto* Form = new platform::TForm(nullptr);
+    for (const statmach::TStateKind* Kind : statmach::StateKinds()) {
+        SCOPED_TRACE(Kind->Name);
+        auto* State = dynamic_cast<statmach::TStateControl*>(Kind->Class->Factory()(Form));
+        ASSERT_NE(State, nullptr);
+        const bool YesNo = std::any_of(Kind->References.begin(), Kind->References.end(),
+                                       [](const statmach::TStateReferenceInfo& R) { return std::strcmp(R.Event, "yes") == 0; }) &&
+                           std::any_of(Kind->References.begin(), Kind->References.end(),
+                                       [](const statmach::TStateReferenceInfo& R) { return std::strcmp(R.Event, "no") == 0; });
+        EXPECT_EQ(State->AskWith([](bool&) {}), YesNo);
+    }
+    platform::TObject::Free(Form);
+}
+
+} // namespace
