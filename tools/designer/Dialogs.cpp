@@ -154,6 +154,12 @@ void TDialogs::Draw() {
             });
         });
         return;
+    case dlgCompare:
+        AskPath("Compare with", fkForm, false, [&](const std::string& P) {
+            Guarded(FSession, [&] { FSession.Compare(P); });
+            FHost.Invalidate();
+        });
+        return;
     case dlgReplay:
         AskPath("Replay trace", fkRecording, false, [&](const std::string& P) {
             Guarded(FSession, [&] { FSession.OpenReplay(P); });

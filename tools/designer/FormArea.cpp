@@ -63,7 +63,12 @@ void TFormAreaPanel::UpdateTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    if (Sim || FSession.ShownCoverage()) {
+    // A comparison's marks come and go, or take layout in, with nothing of the form presented.
+    const bool Marked = !Sim && FSession.Comparison();
+    if (Marked != FMarked || (Marked && FSession.ComparisonLayoutShown() != FMarkedLayout)) FHost.Invalidate();
+    FMarked = Marked;
+    FMarkedLayout = FSession.ComparisonLayoutShown();
+    if (Sim || FSession.ShownCoverage() || Marked) {
         // What is drawn over the form is drawn on a copy of it, all of it each time.
         if (!FHost.UploadChanged(FFormTexture, Resized)) return;
         TSurface Picture = FSession.Picture();

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "Attach.h"
+#include "Compare.h"
 #include "FileKinds.h"
 #include "Replay.h"
 #include "Simulation.h"
@@ -155,6 +156,7 @@ void TSession::Attach() {
 
 void TSession::New(const std::string& Class) {
     FSimulation.reset();
+    FComparison.reset();
     FCoverageShown = false;
     FWiring.reset();
     FDesigner.reset();
@@ -181,6 +183,7 @@ void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Pat
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
     FSimulation.reset();
+    FComparison.reset();
     // Found again after the reading, whether it failed or not: the
     // components are new, and a control may have painted (and the problems
     // been found) while the form was half read.
@@ -375,6 +378,8 @@ TSurface TSession::Picture() const {
     TSurface Out = Shown->Surface() ? *Shown->Surface() : TSurface();
     TCanvas Over(Out);
     if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
+    if (!FSimulation)
+        if (const TComparison* C = Comparison()) C->DrawMarks(Over, Shown, FComparisonLayout);
     // Breakpoints: a red dot at a state's top left corner.
     if (FSimulation)
         for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {
@@ -389,6 +394,31 @@ TSurface TSession::Picture() const {
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
     return Out;
+}
+
+void TSession::Compare(const std::string& Path) {
+    const std::string& Against = Path.empty() ? FFileName : Path;
+    if (Against.empty()) throw Exception("the form has not been saved yet: name a form file to compare it with");
+    FComparison = std::make_unique<TComparison>(Against);  // the one before stays when this raises
+    FComparedAt = SIZE_MAX;
+    const formdiff::TFormDiff& D = Comparison()->Diff();
+    Trace("compare\t" + Against + "\t" + std::to_string(D.Changes.size()));
+    for (const formdiff::TChange& C : D.Changes) Trace("change\t" + C.Text());
+}
+
+const TComparison* TSession::Comparison() const {
+    if (!FComparison) return nullptr;
+    if (FComparedAt != FGeneration) {
+        FComparison->Against(WriteComponentToBinary(FForm, &FDesigner->Stored()));
+        FComparedAt = FGeneration;
+    }
+    return FComparison.get();
+}
+
+void TSession::EndComparison() {
+    if (!FComparison) return;
+    FComparison.reset();
+    Trace("compare\tend");
 }
 
 const std::vector<statmach::TProblem>& TSession::Problems() const {

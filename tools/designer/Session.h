@@ -25,6 +25,7 @@
 
 namespace designer {
 
+class TComparison;
 class TSimulation;
 class TLiveClient;
 class TReplay;
@@ -154,6 +155,20 @@ public:
     // with the coverage over it.
     platform::TSurface Picture() const;
 
+    // ---- another version of the form beside it (File > Compare with...)
+    // Compares the form as it stands with the form file Path ("": its own
+    // file as last saved) and traces the changes; the list and the marks
+    // over the diagram follow the form's edits until EndComparison. Raises
+    // (changing nothing) when Path cannot be read as a form.
+    void Compare(const std::string& Path);
+    // The comparison shown, its changes found against the form as it stands
+    // now; nil when none.
+    const TComparison* Comparison() const;
+    void EndComparison();
+    // Whether the comparison lists and marks layout changes (moves, sizes, routes) too.
+    bool ComparisonLayoutShown() const { return FComparisonLayout; }
+    void SetComparisonLayoutShown(bool Value) { FComparisonLayout = Value; }
+
     // Writes one line per event to Out (nil: nothing).
     void SetTrace(std::ostream* Out);
     // Also traces every input message as it reaches the designed form, in
@@ -209,6 +224,9 @@ private:
     mutable size_t FProblemsAt = SIZE_MAX;  // the generation FProblems were found at
     mutable std::vector<statmach::TProblem> FProblems;
     bool FProblemsShown = true;
+    std::unique_ptr<TComparison> FComparison;
+    mutable size_t FComparedAt = SIZE_MAX;  // the generation the comparison was found at
+    bool FComparisonLayout = false;
     // The problems the trace last knew, "CODE\tNAME", and when.
     std::vector<std::string> FSaidProblems;
     size_t FSaidProblemsAt = SIZE_MAX;

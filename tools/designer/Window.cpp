@@ -71,6 +71,10 @@ private:
                                  FFormArea.ShowSelection();
                              }};
     TFindPanel FFind{FSession, [this] { FFormArea.ShowSelection(); }};
+    TComparePanel FCompare{FSession, [this](TComponent* C) {
+                               FSession.Designer().Select(C);
+                               FFormArea.ShowSelection();
+                           }};
     TAttachPanel FAttach{FSession};
     TStatusLine FStatusLine{FSession, [this] { return FHost.Zoom(); }};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
@@ -128,6 +132,8 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.Simulation(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
+    FCommands.Add({"File/Compare with...", {}, ksAnywhere, [S] { return !S->Simulation(); },
+                   [this] { FDialogs.Ask(dlgCompare); }});
     FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
                    [this] { FAttach.Open(); }});
     FCommands.Add({"File/Replay trace...", {}, ksAnywhere, [S] { return !S->Simulation() && !S->Dirty(); },
@@ -261,6 +267,7 @@ int TWindow::Run() {
             FTree.Draw();
             FInspector.Draw();
             FProblems.Draw();
+            FCompare.Draw();
         }
         FFormArea.Draw();
         FStatusLine.Draw();
