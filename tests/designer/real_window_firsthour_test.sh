@@ -2,7 +2,7 @@
 # What a person met in the designer's first hour, in a real window on a
 # virtual X display: Run > Save coverage... offers the form's name with the
 # coverage's own extension and never writes over the form; a menu entry that
-# lies over the form or the palette gives them no click; F2, a new name and
+# lies over the form or the palette (View > Fit, File > Open recent) gives them no click; F2, a new name and
 # Return rename, F2 and Escape leave the name, every time; View > Fit fits the
 # form; the panels follow the window's size and Window > Reset layout. Screenshots
 # (F12) are kept beside the build when a folder is given.
@@ -75,6 +75,16 @@ expect "^zoom	1[5-9][0-9]$" "View > Fit did not fit the form to the area"
 refuse "^input	leftdown" "a click on a menu entry reached the form"
 refuse "^palette" "a click on a menu entry over the palette picked a class"
 shot fit
+
+# File > Open recent: its entry lies over the form. Choosing it while a
+# palette class waits for a click on the form opens the form and drops nothing.
+click 90 110
+expect "^palette	TStateNode" "a click on the palette's TStateNode did not pick it"
+click 22 11; click 47 113
+click 350 113
+expect "^opened	$WORK/vending.dfm" "File > Open recent did not open the form"
+refuse "^input	leftdown" "a click on an Open recent entry reached the form"
+refuse "^modified" "a click on an Open recent entry dropped a state"
 
 # The panels follow the window's size: none outside at 900 x 600, nor back at 1280 x 800.
 xdotool windowsize "$WIN" 900 600; sleep 1

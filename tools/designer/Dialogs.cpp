@@ -35,7 +35,10 @@ void TDialogs::OpenFile(std::string Path) {
     if (FSession.Dirty())
         FDialog = dlgAskOpenFile;
     else
-        Guarded(FSession, [&] { FSession.Open(FOpenPath); });
+        Guarded(FSession, [&] {
+            FSession.Open(FOpenPath);
+            FSession.Note("opened\t" + FOpenPath);
+        });
 }
 
 void TDialogs::Draw() {

@@ -237,8 +237,11 @@ void TFormAreaPanel::NoteWhatCoversTheForm() {
             Past = std::strcmp(W->Name, "Form") == 0;
             continue;
         }
-        // A tooltip follows the pointer and takes no clicks.
-        if (W->Active && !W->Hidden && !(W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip))) FAbove.push_back(W->Rect());
+        // A tooltip follows the pointer and takes no clicks. A child window
+        // lies inside its parent, but a menu opened from a menu (File > Open
+        // recent) is a child popup that reaches out of it, over the form.
+        const bool Child = (W->Flags & ImGuiWindowFlags_ChildWindow) && !(W->Flags & ImGuiWindowFlags_Popup);
+        if (W->Active && !W->Hidden && !Child && !(W->Flags & ImGuiWindowFlags_Tooltip)) FAbove.push_back(W->Rect());
     }
 }
 
