@@ -58,8 +58,10 @@ expect() {
     for _ in $(seq 30); do grep -q "$1" "$WORK/out" && return 0; sleep 0.1; done
     echo "FAIL: $2"; grep -v "^input	move" "$WORK/out" | tail -n 30; exit 1
 }
+# What must not be in the trace after its first SINCE lines.
+SINCE=0
 refuse() {
-    if grep -q "$1" "$WORK/out"; then echo "FAIL: $2"; grep -v "^input	move" "$WORK/out" | tail -n 30; exit 1; fi
+    if tail -n +$((SINCE + 1)) "$WORK/out" | grep -q "$1"; then echo "FAIL: $2"; grep -v "^input	move" "$WORK/out" | tail -n 30; exit 1; fi
 }
 hold() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; sleep 0.3; }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.25; xdotool click 1; sleep 0.4; }
@@ -67,6 +69,45 @@ click() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.25; xdotool click 1
 onform() { xdotool mousemove $((X + OX + $1)) $((Y + OY + $2)); sleep 0.25; xdotool click 1; sleep 0.4; }
 sleep 0.5
 shot opened
+
+# F2 renames in place, every time: a new name and Return takes it, another
+# and Escape leaves the name as it was. Keys as a person presses them.
+count() { grep -c "$1" "$WORK/out" || true; }
+wait_count() {
+    for _ in $(seq 40); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+    echo "FAIL: $3"; grep -v "^input	move" "$WORK/out" | tail -n 30; exit 1
+}
+# F2 starts the editor: one more "rename editing" line, naming whom.
+f2() {
+    local before; before=$(count "^rename	editing	")
+    xdotool key F2
+    wait_count "^rename	editing	" $((before + 1)) "$2: F2 did not start renaming"
+    [ "$(grep "^rename	editing	" "$WORK/out" | tail -n 1)" = "rename	editing	$1" ] ||
+        { echo "FAIL: $2: F2 renames $(grep "^rename	editing	" "$WORK/out" | tail -n 1 | cut -f3), not $1"; exit 1; }
+}
+NAME=Coin
+for I in 1 2 3 4 5 6; do
+    # An empty place of the machine, then the state: selected afresh.
+    click $((OX + 200)) $((OY + 200))
+    click $((OX + 155)) $((OY + 36))
+    wait_count "^select	$NAME$" 1 "round $I: a click on the state did not select $NAME"
+    f2 "$NAME" "round $I"
+    xdotool type --delay 30 "Coin$I"; xdotool key Return
+    wait_count "^rename	commit" "$I" "round $I: Return did not rename $NAME to Coin$I"
+    NAME="Coin$I"
+    f2 "$NAME" "round $I, after the rename"
+    xdotool type --delay 30 "Other"; xdotool key Escape
+    wait_count "^rename	cancel" "$I" "round $I: Escape did not leave the name $NAME"
+done
+f2 Coin6 "after six renames and six Escapes"
+xdotool key Escape
+# Saved as renamed: the form the rest of the hour works on.
+xdotool key ctrl+s
+for _ in $(seq 30); do grep -q "object Coin6: TStateNode" "$WORK/vending.dfm" && break; sleep 0.1; done
+grep -q "object Coin6: TStateNode" "$WORK/vending.dfm" || { echo "FAIL: Ctrl+S did not save the renamed form"; exit 1; }
+cp "$WORK/vending.dfm" "$WORK/vending.orig"
+sleep 0.3
+SINCE=$(wc -l <"$WORK/out")
 
 # View > Fit: a form of 400 x 300 in an area of about 640 x 520 is zoomed to
 # fill it (more than 150 %), and the status line says the zoom.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "Arrange.h"
 #include "Commands.h"
@@ -84,6 +86,7 @@ private:
     std::string FSeenFile;  // the session's file when the recent files last heard of it
     ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
     unsigned FHeld = 0;               // the buttons held, by the window's own events (bit 0: left)
+    std::vector<SDL_Event> FLater;    // events held for the next frame (a key let go in the frame it went down)
 };
 
 void TWindow::AskNew() {
@@ -203,8 +206,29 @@ int TWindow::Run() {
     while (!FQuit) {
         SDL_Event E;
         bool Any = false;
-        while (SDL_PollEvent(&E)) {
+        // Dear ImGui reads a key as up or down once a frame: a key pressed and
+        // let go between two frames (a quick Return after typing) would never
+        // have been down. Its release, and what came after it, wait for the
+        // next frame.
+        std::vector<SDL_Event> Held = std::exchange(FLater, {});
+        std::vector<SDL_Scancode> Pressed;
+        size_t Next = 0;
+        auto Take = [&](SDL_Event& Out) {
+            if (Next < Held.size()) {
+                Out = Held[Next++];
+                return true;
+            }
+            return SDL_PollEvent(&Out) == 1;
+        };
+        while (Take(E)) {
             Any = true;
+            if (E.type == SDL_KEYDOWN) Pressed.push_back(E.key.keysym.scancode);
+            if (E.type == SDL_KEYUP && std::find(Pressed.begin(), Pressed.end(), E.key.keysym.scancode) != Pressed.end()) {
+                FLater.push_back(E);
+                while (Next < Held.size()) FLater.push_back(Held[Next++]);
+                while (SDL_PollEvent(&E)) FLater.push_back(E);
+                break;
+            }
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
@@ -293,7 +317,7 @@ int TWindow::Run() {
         SDL_RenderPresent(FRenderer);
         // A run in progress paints on its own time; otherwise wait for input.
         const bool Moving = FSession.Live() || (FSession.Simulation() && FSession.Simulation()->Status() == rsRunning);
-        if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
+        if (!Any && FLater.empty()) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     return 0;
 }
