@@ -75,6 +75,12 @@ std::string TCoverage::Write() const {
     return Out.str();
 }
 
+namespace {
+// A name read from a file, as a message quotes it: a hostile file's
+// 50 MB name is cut like every other excerpt.
+std::string Cut(const std::string& Name) { return platform::Excerpt(Name, 100); }
+} // namespace
+
 TCoverage TCoverage::Read(std::string_view Text) {
     TCoverage C;
     size_t LineNo = 0, At = 0;
@@ -135,7 +141,7 @@ void TCoverage::Save(const std::string& Path) const { platform::WriteFileReplaci
 
 void TCoverage::Merge(const TCoverage& Other) {
     if (!FormName.empty() && !Other.FormName.empty() && !platform::SameText(FormName, Other.FormName))
-        throw Exception("the coverage is of the form " + Other.FormName + ", not of " + FormName);
+        throw Exception("the coverage is of the form " + Cut(Other.FormName) + ", not of " + Cut(FormName));
     if (FormName.empty()) FormName = Other.FormName;
     for (const auto& [Name, Count] : Other.States) Add(States[Name], Count);
     for (const auto& [Key, Count] : Other.Connectors) Add(Connectors[Key], Count);
@@ -143,17 +149,17 @@ void TCoverage::Merge(const TCoverage& Other) {
 
 void TCoverage::CheckAgainst(TComponent* Form) const {
     if (!platform::SameText(FormName, Form->Name()))
-        throw Exception("the coverage is of the form " + FormName + ", not of " + Form->Name());
+        throw Exception("the coverage is of the form " + Cut(FormName) + ", not of " + Form->Name());
     auto StateNamed = [&](const std::string& Name) -> TStateControl* {
         return dynamic_cast<TStateControl*>(Form->FindComponent(Name));
     };
     for (const auto& [Name, Count] : States)
-        if (!StateNamed(Name)) throw Exception("the coverage names a state " + Name + " that " + Form->Name() + " does not have");
+        if (!StateNamed(Name)) throw Exception("the coverage names a state " + Cut(Name) + " that " + Form->Name() + " does not have");
     for (const auto& [Key, Count] : Connectors) {
         TStateControl* Owner = StateNamed(Key.Owner);
         if (!Owner || Key.Index >= Owner->ConnectorCount() || !StateNamed(Key.Target))
-            throw Exception("the coverage names a connector " + Key.Owner + " " + std::to_string(Key.Index) + " to " +
-                            Key.Target + " that " + Form->Name() + " does not have");
+            throw Exception("the coverage names a connector " + Cut(Key.Owner) + " " + std::to_string(Key.Index) + " to " +
+                            Cut(Key.Target) + " that " + Form->Name() + " does not have");
     }
 }
 

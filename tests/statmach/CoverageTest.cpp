@@ -194,6 +194,21 @@ TEST_F(CoverageTest, CoverageOfAnotherFormIsRefusedAndChangesNothing) {
     }
 }
 
+// A hostile file's names (a million letters here) are quoted cut, as every
+// refusal quotes what it read.
+TEST_F(CoverageTest, ARefusalQuotesAVeryLongNameCut) {
+    const std::string Long(1'000'000, 'x');
+    for (const std::string& Text : {"statmach-coverage 1\nform " + Long + "\n", "statmach-coverage 1\nform Flow\nstate " + Long + " 1\n",
+                                    "statmach-coverage 1\nform Flow\nconnector " + Long + " 0 " + Long + " 1\n"}) {
+        try {
+            TCoverage::Read(Text).CheckAgainst(Form);
+            ADD_FAILURE() << "a coverage naming what the form does not have was taken";
+        } catch (const Exception& E) {
+            EXPECT_LT(E.Message().size(), 500u);
+        }
+    }
+}
+
 // Names are components' names: one rule, without regard to case, whether a
 // file is checked, counted or drawn (a file that passes the check is never
 // drawn as if its states were not entered).
