@@ -22,6 +22,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.svg")
 
+# The static libraries without their debugging sections when the install
+# strips (as CPack's does), as Debian's own -dev packages ship them.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB StatmachArchives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libstatmach*.a\")
+    foreach(Archive IN LISTS StatmachArchives)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${Archive}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME statmach)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -35,12 +45,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)  # xz takes minutes over the libraries; gzip seconds
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype-dev, libfontconfig-dev, libpng-dev")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.25), pkg-config, g++ (>= 4:12), libsdl2-dev")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "state diagrams that are also the running engine")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-statmach draws a program's state machine as a diagram on a form, and the
+# The control file's Description: the summary, then this.
+set(CPACK_PACKAGE_DESCRIPTION "statmach draws a program's state machine as a diagram on a form, and the
 diagram is what runs: states, decisions, transitions and links, with a
 headless window system for tests and an SDL2 one for a real window.
 .

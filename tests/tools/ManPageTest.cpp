@@ -46,7 +46,7 @@ std::string Words(const std::string& Text) {
 // The page as `man -l` shows it, plain text, with the lines wide enough that
 // nothing is broken; groff's warnings, if any, in Err.
 TRun Rendered(const std::string& Page) {
-    TRun R = RunProgram("LC_ALL=C MANWIDTH=400 MAN_KEEP_FORMATTING= man --warnings -l", "'" + Page + "' | col -b");
+    TRun R = RunProgram("LC_ALL=C MANWIDTH=400 MAN_KEEP_FORMATTING= man --warnings -l", "'" + Page + "' | col -bx");
     return R;
 }
 
