@@ -30,6 +30,9 @@ function(statmach_check_forms TARGET)
   # The installed program, or the one this tree builds.
   if(TARGET Statmach::statmach-check)
     set(checker Statmach::statmach-check)
+  elseif(NOT STATMACH_BUILD_TOOLS)
+    message(FATAL_ERROR "statmach_check_forms(${TARGET}): this statmach has no statmach-check; "
+                        "it was built without its tools (STATMACH_BUILD_TOOLS=OFF)")
   else()
     set(checker statmach-check)
   endif()
@@ -85,6 +88,9 @@ function(statmach_add_forms TARGET)
   # (which may be defined after the caller).
   if(TARGET Statmach::statmach-formc)
     set(Formc Statmach::statmach-formc)
+  elseif(NOT STATMACH_BUILD_TOOLS)
+    message(FATAL_ERROR "statmach_add_forms(${TARGET}): this statmach has no form compiler; "
+                        "it was built without its tools (STATMACH_BUILD_TOOLS=OFF)")
   else()
     set(Formc statmach-formc)
   endif()
