@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "platform/Encoding.h"
@@ -217,8 +218,8 @@ void TCoverageObserver::StateEntered(TStateMachine*, TStateControl* State) {
 std::vector<TConnectorKey> ConnectorsOfStep(const TStateControl* From, const TStateControl* To) {
     std::vector<TConnectorKey> Keys;
     if (!From || !To || From->Name().empty() || To->Name().empty()) return Keys;
-    for (const TStateControl* Holder : {From, To}) {
-        if (Holder == To && To == From) break;
+    const TStateControl* Holders[] = {From, To};
+    for (const TStateControl* Holder : std::span(Holders, From == To ? 1 : 2)) {
         for (int32_t I = 0; I < Holder->ConnectorCount(); ++I) {
             const TStateConnector* C = Holder->Connectors(I);
             if (C->Source() == From && C->Target() == To) Keys.push_back({Holder->Name(), I, To->Name()});

@@ -1,6 +1,7 @@
 #include "Paths.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -296,30 +297,24 @@ TRun RunOf(const TDiagram& D, const TProblem& P, const std::vector<int32_t>& Wal
 }
 
 void ListUncoverable(TStateMachine* Machine, const TDiagram& D, TCriterion Criterion, TPathSet& Out) {
-    std::set<const TStateControl*> Refused;
+    std::map<const TStateControl*, std::string> Refusals;  // by the state whose step is refused
     for (const TRefusal& R : D.Refused) {
         std::string Engine = R.Message;
         std::replace(Engine.begin(), Engine.end(), '\r', ' ');
         TStateControl* From = D.States[R.From];
-        std::string Step = From->Name() + (R.Answer == anNone ? "" : R.Answer == anYes ? "=yes" : "=no");
-        Out.Uncoverable.push_back({"step " + Step + (R.To ? " -> " + R.To->Name() : ""),
+        Refusals.emplace(From, Engine);
+        Out.Uncoverable.push_back({"step " + From->Name() + (R.Answer == anNone ? "" : R.Answer == anYes ? "=yes" : "=no"),
                                    "the engine refuses it: " + Engine, true});
-        if (R.To) Refused.insert(R.To);
     }
     if (Criterion == pcPairs) return;
     std::set<TConnectorKey> Reached;
     for (const TStep& S : D.Steps) Reached.insert(S.Keys.begin(), S.Keys.end());
+    const std::string Unreachable = "unreachable: no run from " + D.States[0]->Name() + " enters ";
     for (int32_t I = 0; I < Machine->ControlCount(); ++I) {
         auto* S = dynamic_cast<TStateControl*>(Machine->Controls(I));
         if (!S || S->StateMachine() != Machine) continue;
-        const bool Reachable = D.Index.count(S) > 0;
         if (Criterion == pcStates) {
-            if (!Reachable)
-                Out.Uncoverable.push_back({"state " + S->Name(),
-                                           Refused.count(S) ? "only reached through a step the engine refuses"
-                                                            : "unreachable: no run from " + D.States[0]->Name() +
-                                                                  " enters it",
-                                           false});
+            if (!D.Index.count(S)) Out.Uncoverable.push_back({"state " + S->Name(), Unreachable + "it", false});
             continue;
         }
         for (int32_t K = 0; K < S->ConnectorCount(); ++K) {
@@ -329,18 +324,28 @@ void ListUncoverable(TStateMachine* Machine, const TDiagram& D, TCriterion Crite
             if (Reached.count(Key)) continue;
             std::string Why;
             if (!D.Index.count(C->Source()))
-                Why = Refused.count(C->Source()) ? "its state " + C->Source()->Name() +
-                                                       " is only reached through a step the engine refuses"
-                                                 : "unreachable: no run from " + D.States[0]->Name() + " enters " +
-                                                       C->Source()->Name();
+                Why = Unreachable + C->Source()->Name();
+            else if (auto It = Refusals.find(C->Source()); It != Refusals.end())
+                Why = "the engine refuses a step from " + C->Source()->Name() + ": " + It->second;
             else
-                Why = "no run takes it: from " + C->Source()->Name() + " the run goes elsewhere (only code can "
-                      "choose " + C->Target()->Name() + ")";
-            for (const TRefusal& R : D.Refused)
-                if (D.States[R.From] == C->Source() && R.To == C->Target()) Why = "the engine refuses the step";
+                Why = "no run takes it: from " + C->Source()->Name() + " the run goes elsewhere (only code can choose " +
+                      C->Target()->Name() + ")";
             Out.Uncoverable.push_back({KeyText(Key), Why, false});
         }
     }
+}
+
+// Drops the ends of walks that take nothing a walk has not taken already.
+void Trim(std::vector<std::vector<int32_t>>& Walks, const std::vector<TArc>& Arcs) {
+    std::vector<int32_t> Times(Arcs.size(), 0);
+    for (const auto& W : Walks)
+        for (int32_t A : W) ++Times[A];
+    for (auto& W : Walks)
+        while (!W.empty() && (!Arcs[W.back()].Required || Times[W.back()] > 1)) {
+            --Times[W.back()];
+            W.pop_back();
+        }
+    Walks.erase(std::remove_if(Walks.begin(), Walks.end(), [](const auto& W) { return W.empty(); }), Walks.end());
 }
 
 } // namespace
@@ -357,19 +362,20 @@ TPathSet FindPaths(TStateMachine* Machine, TCriterion Criterion, const TCoverage
                  : Criterion == pcStates   ? StateProblem(D, Taken, Out.Items)
                                            : PairProblem(D, Out.Items);
     const bool Anything = std::any_of(P.Arcs.begin(), P.Arcs.end(), [](const TArc& A) { return A.Required; });
-    const TWalks Walks = CoverArcs(P.Nodes, P.Arcs, P.Source);
+    TWalks Walks = CoverArcs(P.Nodes, P.Arcs, P.Source);
+    Trim(Walks.Walks, P.Arcs);
     Out.Bound = static_cast<uint64_t>(Walks.Bound);
     if (!Taken) {
         for (const auto& W : Walks.Walks) Out.Runs.push_back(RunOf(D, P, W));
     } else if (Anything) {
-        // The shortest run for each item, shortest first; one that an earlier
-        // run takes already is told on that run.
+        // The shortest run for each item, longest first: an item that an
+        // earlier run takes already (on its way) is told on that run.
         const TShortestWalks Shortest(P.Nodes, P.Arcs, P.Source);
         std::vector<int32_t> Asked;
         for (size_t A = 0; A < P.Arcs.size(); ++A)
             if (P.Arcs[A].Required) Asked.push_back(static_cast<int32_t>(A));
         std::stable_sort(Asked.begin(), Asked.end(),
-                         [&](int32_t X, int32_t Y) { return Shortest.CostTo(X) < Shortest.CostTo(Y); });
+                         [&](int32_t X, int32_t Y) { return Shortest.CostTo(X) > Shortest.CostTo(Y); });
         std::unordered_map<int32_t, size_t> TakenBy;
         for (int32_t A : Asked) {
             if (auto It = TakenBy.find(A); It != TakenBy.end()) {

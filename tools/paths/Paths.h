@@ -86,7 +86,8 @@ struct TPathSet {
 
 // Computes the runs for Machine (on a form that is not designing). With
 // Taken, only what Taken has not taken is asked, each item with the shortest
-// run that takes it (runs shared where one takes several). The machine is
+// run that takes it, or a longer one that takes it on its way (made for
+// another item, longest first, so that one run takes what it can). The machine is
 // left as it was found: state, options, events, inactive. Raises when the
 // machine has no initial state, or Taken is of another form (pairs cannot be
 // read from a coverage: raises too).
