@@ -428,3 +428,27 @@ TEST(PathsCommandLine, WrongUseIsRefusedWithStatusTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// The tests generated for a program whose handler leaves the diagram (it
+// requests Plain on entering Detour): exactly the run through Detour fails,
+// saying which state was expected and which entered.
+TEST(PathsGeneratedTests, AHandlerThatLeavesTheDiagramFailsExactlyTheRunsThroughIt) {
+    const auto R = RunProgram(STATMACH_DETOUR_TESTS_PATH, "--gtest_color=no");
+    EXPECT_EQ(R.Status, 1);
+    std::vector<std::string> Failed, Said;
+    for (const std::string& L : R.Lines) {
+        if (L.rfind("[  FAILED  ] TDetourFormPaths.", 0) == 0 && L.find(" (") != std::string::npos)
+            Failed.push_back(L.substr(13, L.find(" (") - 13));
+        if (L.find("Which is: \"after ") != std::string::npos) Said.push_back(L.substr(L.find('"')));
+    }
+    // The runs: 1 answers yes (Plain), 2 answers no (Detour).
+    EXPECT_EQ(Failed, std::vector<std::string>{"TDetourFormPaths.Path2"});
+    EXPECT_EQ(Said, std::vector<std::string>{"\"after Detour expected Done, entered Plain\""});
+    const auto Runs = RunProgram(STATMACH_PATHS_PATH, STATMACH_DETOUR_DFM);
+    ASSERT_GE(Runs.Lines.size(), 2u);
+    EXPECT_EQ(Runs.Lines[1], "path 2 (3 steps): Start, Ask=no, Detour, Done, end");
+}
+
+} // namespace
