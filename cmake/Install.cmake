@@ -30,8 +30,9 @@ install(TARGETS platform_sdl platform
 install(TARGETS statmach-demo formconv statmach-render statmach-designer statmach-diff statmach-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         OPTIONAL)
 # In the export set, so the package knows them as Statmach::statmach-check,
-# Statmach::statmach-export and Statmach::statmach-formc (statmach_add_forms runs it).
-install(TARGETS statmach-check statmach-export statmach-formc EXPORT StatmachTargets
+# Statmach::statmach-export, Statmach::statmach-formc (statmach_add_forms runs
+# it) and Statmach::statmach-paths (statmach_add_form_tests runs it).
+install(TARGETS statmach-check statmach-export statmach-formc statmach-paths EXPORT StatmachTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(ConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/Statmach)

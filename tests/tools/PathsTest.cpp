@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/Programs.h"
+#include "../common/RandomDiagram.h"
 #include "Cover.h"
 #include "Paths.h"
 #include "platform/Application.h"
@@ -56,63 +57,6 @@ protected:
     }
     TForm* Form = nullptr;
 };
-
-// A random diagram: every kind, references drawn at random (so loops,
-// unreachable states and dead ends come by themselves), links in pairs and
-// alone, transition elements whose FromState is often not where the run
-// comes from (refused when the machine verifies).
-TStateMachine* RandomDiagram(TForm* Form, uint32_t Seed) {
-    std::mt19937 R(Seed);
-    auto Chance = [&](int Percent) { return static_cast<int>(R() % 100) < Percent; };
-    auto* M = new TStateMachine(Form);
-    M->SetName("Machine");
-    M->SetParent(Form);
-    M->SetOptions(Chance(70) ? TStateMachineOptions{soVerifyTransitions} : TStateMachineOptions{});
-    std::vector<TStateControl*> All;
-    auto Make = [&](TStateControl* S, const std::string& Name) {
-        S->SetName(Name);
-        S->SetParent(M);
-        S->SetBounds(static_cast<int32_t>(All.size() % 8) * 90, static_cast<int32_t>(All.size() / 8) * 60, 69, 41);
-        All.push_back(S);
-        return S;
-    };
-    auto* Start = static_cast<TStateStart*>(Make(new TStateStart(Form), "Start"));
-    std::vector<TStateNode*> Nodes;
-    std::vector<TStateBoolean*> Decisions;
-    std::vector<TStateLink*> Links;
-    std::vector<TStateTransition*> Transitions;
-    const int Size = 3 + static_cast<int>(R() % 14);
-    for (int I = 0; I < Size; ++I) {
-        const std::string N = std::to_string(I);
-        switch (R() % 6) {
-        case 0:
-        case 1: Nodes.push_back(static_cast<TStateNode*>(Make(new TStateNode(Form), "Node" + N))); break;
-        case 2: Decisions.push_back(static_cast<TStateBoolean*>(Make(new TStateBoolean(Form), "Decision" + N))); break;
-        case 3: Links.push_back(static_cast<TStateLink*>(Make(new TStateLink(Form), "Link" + N))); break;
-        case 4: Transitions.push_back(static_cast<TStateTransition*>(Make(new TStateTransition(Form), "Trans" + N))); break;
-        default: Make(new TStateStop(Form), "Stop" + N);
-        }
-    }
-    auto Any = [&]() { return All[1 + R() % (All.size() - 1)]; };
-    Start->SetDefaultTransition(Any());
-    for (TStateNode* N : Nodes)
-        if (Chance(90)) N->SetDefaultTransition(Any());
-    for (TStateBoolean* D : Decisions) {
-        D->SetDefault(Chance(60));
-        if (Chance(85)) D->SetTrueState(Any());
-        if (Chance(85)) D->SetFalseState(Any());
-    }
-    for (TStateLink* L : Links) {
-        TStateControl* To = Any();
-        if (To != L && Chance(90)) L->SetDestination(To);
-    }
-    for (TStateTransition* T : Transitions) {
-        if (Chance(90)) T->SetToState(Any());
-        if (Chance(50)) T->SetFromState(All[R() % All.size()]);
-    }
-    M->SetState(Start);
-    return M;
-}
 
 // ---- the run's rules, read plainly from the diagram (no engine)
 
@@ -201,7 +145,7 @@ TEST_F(PathsTest, RandomDiagramsAreCoveredExactlyAndWithinTheBound) {
         TObject::Free(Form);
         Form = new TForm(Application);
         Form->SetName("RandomForm");
-        TStateMachine* M = RandomDiagram(Form, Seed);
+        TStateMachine* M = testing_support::RandomDiagram(Form, Seed);
         const TPlain Plain = PlainSearch(M);
         for (int C = 0; C < 3; ++C) {
             SCOPED_TRACE("seed " + std::to_string(Seed) + ", " + paths::CriterionName(Criteria[C]));
@@ -354,7 +298,7 @@ TEST_F(PathsPlayTest, PlayedScriptsMergeToExactlyWhatARunReaches) {
         TObject::Free(Form);
         Form = new TForm(Application);
         Form->SetName("RandomForm");
-        TStateMachine* M = RandomDiagram(Form, Seed);
+        TStateMachine* M = testing_support::RandomDiagram(Form, Seed);
         const TPlain Plain = PlainSearch(M);
         const std::string File = (Dir / "random.dfm").string();
         std::ofstream(File) << WriteComponentToText(Form);
