@@ -24,6 +24,9 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
+#include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
+#include "platform/Graphics/Surface.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "platform/backend/Headless.h"
@@ -362,6 +365,8 @@ TEST(PathsCommandLine, WrongUseIsRefusedWithStatusTwo) {
         {"--frobnicate x.dfm", "unknown argument '--frobnicate'"},
         {"/nonexistent/form.dfm", "/nonexistent/form.dfm"},
         {std::string("--machine Nothing ") + STATMACH_DEMO_DFM, "has no state machine Nothing (it has StateMachine1)"},
+        {"--run 0 x.dfm", "--run takes the number of a run, from 1, not '0'"},
+        {std::string("--run 2 --picture /dev/null ") + STATMACH_DEMO_DFM, "there is no run 2 to draw (there are 1)"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Arguments);
@@ -393,6 +398,28 @@ TEST(PathsGeneratedTests, AHandlerThatLeavesTheDiagramFailsExactlyTheRunsThrough
     const auto Runs = RunProgram(STATMACH_PATHS_PATH, STATMACH_DETOUR_DFM);
     ASSERT_GE(Runs.Lines.size(), 2u);
     EXPECT_EQ(Runs.Lines[1], "path 2 (3 steps): Start, Ask=no, Detour, Done, end");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PathsPlayTest, APictureNumbersTheRunsStepsOverTheDiagram) {
+    const std::string Png = (Dir / "run.png").string();
+    const auto R = RunProgram(STATMACH_PATHS_PATH, "--picture " + Png + " " + STATMACH_DEMO_DFM);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const TSurface Picture = LoadPng(Png);
+    EXPECT_EQ(Picture.Width(), 378);
+    EXPECT_EQ(Picture.Height(), 265);
+    // The run's ink: its lines and its twelve numbered badges.
+    TSurface Ink(1, 1);
+    TCanvas C(Ink);
+    C.Brush()->SetColor(static_cast<TColor>(0x000080F0));
+    C.FillRect({0, 0, 1, 1});
+    int64_t Inked = 0;
+    for (int32_t Y = 0; Y < Picture.Height(); ++Y)
+        for (int32_t X = 0; X < Picture.Width(); ++X) Inked += Picture.Pixel(X, Y) == Ink.Pixel(0, 0);
+    EXPECT_GT(Inked, 1000);
 }
 
 } // namespace

@@ -29,6 +29,9 @@
 namespace statmach {
 class TCoverage;
 }
+namespace platform {
+class TCanvas;
+}
 
 namespace paths {
 
@@ -120,6 +123,10 @@ struct TTestProgram {
 };
 // A GoogleTest source: one test per run.
 std::string WriteGTest(const TPathSet& Paths, const TTestProgram& Program);
+// Draws Run over its form's picture (Canvas covers the form's client area):
+// each step's connectors thick, numbered in the order the run takes them.
+void PaintRun(platform::TCanvas& Canvas, const TRun& Run);
+
 // The decision handlers a form read as the designer reads it binds.
 std::map<std::string, std::string> DecisionHandlers(platform::TComponent* Form, const platform::TStoredForm& Stored);
 

@@ -15,6 +15,9 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
+#include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/Png.h"
+#include "platform/Graphics/Surface.h"
 #include "platform/Stream/File.h"
 #include "platform/Stream/Filer.h"
 #include "platform/Stream/StoredForm.h"
@@ -41,6 +44,8 @@ const char* const Usage =
     "  --class CLASS       the program's form class, derived from the generated base\n"
     "  --header HEADER     the header that declares it\n"
     "  -o FILE             write there instead of standard output\n"
+    "  --picture FILE.png  also draws a run over the diagram, its steps numbered\n"
+    "  --run N             the run --picture draws (default 1)\n"
     "exit status: 0 all a run reaches covered, 1 something reachable cannot be\n"
     "(a step the engine refuses), 2 a wrong command line or an unreadable form\n";
 
@@ -52,7 +57,7 @@ int Refuse(const std::string& What) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string Machine, Coverage, Format = "text", Class, Header, Prefix = "path", Output = "-";
+    std::string Machine, Coverage, Format = "text", Class, Header, Prefix = "path", Output = "-", Picture, RunText = "1";
     std::optional<std::string> File;
     paths::TCriterion Criterion = paths::pcConnectors;
     for (int I = 1; I < argc; ++I) {
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
                               : A == "--header"   ? &Header
                               : A == "--prefix"   ? &Prefix
                               : A == "-o"         ? &Output
+                              : A == "--picture"  ? &Picture
+                              : A == "--run"      ? &RunText
                                                   : nullptr;
         if (Target) {
             if (!Value(*Target)) return Refuse(A + " needs a value");
@@ -97,6 +104,10 @@ int main(int argc, char** argv) {
     if (Format != "text" && Format != "json" && Format != "play" && Format != "gtest")
         return Refuse("the format is text, json, play or gtest, not '" + Excerpt(Format) + "'");
     if (Format == "gtest" && (Class.empty() || Header.empty())) return Refuse("--format gtest needs --class and --header");
+    size_t Run = 0;
+    if (RunText.empty() || RunText.size() > 6 || RunText.find_first_not_of("0123456789") != std::string::npos ||
+        (Run = std::stoul(RunText)) == 0)
+        return Refuse("--run takes the number of a run, from 1, not '" + Excerpt(RunText) + "'");
     if (!Coverage.empty() && Criterion == paths::pcPairs)
         return Refuse("a coverage file tells no pairs of steps: --coverage goes with connectors or states");
 
@@ -119,6 +130,21 @@ int main(int argc, char** argv) {
             if (Format == "gtest")
                 Text = paths::WriteGTest(Paths, {*File, Header, Class, paths::DecisionHandlers(Form, *Stored)});
             WriteOutputFile(Output, Text);
+            if (!Picture.empty()) {
+                if (Run > Paths.Runs.size())
+                    throw Exception("there is no run " + std::to_string(Run) + " to draw (there are " +
+                                    std::to_string(Paths.Runs.size()) + ")");
+                // Drawn as the designer shows it.
+                Form->SetDesigning(true);
+                auto* Shown = dynamic_cast<TCustomForm*>(Form);
+                if (!Shown) throw Exception("the form cannot be drawn");
+                Shown->Show();
+                TSurface Surface(Shown->ClientWidth(), Shown->ClientHeight(), clBtnFace);
+                Shown->PaintTo(Surface.Target());
+                TCanvas Over(Surface);
+                paths::PaintRun(Over, Paths.Runs[Run - 1]);
+                SavePng(Surface, Picture);
+            }
             if (Format != "text")
                 for (const paths::TUncoverable& U : Paths.Uncoverable)
                     if (U.Refused) std::cerr << "statmach-paths: cannot cover " << U.Item << ": " << U.Why << "\n";
