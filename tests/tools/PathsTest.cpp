@@ -423,3 +423,17 @@ TEST_F(PathsPlayTest, APictureNumbersTheRunsStepsOverTheDiagram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PathsCommandLine, JsonTellsTheRunsTheirAnswersAndWhatCannotBeCovered) {
+    const auto R = RunProgram(STATMACH_PATHS_PATH, std::string("--format json ") + STATMACH_DEMO_DFM);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    ASSERT_EQ(R.Lines.size(), 7u);
+    EXPECT_EQ(R.Lines[0], "{\"machine\": \"StateMachine1\", \"criterion\": \"connectors\", \"items\": 11, \"steps\": 12, \"bound\": 12,");
+    EXPECT_NE(R.Lines[2].find("{\"state\": \"StateBoolean1\", \"answer\": \"yes\"}"), std::string::npos);
+    EXPECT_EQ(R.Lines[5], "  {\"item\": \"connector StateNodeReset 0 -> StateStart1\", \"why\": \"unreachable: no run from "
+                          "StateStart1 enters StateNodeReset\", \"refused\": false}");
+}
+
+} // namespace
