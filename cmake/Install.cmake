@@ -39,9 +39,10 @@ foreach(Program statmach-demo formconv statmach-render statmach-designer statmac
   endif()
 endforeach()
 # In the export set, so the package knows them as Statmach::statmach-check,
-# Statmach::statmach-export and Statmach::statmach-formc (statmach_add_forms runs it).
+# Statmach::statmach-export, Statmach::statmach-formc (statmach_add_forms runs
+# it) and Statmach::statmach-paths (statmach_add_form_tests runs it).
 if(STATMACH_BUILD_TOOLS)
-  install(TARGETS statmach-check statmach-export statmach-formc EXPORT StatmachTargets
+  install(TARGETS statmach-check statmach-export statmach-formc statmach-paths EXPORT StatmachTargets
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -95,6 +95,9 @@ Anyone waiting? no"
         echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
         exit 1
     fi
+    # The tests generated for the crosswalk's own class, one per covering run.
+    ctest --test-dir "$build" >"$build.ctest" 2>&1 || fail "the crosswalk's generated tests failed" "$build.ctest"
+    grep -q "TCrosswalkPaths.Path1" "$build.ctest" || fail "the crosswalk has no generated tests" "$build.ctest"
 }
 
 # check_hello_pkgconfig PREFIX: README's hello program built with pkg-config alone.
@@ -191,7 +194,7 @@ check_hello_pkgconfig "$WORK/static-moved"
 SHARED="$ROOT/build/shared"
 cmake -S "$ROOT" -B "$SHARED" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
       -DSTATMACH_BUILD_BENCH=OFF >/dev/null
-cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach_live statmach-check statmach-export statmach-formc \
+cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach_live statmach-check statmach-export statmach-formc statmach-paths \
       >"$WORK/shared-build.log" 2>&1 || fail "the shared libraries did not build" "$WORK/shared-build.log"
 cmake --install "$SHARED" --prefix "$WORK/shared" >/dev/null
 [ -f "$WORK/shared/lib/libstatmach_platform_core.so" ] || fail "the shared libraries are not installed under our names"

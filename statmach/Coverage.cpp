@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "platform/Encoding.h"
@@ -220,15 +221,21 @@ void TCoverageObserver::StateEntered(TStateMachine*, TStateControl* State) {
     if (State && !State->Name().empty()) Add(FCoverage.States[State->Name()], 1);
 }
 
-void TCoverageObserver::TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) {
-    if (!From || !To || From->Name().empty() || To->Name().empty()) return;
-    for (TStateControl* Holder : {From, To}) {
-        if (Holder == To && To == From) break;
+std::vector<TConnectorKey> ConnectorsOfStep(const TStateControl* From, const TStateControl* To) {
+    std::vector<TConnectorKey> Keys;
+    if (!From || !To || From->Name().empty() || To->Name().empty()) return Keys;
+    const TStateControl* Holders[] = {From, To};
+    for (const TStateControl* Holder : std::span(Holders, From == To ? 1 : 2)) {
         for (int32_t I = 0; I < Holder->ConnectorCount(); ++I) {
-            TStateConnector* C = Holder->Connectors(I);
-            if (C->Source() == From && C->Target() == To) Add(FCoverage.Connectors[{Holder->Name(), I, To->Name()}], 1);
+            const TStateConnector* C = Holder->Connectors(I);
+            if (C->Source() == From && C->Target() == To) Keys.push_back({Holder->Name(), I, To->Name()});
         }
     }
+    return Keys;
+}
+
+void TCoverageObserver::TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) {
+    for (TConnectorKey& Key : ConnectorsOfStep(From, To)) Add(FCoverage.Connectors[std::move(Key)], 1);
 }
 
 // ---------------------------------------------------------------- overlay

@@ -73,6 +73,21 @@ TEST_F(CoverageTest, CountsEveryEntryAndEveryConnectorDrawnForATransition) {
     EXPECT_EQ(S.Text(), "States 4 of 4 entered (100%), connectors 5 of 5 taken (100%)");
 }
 
+TEST_F(CoverageTest, AStepFromAStateToItselfCountsItsConnector) {
+    auto* Again = Add<TStateNode>("Again");
+    Again->SetDefaultTransition(Again);
+    Start->SetDefaultTransition(Again);
+    TCoverageObserver Observer(Machine);
+    Machine->SetOptions({soSingleStep});
+    Machine->SetState(Start);
+    for (int I = 0; I < 3; ++I) {
+        Machine->Execute();
+        Settle();
+    }
+    EXPECT_EQ(Observer.Coverage().StateCount("Again"), 2u);
+    EXPECT_EQ(Observer.Coverage().ConnectorCount("Again", 0, "Again"), 2u);
+}
+
 TEST(CoverageSummary, SharesAreRoundedToTheNearestButNeverToAllOrNone) {
     struct {
         int32_t Part, Whole;
