@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "FormDiff.h"
@@ -80,13 +81,16 @@ void MergeOfTwo(benchmark::State& State) {
     const TVersions& V = Versions();
     size_t Conflicts = 0;
     for (auto _ : State) {
-        const TFormModel B = TFormModel::Read(V.Base), O = TFormModel::Read(V.Ours), T = TFormModel::Read(V.Theirs);
+        // Read side by side, as statmach-merge reads its three files.
+        auto Read = [](const std::string& Data) { return std::async(std::launch::async, [&Data] { return TFormModel::Read(Data); }); };
+        auto FB = Read(V.Base), FO = Read(V.Ours), FT = Read(V.Theirs);
+        const TFormModel B = FB.get(), O = FO.get(), T = FT.get();
         const TMergeResult M = MergeForms(B, O, T);
         benchmark::DoNotOptimize(M.Bytes());
         Conflicts = M.Conflicts.size();
     }
     State.counters["conflicts"] = static_cast<double>(Conflicts);
 }
-BENCHMARK(MergeOfTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeOfTwo)->Unit(benchmark::kMillisecond)->UseRealTime();  // its reads run on threads of their own
 
 } // namespace

@@ -20,23 +20,37 @@ install(TARGETS platform_core platform_graphics platform_controls platform_headl
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${StatmachIncludeDir})
-install(TARGETS platform_sdl platform
-        EXPORT StatmachSdlTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${StatmachIncludeDir})
+if(TARGET platform_sdl)
+  install(TARGETS platform_sdl platform
+          EXPORT StatmachSdlTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          INCLUDES DESTINATION ${StatmachIncludeDir})
+else()
+  # Built without SDL2: the package has no sdl component, and says so.
+  install(TARGETS platform EXPORT StatmachTargets)
+endif()
+# The programs this build makes (STATMACH_BUILD_TOOLS, _DESIGNER, _EXAMPLES).
 # OPTIONAL: a tree that builds only the libraries and the exported tools
-# (scripts/package_check.sh's shared build) installs without them.
-install(TARGETS statmach-demo formconv statmach-render statmach-designer statmach-diff statmach-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        OPTIONAL)
+# (scripts/package_check.sh's shared build) installs without the others.
+foreach(Program statmach-demo formconv statmach-render statmach-designer statmach-diff statmach-merge)
+  if(TARGET ${Program})
+    install(TARGETS ${Program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+  endif()
+endforeach()
 # In the export set, so the package knows them as Statmach::statmach-check,
-# Statmach::statmach-export and Statmach::statmach-formc (statmach_add_forms runs it).
-install(TARGETS statmach-check statmach-export statmach-formc EXPORT StatmachTargets
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Statmach::statmach-export, Statmach::statmach-formc (statmach_add_forms runs
+# it) and Statmach::statmach-paths (statmach_add_form_tests runs it).
+if(STATMACH_BUILD_TOOLS)
+  install(TARGETS statmach-check statmach-export statmach-formc statmach-paths EXPORT StatmachTargets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(ConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/Statmach)
 install(EXPORT StatmachTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
-install(EXPORT StatmachSdlTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
+if(TARGET platform_sdl)
+  install(EXPORT StatmachSdlTargets NAMESPACE Statmach:: DESTINATION ${ConfigDir})
+endif()
 # What the config must find again for a consumer to link: the libraries' own
 # dependencies when they are static, nothing when they are shared.
 if(BUILD_SHARED_LIBS)
@@ -66,12 +80,15 @@ else()
 endif()
 set(PC_NAME statmach)
 set(PC_DESCRIPTION "State diagrams that are also the running engine, with the platform they are written against")
-set(PC_REQUIRES "freetype2 fontconfig libpng sdl2")
-set(PC_LIBS "-lstatmach -lstatmach_platform_headless -lstatmach_platform_sdl -lstatmach_platform_controls -lstatmach_platform_graphics -lstatmach_platform_core")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach.pc @ONLY)
+if(TARGET platform_sdl)
+  set(PC_REQUIRES "freetype2 fontconfig libpng sdl2")
+  set(PC_LIBS "-lstatmach -lstatmach_platform_headless -lstatmach_platform_sdl -lstatmach_platform_controls -lstatmach_platform_graphics -lstatmach_platform_core")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/statmach.pc DESTINATION ${PcDir})
+endif()
 set(PC_NAME statmach-headless)
 set(PC_DESCRIPTION "statmach without the SDL2 window system: for programs that never open a window")
 set(PC_REQUIRES "freetype2 fontconfig libpng")
 set(PC_LIBS "-lstatmach -lstatmach_platform_headless -lstatmach_platform_controls -lstatmach_platform_graphics -lstatmach_platform_core")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/statmach.pc.in ${PROJECT_BINARY_DIR}/statmach-headless.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/statmach.pc ${PROJECT_BINARY_DIR}/statmach-headless.pc DESTINATION ${PcDir})
+install(FILES ${PROJECT_BINARY_DIR}/statmach-headless.pc DESTINATION ${PcDir})

@@ -30,6 +30,9 @@ function(statmach_check_forms TARGET)
   # The installed program, or the one this tree builds.
   if(TARGET Statmach::statmach-check)
     set(checker Statmach::statmach-check)
+  elseif(NOT STATMACH_BUILD_TOOLS)
+    message(FATAL_ERROR "statmach_check_forms(${TARGET}): this statmach has no statmach-check; "
+                        "it was built without its tools (STATMACH_BUILD_TOOLS=OFF)")
   else()
     set(checker statmach-check)
   endif()
@@ -85,6 +88,9 @@ function(statmach_add_forms TARGET)
   # (which may be defined after the caller).
   if(TARGET Statmach::statmach-formc)
     set(Formc Statmach::statmach-formc)
+  elseif(NOT STATMACH_BUILD_TOOLS)
+    message(FATAL_ERROR "statmach_add_forms(${TARGET}): this statmach has no form compiler; "
+                        "it was built without its tools (STATMACH_BUILD_TOOLS=OFF)")
   else()
     set(Formc statmach-formc)
   endif()
@@ -128,5 +134,54 @@ function(statmach_add_forms TARGET)
   # With the diagram checks installed, a broken diagram fails the build too.
   if(COMMAND statmach_check_forms)
     statmach_check_forms(${TARGET} ${Forms})
+  endif()
+endfunction()
+
+# statmach_add_form_tests(TARGET FORM CLASS HEADER [MACHINE NAME] [NO_CTEST])
+#
+# A GoogleTest program TARGET with one test per run that covers the
+# connectors of FORM's diagram (statmach-paths --format gtest, again whenever
+# the form changes). Each test makes the program's own form class CLASS
+# (declared in HEADER, derived from the base statmach_add_forms writes) with a
+# subclass that answers each decision as the run says; every other handler
+# is the program's. The machine runs headless to the run's end, and the test
+# expects the states the diagram plans, in order, and no exception routed: a
+# handler that sends the machine elsewhere fails naming the state expected
+# and the one entered. Link TARGET with what defines CLASS (and a headless
+# backend); the tests are registered with CTest unless NO_CTEST is given.
+function(statmach_add_form_tests TARGET FORM CLASS HEADER)
+  cmake_parse_arguments(PARSE_ARGV 4 ARG "NO_CTEST" "MACHINE" "")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "statmach_add_form_tests(${TARGET}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(TARGET Statmach::statmach-paths)
+    set(Paths Statmach::statmach-paths)
+  else()
+    set(Paths statmach-paths)
+  endif()
+  if(NOT TARGET GTest::gtest_main)
+    find_package(GTest REQUIRED)
+  endif()
+  get_filename_component(Path "${FORM}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(Source ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_paths.cpp)
+  set(Machine)
+  if(ARG_MACHINE)
+    set(Machine --machine ${ARG_MACHINE})
+  endif()
+  add_custom_command(
+    OUTPUT ${Source}
+    COMMAND ${Paths} ${Machine} --format gtest --class ${CLASS} --header ${HEADER} -o ${Source} ${Path}
+    DEPENDS ${Path} ${Paths}
+    COMMENT "Generating the tests of ${CLASS} from the runs that cover ${FORM}"
+    VERBATIM)
+  add_executable(${TARGET} ${Source})
+  target_link_libraries(${TARGET} PRIVATE GTest::gtest GTest::gtest_main)
+  # What the build writes must compile cleanly under the usual warnings.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${TARGET} PRIVATE -Wall -Wextra -Werror)
+  endif()
+  if(NOT ARG_NO_CTEST)
+    include(GoogleTest)
+    gtest_discover_tests(${TARGET} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include "statmach/Coverage.h"
 #include "statmach/live/Live.h"
 #include "Unit1.h"
+#include "cli/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
@@ -20,17 +21,38 @@ using namespace platform;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-demo [--headless] [--play ACTIONS] [--trace] [--fast]\n"
-    "  --headless        no window, even when a display is there\n"
-    "  --play ACTIONS    (headless) the actions below, comma-separated: start, continue, stop, tick:NAME,\n"
-    "                    untick:NAME, wait:N, idle, snapshot:FILE.png, close\n"
-    "  --trace           one line per state entered, exception and message box on standard output\n"
-    "  --fast            the demo's pauses take no time\n"
-    "  --coverage FILE   count the states entered and connectors taken, saved to FILE at the end\n"
-    "  --live            let a designer attach and watch the run (statmach-designer --attach PID);\n"
-    "                    STATMACH_LIVE=1 in the environment does the same\n"
-    "  --live-wait       as --live, and the first state waits until a designer has attached and continued\n";
+// The demo's command line; its actions are the play's own table.
+cli::TProgram DemoProgram() {
+    return {
+        .Name = "statmach-demo",
+        .ManSection = "6",
+        .Summary = "a state machine on a form, running",
+        .Synopsis = {"[--headless] [--play ACTIONS] [--trace] [--fast] [--coverage FILE] [--live|--live-wait]"},
+        .Description =
+            "Shows the demo form: a state machine of states, a decision, a transition and links, buttons that "
+            "start, continue and stop it, and check boxes that steer it. It runs in a real window when a display "
+            "is there, and with the headless window system otherwise (or with --headless), where --play drives "
+            "it.\n"
+            "\n"
+            "Headless without --play it starts the machine, waits for twenty states and writes its picture to "
+            "statmach-demo.png.",
+        .Options = {{"--headless", "", "no window, even when a display is there"},
+                    {"--play", "ACTIONS", "(headless) the actions below, comma-separated"},
+                    {"--trace", "", "one line per state entered, exception and message box on standard output"},
+                    {"--fast", "", "the demo's pauses take no time"},
+                    {"--coverage", "FILE", "count the states entered and connectors taken, saved to FILE at the end"},
+                    {"--live", "",
+                     "let a designer attach and watch the run (statmach-designer --attach PID); STATMACH_LIVE=1 in "
+                     "the environment does the same"},
+                    {"--live-wait", "",
+                     "as --live, and the first state waits until a designer has attached and continued"}},
+        .Sections = {cli::VerbSection(PlayHelp())},
+        .Exits = {{0, "the run ended as asked"},
+                  {1, "the run failed: an exception, a refused action, a coverage file not written"},
+                  {2, "a wrong command line"}},
+        .SeeAlso = {"statmach-designer(1)"},
+    };
+}
 
 struct TOptions {
     bool Headless = false;
@@ -69,12 +91,8 @@ bool Parse(int argc, char** argv, TOptions& O, std::string& Error) {
             }
             if (!ParseActions(argv[++I], O.Actions, Error)) return false;
             O.Play = true;
-        } else if (A == "--help" || A == "-h") {
-            Error = "";
-            return false;
-        } else if (A == "--version") {
-            std::cout << "statmach-demo " << STATMACH_VERSION << '\n';
-            std::exit(0);
+        } else if (auto Status = cli::AnswerStandard(DemoProgram(), A)) {
+            std::exit(*Status);
         } else {
             Error = "unknown argument '" + Excerpt(A) + "'";
             return false;
@@ -103,9 +121,8 @@ int main(int argc, char** argv) {
     TOptions Options;
     std::string Error;
     if (!Parse(argc, argv, Options, Error)) {
-        if (!Error.empty()) std::cerr << "statmach-demo: " << Error << '\n';
-        std::cerr << Usage << PlayHelp();
-        return Error.empty() ? 0 : 2;
+        std::cerr << "statmach-demo: " << Error << '\n' << cli::Usage(DemoProgram());
+        return 2;
     }
     // The one place that chooses the window system.
     if (Options.Headless) {

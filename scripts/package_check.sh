@@ -95,6 +95,9 @@ Anyone waiting? no"
         echo "FAIL: the designed crosswalk's road"; diff <(echo "$expected") "$WORK/crossing" || true
         exit 1
     fi
+    # The tests generated for the crosswalk's own class, one per covering run.
+    ctest --test-dir "$build" >"$build.ctest" 2>&1 || fail "the crosswalk's generated tests failed" "$build.ctest"
+    grep -q "TCrosswalkPaths.Path1" "$build.ctest" || fail "the crosswalk has no generated tests" "$build.ctest"
 }
 
 # check_hello_pkgconfig PREFIX: README's hello program built with pkg-config alone.
@@ -190,12 +193,77 @@ check_hello_pkgconfig "$WORK/static-moved"
 # ------------------------------------------------------------ shared libraries
 SHARED="$ROOT/build/shared"
 cmake -S "$ROOT" -B "$SHARED" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-      -DSTATMACH_BENCH=OFF >/dev/null
-cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach_live statmach-check statmach-export statmach-formc \
+      -DSTATMACH_BUILD_BENCH=OFF >/dev/null
+cmake --build "$SHARED" --target statmach platform_headless platform_sdl statmach_live statmach-check statmach-export statmach-formc statmach-paths \
       >"$WORK/shared-build.log" 2>&1 || fail "the shared libraries did not build" "$WORK/shared-build.log"
 cmake --install "$SHARED" --prefix "$WORK/shared" >/dev/null
 [ -f "$WORK/shared/lib/libstatmach_platform_core.so" ] || fail "the shared libraries are not installed under our names"
 check_example "$WORK/shared"
 check_hello_pkgconfig "$WORK/shared"
 
-echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form${WATCHED}) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build"
+# ------------------------------------------------------------ the Debian package
+# Built from the release tree and linted (scripts/deb.sh), unpacked into a
+# root of its own: the example and README's hello build against what it
+# holds, with CMake and with pkg-config; its manual pages show.
+DEB="$("$ROOT/scripts/deb.sh" | tail -n 1)"
+dpkg-deb --info "$DEB" >"$WORK/deb-info"
+grep -q '^ Depends:.*libc6' "$WORK/deb-info" || fail "the package's run-time dependencies were not computed" "$WORK/deb-info"
+dpkg-deb --contents "$DEB" >"$WORK/deb-contents"
+for wanted in ./usr/lib/libstatmach_platform_core.a ./usr/include/statmach/statmach/Statmach.h \
+              ./usr/lib/cmake/Statmach/StatmachConfig.cmake ./usr/lib/pkgconfig/statmach-headless.pc \
+              ./usr/bin/statmach-check ./usr/bin/statmach-designer ./usr/share/man/man1/statmach-check.1.gz \
+              ./usr/share/man/man6/statmach-demo.6.gz ./usr/share/doc/statmach/copyright ./usr/share/doc/statmach/install.md; do
+    grep -q " $wanted\$" "$WORK/deb-contents" || fail "the package holds no $wanted" "$WORK/deb-contents"
+done
+dpkg -x "$DEB" "$WORK/deb-root"
+check_example "$WORK/deb-root/usr"
+cmake -S "$WORK/hello" -B "$WORK/hello-deb" "${CONSUMER[@]}" -DCMAKE_PREFIX_PATH="$WORK/deb-root/usr" \
+    >"$WORK/hello-deb.log" 2>&1 || fail "README's hello did not configure against the package" "$WORK/hello-deb.log"
+cmake --build "$WORK/hello-deb" >"$WORK/hello-deb.log" 2>&1 || fail "README's hello did not build against the package" "$WORK/hello-deb.log"
+[ "$("$WORK/hello-deb/hello")" = "$HELLO_OUT" ] || fail "README's hello (CMake, the package) did not print what README says"
+check_hello_pkgconfig "$WORK/deb-root/usr"
+for page in "$WORK"/deb-root/usr/share/man/man*/*.gz; do
+    LC_ALL=C man --warnings -l "$page" >/dev/null 2>"$WORK/man.err" && [ ! -s "$WORK/man.err" ] ||
+        fail "man -l $(basename "$page")" "$WORK/man.err"
+done
+
+# ------------------------------------------------------------ the libraries alone
+# Configured on a machine where GoogleTest, Google Benchmark, Qt, Boost,
+# Graphviz, Dear ImGui, libxml2 and SDL2 cannot be found: a pkg-config that
+# knows none of them, and CMake told that they are not there (a REQUIRED one
+# would stop the configure). The project alone with every program off, then
+# a user's project that adds it with add_subdirectory and builds the hello
+# program: the libraries it needs and nothing else.
+LIBONLY=(-G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+for p in GTest benchmark Qt5 Qt6 Boost LibXml2 SDL2; do LIBONLY+=("-DCMAKE_DISABLE_FIND_PACKAGE_$p=ON"); done
+if command -v ccache >/dev/null; then LIBONLY+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+mkdir -p "$WORK/pc-libraries"
+for dir in $(pkg-config --variable pc_path pkg-config | tr : ' '); do
+    [ -d "$dir" ] && find "$dir" -maxdepth 1 -name '*.pc' \
+        ! -name 'sdl2.pc' ! -name 'imgui.pc' ! -name 'libgvc.pc' ! -name 'libcgraph.pc' ! -name 'libcdt.pc' \
+        ! -name 'libpathplan.pc' ! -name 'libxdot.pc' ! -name 'libxml-2.0.pc' ! -name 'gtest*.pc' ! -name 'gmock*.pc' \
+        ! -name 'benchmark*.pc' ! -name 'Qt*.pc' ! -name 'cairo*.pc' -exec ln -sf {} "$WORK/pc-libraries/" \;
+done
+for hidden in sdl2 imgui libgvc libxml-2.0 gtest benchmark; do
+    if PKG_CONFIG_LIBDIR="$WORK/pc-libraries" pkg-config --exists "$hidden"; then fail "$hidden could not be hidden"; fi
+done
+PKG_CONFIG_LIBDIR="$WORK/pc-libraries" cmake -S "$ROOT" -B "$WORK/libraries-only" "${LIBONLY[@]}" \
+    -DSTATMACH_BUILD_TESTS=OFF -DSTATMACH_BUILD_TOOLS=OFF -DSTATMACH_BUILD_DESIGNER=OFF -DSTATMACH_BUILD_BENCH=OFF \
+    -DSTATMACH_BUILD_EXAMPLES=OFF >"$WORK/libraries-only.log" 2>&1 ||
+    fail "the libraries alone did not configure without the programs' and tests' packages" "$WORK/libraries-only.log"
+grep -q "SDL2 not found: the SDL window system (platform_sdl) is left out" "$WORK/libraries-only.log" ||
+    fail "a build without SDL2 does not say it leaves the SDL window system out" "$WORK/libraries-only.log"
+mkdir -p "$WORK/subdir"
+cp "$WORK/hello/hello.cpp" "$WORK/subdir/"
+printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(hello_subdirectory LANGUAGES CXX)" \
+    "add_subdirectory(\"$ROOT\" statmach)" "add_executable(hello hello.cpp)" \
+    "target_link_libraries(hello PRIVATE Statmach::statmach)" >"$WORK/subdir/CMakeLists.txt"
+PKG_CONFIG_LIBDIR="$WORK/pc-libraries" cmake -S "$WORK/subdir" -B "$WORK/subdir-build" "${LIBONLY[@]}" \
+    >"$WORK/subdir.log" 2>&1 || fail "a project adding statmach with add_subdirectory did not configure" "$WORK/subdir.log"
+if grep -q "statmach-check\|statmach-designer\|gtest\|imgui" "$WORK/subdir-build/build.ninja"; then
+    fail "a project adding statmach with add_subdirectory builds more than the libraries"
+fi
+cmake --build "$WORK/subdir-build" >"$WORK/subdir.log" 2>&1 || fail "the add_subdirectory consumer did not build" "$WORK/subdir.log"
+[ "$("$WORK/subdir-build/hello")" = "$HELLO_OUT" ] || fail "README's hello (add_subdirectory) did not print what README says"
+
+echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form${WATCHED}) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build; $(basename "$DEB") linted, unpacked, the example and hello built against it (CMake, pkg-config); the libraries alone configured without the programs' and tests' packages, and built for an add_subdirectory consumer"

@@ -10,7 +10,7 @@ configure_and_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=
 configure_and_build sanitize -DCMAKE_BUILD_TYPE=Debug -DSTATMACH_WERROR=ON -DSTATMACH_SANITIZE=ON
 # ThreadSanitizer: only the tests that post from other threads, so the tree stays small.
 cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON -DSTATMACH_TSAN=ON \
-    -DSTATMACH_BENCH=OFF >/dev/null
+    -DSTATMACH_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ROOT/build/tsan" -j "$(nproc)" --target thread_tests
 configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATMACH_WERROR=ON -DSTATMACH_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++

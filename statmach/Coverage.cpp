@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "platform/Encoding.h"
@@ -75,6 +76,12 @@ std::string TCoverage::Write() const {
     return Out.str();
 }
 
+namespace {
+// A name read from a file, as a message quotes it: a hostile file's
+// 50 MB name is cut like every other excerpt.
+std::string Cut(const std::string& Name) { return platform::Excerpt(Name, 100); }
+} // namespace
+
 TCoverage TCoverage::Read(std::string_view Text) {
     TCoverage C;
     size_t LineNo = 0, At = 0;
@@ -135,7 +142,7 @@ void TCoverage::Save(const std::string& Path) const { platform::WriteFileReplaci
 
 void TCoverage::Merge(const TCoverage& Other) {
     if (!FormName.empty() && !Other.FormName.empty() && !platform::SameText(FormName, Other.FormName))
-        throw Exception("the coverage is of the form " + Other.FormName + ", not of " + FormName);
+        throw Exception("the coverage is of the form " + Cut(Other.FormName) + ", not of " + Cut(FormName));
     if (FormName.empty()) FormName = Other.FormName;
     for (const auto& [Name, Count] : Other.States) Add(States[Name], Count);
     for (const auto& [Key, Count] : Other.Connectors) Add(Connectors[Key], Count);
@@ -143,17 +150,17 @@ void TCoverage::Merge(const TCoverage& Other) {
 
 void TCoverage::CheckAgainst(TComponent* Form) const {
     if (!platform::SameText(FormName, Form->Name()))
-        throw Exception("the coverage is of the form " + FormName + ", not of " + Form->Name());
+        throw Exception("the coverage is of the form " + Cut(FormName) + ", not of " + Form->Name());
     auto StateNamed = [&](const std::string& Name) -> TStateControl* {
         return dynamic_cast<TStateControl*>(Form->FindComponent(Name));
     };
     for (const auto& [Name, Count] : States)
-        if (!StateNamed(Name)) throw Exception("the coverage names a state " + Name + " that " + Form->Name() + " does not have");
+        if (!StateNamed(Name)) throw Exception("the coverage names a state " + Cut(Name) + " that " + Form->Name() + " does not have");
     for (const auto& [Key, Count] : Connectors) {
         TStateControl* Owner = StateNamed(Key.Owner);
         if (!Owner || Key.Index >= Owner->ConnectorCount() || !StateNamed(Key.Target))
-            throw Exception("the coverage names a connector " + Key.Owner + " " + std::to_string(Key.Index) + " to " +
-                            Key.Target + " that " + Form->Name() + " does not have");
+            throw Exception("the coverage names a connector " + Cut(Key.Owner) + " " + std::to_string(Key.Index) + " to " +
+                            Cut(Key.Target) + " that " + Form->Name() + " does not have");
     }
 }
 
@@ -214,15 +221,21 @@ void TCoverageObserver::StateEntered(TStateMachine*, TStateControl* State) {
     if (State && !State->Name().empty()) Add(FCoverage.States[State->Name()], 1);
 }
 
-void TCoverageObserver::TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) {
-    if (!From || !To || From->Name().empty() || To->Name().empty()) return;
-    for (TStateControl* Holder : {From, To}) {
-        if (Holder == To && To == From) break;
+std::vector<TConnectorKey> ConnectorsOfStep(const TStateControl* From, const TStateControl* To) {
+    std::vector<TConnectorKey> Keys;
+    if (!From || !To || From->Name().empty() || To->Name().empty()) return Keys;
+    const TStateControl* Holders[] = {From, To};
+    for (const TStateControl* Holder : std::span(Holders, From == To ? 1 : 2)) {
         for (int32_t I = 0; I < Holder->ConnectorCount(); ++I) {
-            TStateConnector* C = Holder->Connectors(I);
-            if (C->Source() == From && C->Target() == To) Add(FCoverage.Connectors[{Holder->Name(), I, To->Name()}], 1);
+            const TStateConnector* C = Holder->Connectors(I);
+            if (C->Source() == From && C->Target() == To) Keys.push_back({Holder->Name(), I, To->Name()});
         }
     }
+    return Keys;
+}
+
+void TCoverageObserver::TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) {
+    for (TConnectorKey& Key : ConnectorsOfStep(From, To)) Add(FCoverage.Connectors[std::move(Key)], 1);
 }
 
 // ---------------------------------------------------------------- overlay

@@ -84,6 +84,11 @@ public:
     uint64_t ConnectorCount(const std::string& Owner, int32_t Index, const std::string& Target) const;
 };
 
+// The connectors a transition from From to To takes: every connector drawn
+// from From to To, on either control (a transition element's two lines
+// included), as the coverage counts them. None for a control without a name.
+std::vector<TConnectorKey> ConnectorsOfStep(const TStateControl* From, const TStateControl* To);
+
 // The share of a form's diagram that a coverage took.
 struct TCoverageSummary {
     int32_t States = 0, StatesEntered = 0;

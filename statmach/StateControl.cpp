@@ -136,7 +136,7 @@ void TStateControl::DrawText(const TRect& R) {
     if (C->TextWidth(Text()) < R.Right - R.Left)
         Flags |= platform::DT_VCENTER | platform::DT_SINGLELINE;
     else
-        Flags |= platform::DT_WORDBREAK;
+        Flags |= platform::DT_WORDBREAK | platform::DT_WORD_ELLIPSIS;  // a name too long reads from its start
     TRect Copy = R;
     platform::DrawText(C, Text(), Copy, Flags);
 }

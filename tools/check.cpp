@@ -26,19 +26,36 @@
 #include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "cli/CommandLine.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
 
 namespace {
 
-const char* const Usage = "usage: statmach-check [--werror] [--format text|json] FORM...\n"
-                          "  --werror        warnings fail the check as errors do\n"
-                          "  --format json   one JSON array of the problems instead of lines\n"
-                          "  --codes         lists the problem codes and what each finds\n";
+const cli::TProgram Program{
+    .Name = "statmach-check",
+    .Summary = "checks the state diagrams of form files",
+    .Synopsis = {"[--werror] [--format text|json] FORM...", "--codes"},
+    .Description =
+        "Reads each FORM (a text or binary form file) as the designer reads it and checks the state diagrams of "
+        "its state machines; --codes lists every check and what it finds.\n"
+        "\n"
+        "Each problem is one line, FILE:LINE: error|warning|note: NAME: message [code], LINE being the line of "
+        "the component's object line (a binary form has no lines: FILE: ...), which compilers' and editors' "
+        "error parsers pick up. A count of the problems follows on standard error.",
+    .Options = {{"--werror", "", "warnings fail the check as errors do"},
+                {"--format", "text|json", "one line per problem (text), or one JSON array of the problems (json)"},
+                {"--codes", "", "lists the problem codes and what each finds"},
+                {"--", "", "the arguments after it are forms, even when they begin with '-'"}},
+    .Exits = {{0, "no error (with --werror: no warning either)"},
+              {1, "the forms have errors (with --werror: or warnings)"},
+              {2, "a wrong command line, or a form that could not be read"}},
+    .SeeAlso = {"statmach-designer(1)", "statmach-formc(1)", "statmach-render(1)"},
+};
 
 int Refuse(const std::string& What) {
-    std::cerr << "statmach-check: " << What << "\n" << Usage;
+    std::cerr << "statmach-check: " << What << "\n" << cli::Usage(Program);
     return 2;
 }
 
@@ -164,12 +181,8 @@ int main(int argc, char** argv) {
         std::string A = argv[I];
         if (Options && A == "--") {
             Options = false;
-        } else if (Options && A == "--version") {
-            std::cout << "statmach-check " << STATMACH_VERSION << '\n';
-            return 0;
-        } else if (Options && (A == "--help" || A == "-h")) {
-            std::cout << Usage;
-            return 0;
+        } else if (auto Status = Options ? cli::AnswerStandard(Program, A) : std::nullopt) {
+            return *Status;
         } else if (Options && A == "--codes") {
             for (const statmach::TProblemKind& K : statmach::ProblemKinds())
                 std::cout << K.Code << " (" << statmach::SeverityName(K.Severity) << "): " << K.Finds << "\n";

@@ -25,6 +25,7 @@
 #include "statmach/Statmach.h"
 #include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
+#include "cli/CommandLine.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
@@ -33,18 +34,31 @@ using namespace diagram_text;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-export FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]\n"
-    "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
-    "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
-    "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
-    "       statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]\n"
-    "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form;\n"
-    "  states without our geometry are laid out by Graphviz's dot\n"
-    "  --flatten        lifts the states of compound states (without history) to the top level\n";
+const cli::TProgram Program{
+    .Name = "statmach-export",
+    .Summary = "writes a form's state diagrams as SCXML, Graphviz DOT or Mermaid, and reads SCXML",
+    .Synopsis = {"FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]", "--from-scxml IN.scxml -o FORM.dfm [--flatten]"},
+    .Description =
+        "Writes the state machines of the form file FORM as SCXML (W3C state charts, with the diagram's "
+        "geometry in a namespace of our own), Graphviz DOT or Mermaid stateDiagram-v2. One machine goes to OUT; "
+        "a form with several gives OUT-NAME.ext for each, unless --machine names one.\n"
+        "\n"
+        "With --from-scxml it reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a "
+        "form; states without our geometry are laid out by Graphviz's dot.",
+    .Options = {{"-o", "OUT", "OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output"},
+                {"--machine", "NAME", "only the state machine NAME (needed for '-' when there are several)"},
+                {"--format", "F", "scxml, dot or mmd when OUT's extension does not say"},
+                {"--from-scxml", "", "reads the SCXML file IN.scxml into the form file FORM.dfm"},
+                {"--flatten", "", "lifts the states of compound states (without history) to the top level"},
+                {"--", "", "the arguments after it are files, even when they begin with '-'"}},
+    .Exits = {{0, "all was written"},
+              {1, "the form or the SCXML could not be read, exported or written"},
+              {2, "a wrong command line"}},
+    .SeeAlso = {"statmach-render(1)", "statmach-designer(1)", "dot(1)"},
+};
 
 int Refuse(const std::string& What) {
-    std::cerr << "statmach-export: " << What << "\n" << Usage;
+    std::cerr << "statmach-export: " << What << "\n" << cli::Usage(Program);
     return 2;
 }
 
@@ -131,12 +145,8 @@ int main(int argc, char** argv) {
         };
         if (Options && A == "--") {
             Options = false;
-        } else if (Options && A == "--version") {
-            std::cout << "statmach-export " << STATMACH_VERSION << '\n';
-            return 0;
-        } else if (Options && (A == "--help" || A == "-h")) {
-            std::cout << Usage;
-            return 0;
+        } else if (auto Status = Options ? cli::AnswerStandard(Program, A) : std::nullopt) {
+            return *Status;
         } else if (Options && A == "--from-scxml") {
             FromScxml = true;
         } else if (Options && A == "--flatten") {

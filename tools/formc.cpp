@@ -19,6 +19,7 @@
 #include <string>
 
 #include "FormCompiler.h"
+#include "cli/CommandLine.h"
 #include "platform/Exception.h"
 #include "platform/Stream/File.h"
 
@@ -26,16 +27,30 @@ using namespace platform;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-formc FORM -o HEADER [--embed SOURCE]\n"
-    "       statmach-formc FORM --scaffold DIR\n"
-    "  -o HEADER       the form's base class, <FormClass>Base (NAME.dfm: NAME_form.h)\n"
-    "  --embed SOURCE  also a C++ source holding the form's bytes as its form resource\n"
-    "  --scaffold DIR  a first Unit.h and Unit.cpp for the form; an existing file is never replaced\n";
+const cli::TProgram Program{
+    .Name = "statmach-formc",
+    .Summary = "writes the C++ base class of a designed form",
+    .Synopsis = {"FORM -o HEADER [--embed SOURCE]", "FORM --scaffold DIR"},
+    .Description =
+        "Reads the form file FORM and writes the C++ a program needs for it, so that the build catches what the "
+        "diagram and the code no longer agree on. The header holds <FormClass>Base: a typed pointer field per "
+        "named component, a pure virtual member per handler the form names, with its event's exact signature, "
+        "and the registration that lets the form reader bind both by name.\n"
+        "\n"
+        "A header is rewritten only when its bytes change. Every output is made before any is written: a fault "
+        "leaves none behind. CMake's statmach_add_forms runs this program for each form of a target.",
+    .Options = {{"-o", "HEADER", "the form's base class, <FormClass>Base (NAME.dfm: NAME_form.h)"},
+                {"--embed", "SOURCE", "also a C++ source holding the form's bytes as its form resource"},
+                {"--scaffold", "DIR", "a first Unit.h and Unit.cpp for the form; an existing file is never replaced"}},
+    .Exits = {{0, "all was written"},
+              {1, "the form could not be read or compiled, or a scaffold file was already there"},
+              {2, "a wrong command line"}},
+    .SeeAlso = {"statmach-check(1)", "statmach-designer(1)"},
+};
 
 int Fail(const std::string& What, int Status) {
     std::cerr << "statmach-formc: " << What << "\n";
-    if (Status == 2) std::cerr << Usage;
+    if (Status == 2) std::cerr << cli::Usage(Program);
     return Status;
 }
 
@@ -72,13 +87,8 @@ int main(int argc, char** argv) {
     std::string Form, Out, Embed, ScaffoldDir;
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
-        if (A == "--version") {
-            std::cout << "statmach-formc " << STATMACH_VERSION << '\n';
-            return 0;
-        }
-        if (A == "--help" || A == "-h") {
-            std::cout << Usage;
-            return 0;
+        if (auto Status = cli::AnswerStandard(Program, A)) {
+            return *Status;
         } else if (A == "-o" && I + 1 < argc) {
             Out = argv[++I];
         } else if (A == "--embed" && I + 1 < argc) {

@@ -8,6 +8,7 @@
 
 #include "platform/Stream/File.h"
 #include "platform/Stream/FormData.h"
+#include "cli/CommandLine.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
@@ -21,20 +22,29 @@ std::string OneLine(std::string S) {
     return S;
 }
 
+const cli::TProgram Program{
+    .Name = "formconv",
+    .Summary = "converts a form file between its text and binary forms",
+    .Synopsis = {"IN OUT"},
+    .Description =
+        "Reads the form file IN, text or binary (the input's form is detected), and writes it to OUT in the "
+        "other form; a round trip gives back the same bytes. Binary input may carry the resource header that "
+        "form files from the IDE have; binary output is the bare stream, beginning with TPF0. '-' is standard "
+        "input or output.",
+    .Options = {},
+    .Exits = {{0, "the form was converted"}, {1, "IN could not be read or converted, or OUT not written"},
+              {2, "a wrong command line"}},
+    .SeeAlso = {"statmach-designer(1)"},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* Usage = "usage: formconv IN OUT   (text <-> binary; '-' is standard input or output)\n";
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << Usage;
-        return 0;
-    }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::cout << "formconv " << STATMACH_VERSION << '\n';
-        return 0;
+    if (argc == 2) {
+        if (auto Status = cli::AnswerStandard(Program, argv[1])) return *Status;
     }
     if (argc != 3) {
-        std::cerr << Usage;
+        std::cerr << cli::Usage(Program);
         return 2;
     }
     std::string In = argv[1], Out = argv[2];

@@ -23,16 +23,31 @@
 #include "platform/WindowSystem.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
+#include "cli/CommandLine.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-render FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]\n"
-    "  --coverage FILE   draws a coverage file of this form over the diagram\n";
-
+const cli::TProgram Program{
+    .Name = "statmach-render",
+    .Summary = "draws a form file to PNG or SVG without running it",
+    .Synopsis = {"FORM -o OUT.png|OUT.svg [--state NAME] [--design] [--scale N] [--coverage FILE]"},
+    .Description =
+        "Draws the form file FORM as the program would show it at start-up, without running anything and "
+        "without a display: to a PNG picture, or to SVG with the same figures and text. The output's name says "
+        "which.",
+    .Options = {{"-o", "OUT", "the picture to write: OUT.png or OUT.svg"},
+                {"--state", "NAME", "shows NAME as its machine's current state"},
+                {"--design", "", "draws the form as the designer shows it, with its grid"},
+                {"--scale", "N", "every pixel N times in both directions, N from 1 to 16 (PNG)"},
+                {"--coverage", "FILE", "draws a coverage file of this form over the diagram"}},
+    .Exits = {{0, "the picture was written"},
+              {1, "the form could not be read or drawn, or the picture not written"},
+              {2, "a wrong command line"}},
+    .SeeAlso = {"statmach-designer(1)", "statmach-export(1)"},
+};
 
 // The largest picture drawn: 128 Mi pixels, 512 MiB at four bytes a pixel.
 // The demo's form at --scale 16 (10240 x 7680) and the largest window
@@ -42,7 +57,7 @@ constexpr int64_t MaxPicturePixels = int64_t{1} << 27;
 
 int Fail(const std::string& What, int Status) {
     std::cerr << "statmach-render: " << What << "\n";
-    if (Status == 2) std::cerr << Usage;
+    if (Status == 2) std::cerr << cli::Usage(Program);
     return Status;
 }
 
@@ -63,13 +78,8 @@ int main(int argc, char** argv) {
     int32_t Scale = 1;
     for (int I = 1; I < argc; ++I) {
         std::string A = argv[I];
-        if (A == "--version") {
-            std::cout << "statmach-render " << STATMACH_VERSION << '\n';
-            return 0;
-        }
-        if (A == "--help" || A == "-h") {
-            std::cout << Usage;
-            return 0;
+        if (auto Status = cli::AnswerStandard(Program, A)) {
+            return *Status;
         } else if (A == "-o" && I + 1 < argc) {
             Out = argv[++I];
         } else if (A == "--state" && I + 1 < argc) {

@@ -1,39 +1,20 @@
 // A crosswalk designed in the designer (crosswalk.dfm). statmach_add_forms
 // writes its base class, TCrosswalkBase, with a field per component and a
-// handler per event, and embeds the form; this program only gives the
-// handlers their bodies. Two pedestrians cross, then the machine stops.
+// handler per event, and embeds the form; crosswalk.h gives the handlers
+// their bodies. Two pedestrians cross, then the machine stops.
 //   crosswalk [--headless]
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 
-#include "crosswalk_form.h"
+#include "crosswalk.h"
 #include "platform/Application.h"
 #include "platform/backend/Headless.h"
 #include "platform/backend/Sdl.h"
 
 using namespace platform;
 using namespace statmach;
-
-class TCrosswalk : public TCrosswalkBase {
-public:
-    using TCrosswalkBase::TCrosswalkBase;
-
-    // Shared by two states: each says its name as it is entered.
-    void Announce(TObject* Sender) override { std::cout << static_cast<TStateControl*>(Sender)->Hint() << '\n'; }
-    void AnyoneWaiting(TStateBoolean* Sender, bool& Result) override {
-        Result = FWaiting > 0;
-        std::cout << Sender->Hint() << (Result ? " yes" : " no") << '\n';
-        if (Result) --FWaiting;
-    }
-
-protected:
-    ~TCrosswalk() override = default;  // freed by TObject::Free or its owner
-
-private:
-    int FWaiting = 2;
-};
 
 int main(int argc, char** argv) {
     bool Headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;

@@ -57,6 +57,21 @@ void WrapParagraph(TFontFace& Face, const std::string& Paragraph, int32_t Width,
     if (Any || Paragraph.empty()) Lines.push_back(StripPrefix(Current, NoPrefix));
 }
 
+// Text cut at a character boundary, and an ellipsis added, to fit Width;
+// nothing but the ellipsis when not even one character and it fit.
+std::string Elide(TFontFace& Face, const std::string& Text, int32_t Width) {
+    static const std::string Ellipsis = "\xE2\x80\xA6";  // U+2026
+    size_t Keep = Text.size();
+    while (Keep > 0) {
+        // Back to the start of the character before Keep.
+        do --Keep;
+        while (Keep > 0 && (static_cast<uint8_t>(Text[Keep]) & 0xC0) == 0x80);
+        std::string Cut = Text.substr(0, Keep) + Ellipsis;
+        if (Face.TextWidth(Cut) <= Width) return Cut;
+    }
+    return Ellipsis;
+}
+
 } // namespace
 
 TTextLayout LayoutText(TFontFace& Face, const std::string& Text, const TRect& R, uint32_t Flags) {
@@ -86,6 +101,11 @@ TTextLayout LayoutText(TFontFace& Face, const std::string& Text, const TRect& R,
     if ((Flags & DT_SINGLELINE) && (Flags & DT_BOTTOM)) Y = R.Bottom - LineHeight;
     for (TTextLine& L : Lines) {
         L.Width = Face.TextWidth(L.Text);
+        if ((Flags & DT_WORD_ELLIPSIS) && L.Width > R.Width()) {
+            L.Text = Elide(Face, L.Text, R.Width());
+            L.Width = Face.TextWidth(L.Text);
+            if (L.Underline >= 0 && static_cast<size_t>(L.Underline) >= L.Text.size()) L.Underline = -1;
+        }
         Layout.Width = std::max(Layout.Width, L.Width);
         L.X = R.Left;
         if (Flags & DT_CENTER)

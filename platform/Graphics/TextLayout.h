@@ -26,6 +26,9 @@ constexpr uint32_t DT_SINGLELINE = 0x0020;
 constexpr uint32_t DT_NOCLIP = 0x0100;
 constexpr uint32_t DT_CALCRECT = 0x0400;
 constexpr uint32_t DT_NOPREFIX = 0x0800;
+// A line wider than R (a word too long for it) ends in an ellipsis where it
+// is cut, so that it reads from its start, rather than being clipped at both ends.
+constexpr uint32_t DT_WORD_ELLIPSIS = 0x00040000;
 
 struct TTextLine {
     std::string Text;    // without its '&' prefix marks

@@ -73,6 +73,21 @@ TEST_F(CoverageTest, CountsEveryEntryAndEveryConnectorDrawnForATransition) {
     EXPECT_EQ(S.Text(), "States 4 of 4 entered (100%), connectors 5 of 5 taken (100%)");
 }
 
+TEST_F(CoverageTest, AStepFromAStateToItselfCountsItsConnector) {
+    auto* Again = Add<TStateNode>("Again");
+    Again->SetDefaultTransition(Again);
+    Start->SetDefaultTransition(Again);
+    TCoverageObserver Observer(Machine);
+    Machine->SetOptions({soSingleStep});
+    Machine->SetState(Start);
+    for (int I = 0; I < 3; ++I) {
+        Machine->Execute();
+        Settle();
+    }
+    EXPECT_EQ(Observer.Coverage().StateCount("Again"), 2u);
+    EXPECT_EQ(Observer.Coverage().ConnectorCount("Again", 0, "Again"), 2u);
+}
+
 TEST(CoverageSummary, SharesAreRoundedToTheNearestButNeverToAllOrNone) {
     struct {
         int32_t Part, Whole;
@@ -190,6 +205,21 @@ TEST_F(CoverageTest, CoverageOfAnotherFormIsRefusedAndChangesNothing) {
             ADD_FAILURE() << C.Text;
         } catch (const Exception& E) {
             EXPECT_NE(E.Message().find(C.Says), std::string::npos) << E.Message();
+        }
+    }
+}
+
+// A hostile file's names (a million letters here) are quoted cut, as every
+// refusal quotes what it read.
+TEST_F(CoverageTest, ARefusalQuotesAVeryLongNameCut) {
+    const std::string Long(1'000'000, 'x');
+    for (const std::string& Text : {"statmach-coverage 1\nform " + Long + "\n", "statmach-coverage 1\nform Flow\nstate " + Long + " 1\n",
+                                    "statmach-coverage 1\nform Flow\nconnector " + Long + " 0 " + Long + " 1\n"}) {
+        try {
+            TCoverage::Read(Text).CheckAgainst(Form);
+            ADD_FAILURE() << "a coverage naming what the form does not have was taken";
+        } catch (const Exception& E) {
+            EXPECT_LT(E.Message().size(), 500u);
         }
     }
 }

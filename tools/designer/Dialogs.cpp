@@ -35,7 +35,10 @@ void TDialogs::OpenFile(std::string Path) {
     if (FSession.Dirty())
         FDialog = dlgAskOpenFile;
     else
-        Guarded(FSession, [&] { FSession.Open(FOpenPath); });
+        Guarded(FSession, [&] {
+            FSession.Open(FOpenPath);
+            FSession.Note("opened\t" + FOpenPath);
+        });
 }
 
 void TDialogs::Draw() {
@@ -152,6 +155,12 @@ void TDialogs::Draw() {
                     FSession.Note("saved\tcoverage\t" + P);
                 }
             });
+        });
+        return;
+    case dlgCompare:
+        AskPath("Compare with", fkForm, false, [&](const std::string& P) {
+            Guarded(FSession, [&] { FSession.Compare(P); });
+            FHost.Invalidate();
         });
         return;
     case dlgReplay:

@@ -63,7 +63,12 @@ void TFormAreaPanel::UpdateTexture() {
         FFormTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          std::max(FTextureW, 1), std::max(FTextureH, 1));
     }
-    if (Run || FSession.ShownCoverage()) {
+    // A comparison's marks come and go, or take layout in, with nothing of the form presented.
+    const bool Marked = !Run && FSession.Comparison();
+    if (Marked != FMarked || (Marked && FSession.ComparisonLayoutShown() != FMarkedLayout)) FHost.Invalidate();
+    FMarked = Marked;
+    FMarkedLayout = FSession.ComparisonLayoutShown();
+    if (Run || FSession.ShownCoverage() || Marked) {
         // What is drawn over the form is drawn on a copy of it, all of it each time.
         if (!FHost.UploadChanged(FFormTexture, Resized)) return;
         TSurface Picture = FSession.Picture();
@@ -232,8 +237,11 @@ void TFormAreaPanel::NoteWhatCoversTheForm() {
             Past = std::strcmp(W->Name, "Form") == 0;
             continue;
         }
-        // A tooltip follows the pointer and takes no clicks.
-        if (W->Active && !W->Hidden && !(W->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip))) FAbove.push_back(W->Rect());
+        // A tooltip follows the pointer and takes no clicks. A child window
+        // lies inside its parent, but a menu opened from a menu (File > Open
+        // recent) is a child popup that reaches out of it, over the form.
+        const bool Child = (W->Flags & ImGuiWindowFlags_ChildWindow) && !(W->Flags & ImGuiWindowFlags_Popup);
+        if (W->Active && !W->Hidden && !Child && !(W->Flags & ImGuiWindowFlags_Tooltip)) FAbove.push_back(W->Rect());
     }
 }
 

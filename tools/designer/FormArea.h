@@ -88,6 +88,7 @@ private:
     ImVec2 FAreaSize{660, 700};  // the form area's visible size, last frame
     ImVec2 FFitArea{660, 700};   // the same with no scroll bars
     bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
+    bool FMarked = false, FMarkedLayout = false;  // a comparison's marks, as last uploaded
 };
 
 } // namespace designer

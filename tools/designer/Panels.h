@@ -130,6 +130,20 @@ private:
     std::function<int32_t()> FZoom;
 };
 
+// File > Compare with...: the changes from the other version to the form as
+// it stands, in form order; a click on one selects the component it is
+// about and Show brings it into view. Shown while the session compares.
+class TComparePanel {
+public:
+    TComparePanel(TSession& Session, std::function<void(platform::TComponent*)> Show)
+        : FSession(Session), FShow(std::move(Show)) {}
+    void Draw();
+
+private:
+    TSession& FSession;
+    std::function<void(platform::TComponent*)> FShow;
+};
+
 // Edit > Find: a name or caption to look for; Enter and F3 select the next
 // component that holds it, and Show brings it into view.
 class TFindPanel {
@@ -166,6 +180,7 @@ enum TDialogKind {
     dlgNewForm,       // the new form's class
     dlgClassOffer,    // the form renamed: its class too?
     dlgAskReplace,    // a save's file is there: replace it?
+    dlgCompare,       // the form file to compare the form with
 };
 
 // The modal questions (a file's name, whether to save first) and message boxes.

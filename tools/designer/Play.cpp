@@ -358,6 +358,11 @@ TOutcome OpenCoverage(TPlayer& P, const TAction& A) {
     return soDone;
 }
 
+TOutcome Compare(TPlayer& P, const TAction& A) {
+    P.Session.Compare(A.Args[0]);
+    return soDone;
+}
+
 TOutcome Close(TPlayer&, const TAction&) { return soClose; }
 
 TOutcome Run(TPlayer& P, const TAction&) {
@@ -463,6 +468,8 @@ const script::TVerb<TPlayer> Verbs[] = {
     {{"header", {}, "writes the form's C++ header, NAME_form.h, beside its file"}, Header, raFailed},
     {{"snapshot", {akText, "FILE.png"}, "writes the picture of the form to FILE.png"}, Snapshot, raFailedOnValue},
     {{"opencoverage", {akText, "FILE"}, "shows the coverage FILE over the diagram"}, OpenCoverage, raFailedOnValue},
+    {{"compare", {akText, "FILE"}, "traces what changed from the form FILE to the form as it stands, and marks it over the diagram"},
+     Compare, raFailed},
     {{"close", {}, "ends the script"}, Close},
     {{"run", {}, "enters Run mode"}, Run, raFailedOnVerb},
     {{"start", {}, "Run mode: starts the machine"}, Simulate},

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Attach.h"
+#include "Compare.h"
 #include "FileKinds.h"
 #include "Replay.h"
 #include "RunSource.h"
@@ -77,6 +78,7 @@ void TSession::Attach() {
 
 void TSession::New(const std::string& Class) {
     FRun.reset();
+    FComparison.reset();
     FCoverageShown = false;
     FWiring.reset();
     FDesigner.reset();
@@ -103,6 +105,7 @@ void TSession::Open(const std::string& Path) { OpenData(ReadWholeFile(Path), Pat
 
 void TSession::OpenData(std::string_view Data, const std::string& Path) {
     FRun.reset();
+    FComparison.reset();
     // Found again after the reading, whether it failed or not: the
     // components are new, and a control may have painted (and the problems
     // been found) while the form was half read.
@@ -217,6 +220,8 @@ TSurface TSession::Picture() const {
     TSurface Out = Shown->Surface() ? *Shown->Surface() : TSurface();
     TCanvas Over(Out);
     if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
+    if (!FRun)
+        if (const TComparison* C = Comparison()) C->DrawMarks(Over, Shown, FComparisonLayout);
     // Breakpoints: a red dot at a state's top left corner.
     if (FRun)
         for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {
@@ -231,6 +236,31 @@ TSurface TSession::Picture() const {
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
     return Out;
+}
+
+void TSession::Compare(const std::string& Path) {
+    const std::string& Against = Path.empty() ? FFileName : Path;
+    if (Against.empty()) throw Exception("the form has not been saved yet: name a form file to compare it with");
+    FComparison = std::make_unique<TComparison>(Against);  // the one before stays when this raises
+    FComparedAt = SIZE_MAX;
+    const formdiff::TFormDiff& D = Comparison()->Diff();
+    Trace("compare\t" + Against + "\t" + std::to_string(D.Changes.size()));
+    for (const formdiff::TChange& C : D.Changes) Trace("change\t" + C.Text());
+}
+
+const TComparison* TSession::Comparison() const {
+    if (!FComparison) return nullptr;
+    if (FComparedAt != FGeneration) {
+        FComparison->Against(WriteComponentToBinary(FForm, &FDesigner->Stored()));
+        FComparedAt = FGeneration;
+    }
+    return FComparison.get();
+}
+
+void TSession::EndComparison() {
+    if (!FComparison) return;
+    FComparison.reset();
+    Trace("compare\tend");
 }
 
 void TSession::Save(const std::string& Path) {
@@ -376,10 +406,12 @@ void TSession::Trace(const std::string& Line) {
 }
 
 void TSession::Changed() {
+    ++FGeneration;
     for (TSessionObserver* O : FObservers) O->FormChanged();
 }
 
 void TSession::Prime() {
+    ++FGeneration;
     for (TSessionObserver* O : FObservers) O->FormOpened();
 }
 

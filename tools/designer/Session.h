@@ -33,6 +33,7 @@
 
 namespace designer {
 
+class TComparison;
 class TSimulation;
 class TLiveClient;
 class TReplay;
@@ -164,6 +165,20 @@ public:
     // with the coverage over it.
     platform::TSurface Picture() const;
 
+    // ---- another version of the form beside it (File > Compare with...)
+    // Compares the form as it stands with the form file Path ("": its own
+    // file as last saved) and traces the changes; the list and the marks
+    // over the diagram follow the form's edits until EndComparison. Raises
+    // (changing nothing) when Path cannot be read as a form.
+    void Compare(const std::string& Path);
+    // The comparison shown, its changes found against the form as it stands
+    // now; nil when none.
+    const TComparison* Comparison() const;
+    void EndComparison();
+    // Whether the comparison lists and marks layout changes (moves, sizes, routes) too.
+    bool ComparisonLayoutShown() const { return FComparisonLayout; }
+    void SetComparisonLayoutShown(bool Value) { FComparisonLayout = Value; }
+
     // ---- observers: told of the form's changes, its overlay and the trace's lines
     // O is told from now on, after those before it; it stays until the session goes.
     void Observe(TSessionObserver& O) { FObservers.push_back(&O); }
@@ -217,6 +232,10 @@ private:
     std::unique_ptr<TRunSource> FRun;
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
+    std::unique_ptr<TComparison> FComparison;
+    size_t FGeneration = 0;  // bumped by every change of the form
+    mutable size_t FComparedAt = SIZE_MAX;  // the generation the comparison was found at
+    bool FComparisonLayout = false;
 };
 
 } // namespace designer

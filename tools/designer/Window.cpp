@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "Arrange.h"
 #include "Commands.h"
@@ -71,6 +73,10 @@ private:
                                  FFormArea.ShowSelection();
                              }};
     TFindPanel FFind{FSession, [this] { FFormArea.ShowSelection(); }};
+    TComparePanel FCompare{FSession, [this](TComponent* C) {
+                               FSession.Designer().Select(C);
+                               FFormArea.ShowSelection();
+                           }};
     TAttachPanel FAttach{FSession};
     TStatusLine FStatusLine{FSession, [this] { return FHost.Zoom(); }};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
@@ -80,6 +86,7 @@ private:
     std::string FSeenFile;  // the session's file when the recent files last heard of it
     ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
     unsigned FHeld = 0;               // the buttons held, by the window's own events (bit 0: left)
+    std::vector<SDL_Event> FLater;    // events held for the next frame (a key let go in the frame it went down)
 };
 
 void TWindow::AskNew() {
@@ -128,6 +135,8 @@ void TWindow::AddCommands() {
     FCommands.Add({"File/Generate header", {}, ksAnywhere,
                    [this] { return !FSession.FileName().empty() && !FSession.RunSource(); },
                    [this] { Guarded(FSession, [&] { FSession.GenerateHeader(); }); }});
+    FCommands.Add({"File/Compare with...", {}, ksAnywhere, [S] { return !S->RunSource(); },
+                   [this] { FDialogs.Ask(dlgCompare); }});
     FCommands.Add({"File/Attach to program...", {}, ksAnywhere, [S] { return !S->RunSource() && !S->Dirty(); },
                    [this] { FAttach.Open(); }});
     FCommands.Add({"File/Replay trace...", {}, ksAnywhere, [S] { return !S->RunSource() && !S->Dirty(); },
@@ -197,8 +206,29 @@ int TWindow::Run() {
     while (!FQuit) {
         SDL_Event E;
         bool Any = false;
-        while (SDL_PollEvent(&E)) {
+        // Dear ImGui reads a key as up or down once a frame: a key pressed and
+        // let go between two frames (a quick Return after typing) would never
+        // have been down. Its release, and what came after it, wait for the
+        // next frame.
+        std::vector<SDL_Event> Held = std::exchange(FLater, {});
+        std::vector<SDL_Scancode> Pressed;
+        size_t Next = 0;
+        auto Take = [&](SDL_Event& Out) {
+            if (Next < Held.size()) {
+                Out = Held[Next++];
+                return true;
+            }
+            return SDL_PollEvent(&Out) == 1;
+        };
+        while (Take(E)) {
             Any = true;
+            if (E.type == SDL_KEYDOWN) Pressed.push_back(E.key.keysym.scancode);
+            if (E.type == SDL_KEYUP && std::find(Pressed.begin(), Pressed.end(), E.key.keysym.scancode) != Pressed.end()) {
+                FLater.push_back(E);
+                while (Next < Held.size()) FLater.push_back(Held[Next++]);
+                while (SDL_PollEvent(&E)) FLater.push_back(E);
+                break;
+            }
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
@@ -261,6 +291,7 @@ int TWindow::Run() {
             FTree.Draw();
             FInspector.Draw();
             FProblems.Draw();
+            FCompare.Draw();
         }
         FFormArea.Draw();
         FStatusLine.Draw();
@@ -286,7 +317,7 @@ int TWindow::Run() {
         SDL_RenderPresent(FRenderer);
         // A run in progress paints on its own time; otherwise wait for input.
         const bool Moving = FSession.RunSource() && FSession.RunSource()->Moving();
-        if (!Any) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
+        if (!Any && FLater.empty()) SDL_WaitEventTimeout(nullptr, Moving ? 5 : 50);
     }
     return 0;
 }

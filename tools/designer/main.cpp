@@ -2,6 +2,7 @@
 //   statmach-designer [--binary] [FILE]                  (a window)
 //   statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]
 //   statmach-designer --palette
+// (the whole command line: CommandLine.cpp, which --help and the manual page print)
 
 #include <cstring>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Attach.h"
+#include "CommandLine.h"
 #include "Replay.h"
 #include "EditPromises.h"
 #include "Play.h"
@@ -22,18 +24,7 @@ using namespace platform;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-designer [--binary] [--screenshot FILE.png (F12)] [FILE]\n"
-    "       statmach-designer --headless [--trace] [--check] [--play ACTIONS] [--binary] [FILE]\n"
-    "       statmach-designer --attach PID|SOCKET                 (a window watching a running program)\n"
-    "       statmach-designer --headless --attach PID|SOCKET --play ACTIONS\n"
-    "       statmach-designer --replay FILE                       (a recorded run played again)\n"
-    "       statmach-designer --headless --replay FILE --play ACTIONS\n"
-    "       statmach-designer --palette\n"
-    "--trace-input: --trace, and every mouse and key message as it reaches the form\n"
-    "--check: after every action, and after undoing and redoing everything at the\n"
-    "  end, checks that nothing changed unsaid, no reference dangles, and what is\n"
-    "  saved reads back the same (exit status 3 when something did not hold)\n";
+std::string Usage() { return cli::Usage(designer::DesignerProgram()); }
 
 } // namespace
 
@@ -62,28 +53,24 @@ int main(int argc, char** argv) {
             Replay = argv[++I];
         } else if (A == "--screenshot" && I + 1 < argc) {
             Screenshot = argv[++I];
-        } else if (A == "--version") {
-            std::cout << "statmach-designer " << STATMACH_VERSION << '\n';
-            return 0;
-        } else if (A == "--help" || A == "-h") {
-            std::cout << Usage << designer::PlayHelp() << designer::AttachHelp() << designer::ReplayHelp();
-            return 0;
+        } else if (auto Status = cli::AnswerStandard(designer::DesignerProgram(), A)) {
+            return *Status;
         } else if (!A.empty() && A[0] == '-') {
-            std::cerr << "statmach-designer: unknown argument '" << Excerpt(A) << "'\n" << Usage;
+            std::cerr << "statmach-designer: unknown argument '" << Excerpt(A) << "'\n" << Usage();
             return 2;
         } else if (File.empty()) {
             File = A;
         } else {
-            std::cerr << "statmach-designer: one file at a time ('" << Excerpt(A) << "')\n" << Usage;
+            std::cerr << "statmach-designer: one file at a time ('" << Excerpt(A) << "')\n" << Usage();
             return 2;
         }
     }
     if (!Attach.empty() && (!File.empty() || (!Headless && !Script.empty()))) {
-        std::cerr << "statmach-designer: --attach opens no file, and plays only headless\n" << Usage;
+        std::cerr << "statmach-designer: --attach opens no file, and plays only headless\n" << Usage();
         return 2;
     }
     if (!Replay.empty() && (!Attach.empty() || !File.empty() || (!Headless && !Script.empty()))) {
-        std::cerr << "statmach-designer: --replay opens no other file, and plays only headless\n" << Usage;
+        std::cerr << "statmach-designer: --replay opens no other file, and plays only headless\n" << Usage();
         return 2;
     }
     if (!Replay.empty() && Headless) {
@@ -108,7 +95,7 @@ int main(int argc, char** argv) {
     std::vector<designer::TAction> Actions;
     std::string Error;
     if (!Script.empty() && !designer::ParseActions(Script, Actions, Error)) {
-        std::cerr << "statmach-designer: " << Error << "\n" << Usage << designer::PlayHelp();
+        std::cerr << "statmach-designer: " << Error << "\n" << Usage() << designer::PlayHelp();
         return 2;
     }
     // Headless, the designed form lives on the headless window system; in a

@@ -26,11 +26,25 @@ constexpr int32_t LineHeight = 16;
 // 0x00BBGGRR
 constexpr TColor Added = 0x00AA00, Changed = 0x00A0E6, Removed = 0x0000DC, Moved = 0xAAAAAA, ChangedText = 0x006496;
 
-int64_t IntegerOf(const TFormObject& R, const char* Name) {
-    int64_t V = 0;
+int64_t IntegerOf(const TFormObject& R, const char* Name, int64_t Otherwise = 0) {
+    int64_t V = Otherwise;
     for (const TFormProperty& P : R.Properties)
         if (SameText(P.Name, Name) && P.Value.Type >= vaInt8 && P.Value.Type <= vaInt32) V = P.Value.Int;
     return V;
+}
+
+// The size a control of Class has where its record does not say (a state
+// left at its class's size stores none): the class's own.
+TPoint DefaultSize(const TClassInfo* Class) {
+    static std::map<const TClassInfo*, TPoint> Known;
+    if (!Class || !Class->Factory()) return {0, 0};
+    auto It = Known.find(Class);
+    if (It != Known.end()) return It->second;
+    TPoint Size{0, 0};
+    TComponent* C = Class->Factory()(nullptr);
+    if (auto* Control = dynamic_cast<TControl*>(C)) Size = {Control->Width(), Control->Height()};
+    TObject::Free(C);
+    return Known[Class] = Size;
 }
 
 // Where an old part was: its bounds in its parent, the parents' places
@@ -47,7 +61,9 @@ TRect OldPlace(const TFormModel& Old, int32_t Part) {
     }
     const int32_t L = Origin.X + static_cast<int32_t>(IntegerOf(*P.Record, "Left"));
     const int32_t T = Origin.Y + static_cast<int32_t>(IntegerOf(*P.Record, "Top"));
-    return {L, T, L + static_cast<int32_t>(IntegerOf(*P.Record, "Width")), T + static_cast<int32_t>(IntegerOf(*P.Record, "Height"))};
+    const TPoint Size = DefaultSize(P.Class);
+    return {L, T, L + static_cast<int32_t>(IntegerOf(*P.Record, "Width", Size.X)),
+            T + static_cast<int32_t>(IntegerOf(*P.Record, "Height", Size.Y))};
 }
 
 TRect NewPlace(TCustomForm* Root, const std::string& Name) {
@@ -71,9 +87,10 @@ void Mark(TCanvas& C, const TRect& R, TColor Color, TPenStyle Style, int32_t Wid
     C.LineTo(L, T);
 }
 
-void Draw(TCanvas& C, const TFormModel& Old, const TFormDiff& D, bool WithLayout, TCustomForm* Root, int32_t FormWidth,
-          int32_t Height) {
-    // The marks: one per component, the strongest change wins.
+} // namespace
+
+void DrawDiffMarks(TCanvas& C, const TFormModel& Old, const TFormDiff& D, bool WithLayout, TCustomForm* Root) {
+    // One mark per component, the strongest change wins.
     std::map<std::string, TColor> Marked;
     for (const TChange& Ch : D.Changes) {
         if (Ch.Kind == ckLayout && !WithLayout) continue;
@@ -86,6 +103,15 @@ void Draw(TCanvas& C, const TFormModel& Old, const TFormDiff& D, bool WithLayout
         if (!Marked.count(LowerKey(Ch.Component)) || Ch.Kind == ckAdded) Marked[LowerKey(Ch.Component)] = Color;
     }
     for (const auto& [Name, Color] : Marked) Mark(C, NewPlace(Root, Name), Color, psSolid, 2);
+    C.Pen()->SetStyle(psSolid);
+    C.Pen()->SetWidth(1);
+}
+
+namespace {
+
+void Draw(TCanvas& C, const TFormModel& Old, const TFormDiff& D, bool WithLayout, TCustomForm* Root, int32_t FormWidth,
+          int32_t Height) {
+    DrawDiffMarks(C, Old, D, WithLayout, Root);
     // The list.
     C.Pen()->SetStyle(psSolid);
     C.Pen()->SetWidth(1);

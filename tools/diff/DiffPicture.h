@@ -9,7 +9,18 @@
 
 #include "FormDiff.h"
 
+namespace platform {
+class TCanvas;
+class TCustomForm;
+}
+
 namespace formdiff {
+
+// The marks alone, on C over Root (the new version, shown): added green,
+// changed amber, removed dashed red and moved (WithLayout) a faint outline
+// at the old place.
+void DrawDiffMarks(platform::TCanvas& C, const TFormModel& Old, const TFormDiff& Diff, bool WithLayout,
+                   platform::TCustomForm* Root);
 
 // Writes the picture to Out (.png or .svg). NewData is the new version's
 // file, read as a designer reads it. Raises an Exception when it cannot be

@@ -14,6 +14,7 @@
 
 #include "DiffPicture.h"
 #include "FormDiff.h"
+#include "cli/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Stream/File.h"
 #include "platform/backend/Headless.h"
@@ -24,19 +25,32 @@ using namespace formdiff;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-diff [--layout] [--format text|json] [-o OUT.png|OUT.svg] OLD NEW\n"
-    "       statmach-diff --textconv FORM\n"
-    "  --layout          also the layout changes (moved, resized, connector routes), one line per component\n"
-    "  --format json     the changes as JSON\n"
-    "  -o OUT            NEW drawn with the changes marked and listed beside it\n"
-    "  --textconv FORM   the form as one line per component and property (for git's textconv)\n"
-    "  exit status: 0 no change, 1 changes, 2 trouble\n"
-    "  As git's external diff (seven arguments) it prints the changes of the path and exits 0.\n";
+const cli::TProgram Program{
+    .Name = "statmach-diff",
+    .Summary = "shows what changed between two versions of a form",
+    .Synopsis = {"[--layout] [--format text|json] [-o OUT.png|OUT.svg] OLD NEW", "--textconv FORM",
+                 "PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE"},
+    .Description =
+        "Compares the form files OLD and NEW component by component and property by property, and prints one "
+        "line per change in form order: components added or removed, properties changed. Changes of layout alone are counted, and listed with --layout.",
+    .Options = {{"--layout", "", "also the layout changes (moved, resized, connector routes), one line per component"},
+                {"--format", "text|json", "the changes as lines (text) or as JSON (json)"},
+                {"-o", "OUT", "NEW drawn with the changes marked and listed beside it (OUT.png or OUT.svg)"},
+                {"--textconv", "FORM", "the form as one line per component and property (for git's textconv)"}},
+    .Sections = {{"Use with git",
+                  "As git's external diff (seven arguments) it prints the changes of the path and exits 0. "
+                  "To use it, name it in .gitattributes (*.dfm diff=statmach) and set "
+                  "git config diff.statmach.command statmach-diff, or for a plain text diff "
+                  "git config diff.statmach.textconv 'statmach-diff --textconv'."}},
+    .Exits = {{0, "no change (as git's external diff: always, when the forms could be read)"},
+              {1, "changes"},
+              {2, "trouble: an unreadable file, a wrong command line"}},
+    .SeeAlso = {"statmach-merge(1)", "git(1)", "gitattributes(5)"},
+};
 
 int Fail(const std::string& What, bool ShowUsage = false) {
     std::cerr << "statmach-diff: " << What << "\n";
-    if (ShowUsage) std::cerr << Usage;
+    if (ShowUsage) std::cerr << cli::Usage(Program);
     return 2;
 }
 
@@ -61,14 +75,7 @@ int main(int argc, char** argv) {
     std::string Picture, TextConv;
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
-        if (A == "--help" || A == "-h") {
-            std::cout << Usage;
-            return 0;
-        }
-        if (A == "--version") {
-            std::cout << "statmach-diff " << STATMACH_VERSION << '\n';
-            return 0;
-        }
+        if (auto Status = cli::AnswerStandard(Program, A)) return *Status;
         if (A == "--layout") {
             Layout = true;
         } else if (A == "--format" && I + 1 < argc) {

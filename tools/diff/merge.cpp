@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormMerge.h"
+#include "cli/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
@@ -28,14 +29,30 @@ using namespace formdiff;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-merge BASE OURS THEIRS -o OUT\n"
-    "  exit status: 0 merged, 1 conflicts (listed; OUT holds OURS for them), 2 trouble\n"
-    "  git: merge driver 'statmach-merge %O %A %B -o %A'\n";
+const cli::TProgram Program{
+    .Name = "statmach-merge",
+    .Summary = "merges two versions of a form with their common base",
+    .Synopsis = {"BASE OURS THEIRS -o OUT"},
+    .Description =
+        "A three-way merge of the form files BASE, OURS and THEIRS, per component and property: what only one "
+        "side changed is taken, what both changed alike is taken once, and what both changed differently is a "
+        "conflict, listed on standard output, for which OUT holds OURS.\n"
+        "\n"
+        "OUT is written only after the result has been read back as a form whose references resolve, and is "
+        "replaced whole or not at all.",
+    .Options = {{"-o", "OUT", "the merged form (may be OURS itself)"}},
+    .Sections = {{"Use with git",
+                  "As git's merge driver: name it in .gitattributes (*.dfm merge=statmach) and set "
+                  "git config merge.statmach.driver 'statmach-merge %O %A %B -o %A'."}},
+    .Exits = {{0, "merged"},
+              {1, "conflicts (listed; OUT holds OURS for them)"},
+              {2, "trouble: an unreadable file, a result that does not read back, a wrong command line"}},
+    .SeeAlso = {"statmach-diff(1)", "git(1)", "gitattributes(5)"},
+};
 
 int Fail(const std::string& What, bool ShowUsage = false) {
     std::cerr << "statmach-merge: " << What << "\n";
-    if (ShowUsage) std::cerr << Usage;
+    if (ShowUsage) std::cerr << cli::Usage(Program);
     return 2;
 }
 
@@ -82,14 +99,7 @@ int main(int argc, char** argv) {
     std::string Out;
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
-        if (A == "--help" || A == "-h") {
-            std::cout << Usage;
-            return 0;
-        }
-        if (A == "--version") {
-            std::cout << "statmach-merge " << STATMACH_VERSION << '\n';
-            return 0;
-        }
+        if (auto Status = cli::AnswerStandard(Program, A)) return *Status;
         if (A == "-o" && I + 1 < argc) {
             Out = argv[++I];
         } else if (A.size() > 1 && A[0] == '-') {
