@@ -95,6 +95,9 @@ public:
     // reference it is about. A kind that can go on without its references
     // (the run may end there, or code chooses) adds nothing.
     virtual void CheckReferences(std::vector<TProblem>& Out);
+    // The machine this state runs as its sub-diagram (kinds with
+    // stRunsMachine); nil for every other kind, and when none is set.
+    virtual TStateMachine* SubMachine() const { return nullptr; }
 
     int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.
