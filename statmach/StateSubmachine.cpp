@@ -110,7 +110,10 @@ void TStateSubmachine::DoPaint() {
     PrepareCanvas(vePanel, C);
     C->Rectangle(0, 0, W - 2, H - 2);
     const int32_t P = C->Pen()->Width();
-    const bool Running = FSubmachine && !ComponentState().Contains(platform::csDesigning) && H >= 48;
+    // At design time the glyph, but for the current state: a picture of a
+    // moment (statmach-render --state) shows what the sub-machine is doing.
+    const bool Running =
+        FSubmachine && (!ComponentState().Contains(platform::csDesigning) || GetActive()) && H >= 48;
     const int32_t TextBottom = Running ? std::min(H - 2 - P, P + 18) : H - 2 - P;
     PrepareCanvas(veText, C);
     DrawText({P, P, W - 2 - P, TextBottom});
@@ -135,8 +138,8 @@ void TStateSubmachine::PaintGlyph(const TRect& Area) {
     C->LineTo(Area.Right - 5, Area.Bottom - 2);
 }
 
-// The sub-machine's states scaled into Area, its current state filled red
-// while this state runs it (or its run stopped there), white otherwise.
+// The sub-machine's states scaled into Area, its current state filled red,
+// the others white.
 void TStateSubmachine::PaintMiniature(const TRect& Area) {
     const int32_t AW = Area.Right - Area.Left, AH = Area.Bottom - Area.Top;
     if (AW < 4 || AH < 4) return;
@@ -156,13 +159,19 @@ void TStateSubmachine::PaintMiniature(const TRect& Area) {
     auto Scale = [&](int64_t V) {
         return static_cast<int32_t>(ByWidth ? V * AW / BW : V * AH / BH);
     };
-    TStateControl* Current = FSubmachine->RunningIn() == this ? FSubmachine->State() : nullptr;
+    // The sub-machine's state is this state's business while this state runs
+    // it, or is current (a run stopped, a picture of a moment).
+    TStateControl* Current = FSubmachine->RunningIn() == this || GetActive() ? FSubmachine->State() : nullptr;
     platform::TCanvas* C = Canvas();
     C->Pen()->SetWidth(1);
     C->Pen()->SetStyle(platform::psSolid);
     C->Pen()->SetMode(platform::pmCopy);
-    C->Pen()->SetColor(GetActive() ? platform::clWhite : platform::clGray);
+    // A white sheet, so the marked state shows on a current (red) sub-state too.
+    C->Pen()->SetColor(platform::clGray);
     C->Brush()->SetStyle(platform::bsSolid);
+    C->Brush()->SetColor(platform::clWhite);
+    C->Rectangle(Area.Left - 2, Area.Top - 2, Area.Right + 2, Area.Bottom + 2);
+    C->Pen()->SetColor(platform::clBlack);
     for (int32_t I = 0, N = FSubmachine->ControlCount(); I < N; ++I) {
         auto* S = dynamic_cast<TStateControl*>(FSubmachine->Controls(I));
         if (!S) continue;

@@ -45,8 +45,9 @@ public:
     // or it runs already. Returns true: the default transition waits for its end.
     bool DoDefault() override;
     void CheckReferences(std::vector<TProblem>& Out) override;
-    // The state's box with a small sub-diagram glyph; at run time a
-    // miniature of the sub-diagram with the sub-machine's state marked.
+    // The state's box with a small sub-diagram glyph; at run time (and at
+    // design time while it is the current state) a miniature of the
+    // sub-diagram with the sub-machine's state marked.
     void DoPaint() override;
 
 protected:
