@@ -177,7 +177,7 @@ void TStateMachine::DropPending() {
         platform::Application->RemoveMessages(Handle(), SM_STATETRANSITION, reinterpret_cast<platform::LPARAM>(Controls(I)));
 }
 
-void TStateMachine::Detach() {
+void TStateMachine::Detach(bool Pending) {
     TStateSubmachine* Runner = FRunningIn;
     if (!Runner) return;
     Runner->FHistoryState = FState;
@@ -185,7 +185,7 @@ void TStateMachine::Detach() {
     if (TStateMachine* Parent = Runner->StateMachine(); Parent && Parent->FChild == this) Parent->FChild = nullptr;
     FActive = false;
     FStopRequested = false;
-    DropPending();
+    if (Pending) DropPending();
 }
 
 void TStateMachine::LeaveChild(bool Handlers) {
@@ -243,7 +243,7 @@ void TStateMachine::EndRun(TRunEndReason Reason) {
         return;
     }
     const bool Finished = Reason == reNowhereToGo && FState && FState->Kind().Traits.Contains(stEndsRun);
-    Detach();
+    Detach(false);  // a run that ended here has no step in the queue
     if (!Parent || !Parent->FActive) return;
     if (Finished)
         Parent->ChildFinished(Runner);

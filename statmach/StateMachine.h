@@ -194,9 +194,10 @@ private:
     // Leaves the running child (its children first): its current state's
     // exit handling runs when Handlers says so.
     void LeaveChild(bool Handlers);
-    // No longer the sub-diagram of a sub-state: inactive, nothing pending,
-    // the state it is in kept as its runner's history.
-    void Detach();
+    // No longer the sub-diagram of a sub-state: inactive, its posted steps
+    // dropped (unless it has none Pending), the state it is in kept as its
+    // runner's history.
+    void Detach(bool Pending = true);
     // An exception ended a step of the child out of this machine's own step.
     void ChildRaised();
     void DropPending();
