@@ -47,6 +47,12 @@ const std::vector<TProblemKind> Kinds = {
      "a reference in the form file the component did not take: the program cannot read the form"},
     {"hidden-machine", psNote, "a machine without soInteractive, which its constructor hides at run time"},
     {"under-state", psWarning, "a connector that passes under a state it does not end at"},
+    {"no-submachine", psError, "a sub-state without the Submachine it runs"},
+    {"submachine-recursion", psError, "a sub-state whose sub-machine is, or holds at any depth, its own machine"},
+    {"submachine-never-ends", psWarning,
+     "a sub-state whose sub-machine reaches no stop state from its start: the run never leaves the sub-state"},
+    {"submachine-runs-alone", psNote,
+     "a machine run as a sub-diagram that is also shown to run on its own (soInteractive)"},
 };
 
 // A name a handler can have in the program: the one identifier rule.
@@ -736,6 +742,94 @@ std::vector<TProblem> CheckMachine(TStateMachine* Machine, const platform::TStor
     return TMachineCheck(Machine, Stored).Run();
 }
 
+namespace {
+
+// Whether a run of Machine from its start (its first start states, else its
+// State) can reach a stop state along the drawn references.
+bool ReachesStop(TStateMachine* Machine) {
+    std::vector<TStateControl*> States;
+    for (int32_t I = 0, N = Machine->ControlCount(); I < N; ++I)
+        if (auto* S = dynamic_cast<TStateControl*>(Machine->Controls(I))) States.push_back(S);
+    // Where the run can go from each state: references leading out, and the
+    // transition elements whose FromState it is.
+    std::unordered_map<const TStateControl*, std::vector<TStateControl*>> Next;
+    for (TStateControl* S : States)
+        for (const TStateReference& R : S->References()) {
+            if (!R.Target()) continue;
+            if (R.LeadsOut())
+                Next[S].push_back(R.Target());
+            else
+                Next[R.Target()].push_back(S);
+        }
+    std::vector<TStateControl*> Work;
+    for (TStateControl* S : States)
+        if (S->Kind().Traits.Contains(stStartsRun)) Work.push_back(S);
+    if (Work.empty() && Machine->State()) Work.push_back(Machine->State());
+    std::unordered_set<const TStateControl*> Seen(Work.begin(), Work.end());
+    while (!Work.empty()) {
+        TStateControl* S = Work.back();
+        Work.pop_back();
+        if (S->Kind().Traits.Contains(stEndsRun)) return true;
+        for (TStateControl* T : Next[S])
+            if (T->StateMachine() == Machine && Seen.insert(T).second) Work.push_back(T);
+    }
+    return false;
+}
+
+// Whether the sub-state S, through its sub-machine and theirs, runs the machine it is on.
+bool RunsItself(TStateControl* S) {
+    std::vector<TStateMachine*> Work{S->SubMachine()};
+    std::unordered_set<const TStateMachine*> Seen;
+    while (!Work.empty()) {
+        TStateMachine* M = Work.back();
+        Work.pop_back();
+        if (!M || !Seen.insert(M).second) continue;
+        if (M == S->StateMachine()) return true;
+        for (int32_t I = 0, N = M->ControlCount(); I < N; ++I)
+            if (auto* C = dynamic_cast<TStateControl*>(M->Controls(I)); C && C->SubMachine())
+                Work.push_back(C->SubMachine());
+    }
+    return false;
+}
+
+// The problems between machines: what each sub-state's sub-machine does to
+// the run that enters it, and machines that serve as sub-diagrams.
+void CheckSubmachines(TComponent* Form, std::vector<TProblem>& Out) {
+    std::vector<TStateMachine*> Used;  // in the order first used
+    for (int32_t I = 0; I < Form->ComponentCount(); ++I) {
+        auto* S = dynamic_cast<TStateControl*>(Form->Components(I));
+        if (!S || !S->SubMachine() || !S->StateMachine()) continue;
+        TStateMachine* M = S->SubMachine();
+        if (std::find(Used.begin(), Used.end(), M) == Used.end()) Used.push_back(M);
+        if (RunsItself(S)) {
+            Out.push_back({psError, "submachine-recursion", {S, M},
+                           "the sub-state runs " + M->Name() + ", which is or holds the machine " +
+                               S->StateMachine()->Name() + " it is on: entering it is refused at run time",
+                           "Submachine"});
+            continue;
+        }
+        if (!ReachesStop(M))
+            Out.push_back({psWarning, "submachine-never-ends", {S, M},
+                           "the sub-machine " + M->Name() +
+                               " reaches no stop state from its start: the run never leaves the sub-state",
+                           "Submachine"});
+    }
+    for (TStateMachine* M : Used)
+        if (M->Options().Contains(soInteractive))
+            Out.push_back({psNote, "submachine-runs-alone", {M},
+                           "the machine runs as a sub-diagram and is shown to run on its own (soInteractive): "
+                           "while it runs so, entering a sub-state that runs it is refused",
+                           {}});
+}
+
+bool UsedAsSubmachine(TComponent* Form, const TStateMachine* M) {
+    for (int32_t I = 0; I < Form->ComponentCount(); ++I)
+        if (auto* S = dynamic_cast<TStateControl*>(Form->Components(I)); S && S->SubMachine() == M) return true;
+    return false;
+}
+
+} // namespace
+
 std::vector<TProblem> CheckForm(TComponent* Form, const platform::TStoredForm* Stored) {
     std::vector<TProblem> Out;
     if (!Form) return Out;
@@ -744,6 +838,9 @@ std::vector<TProblem> CheckForm(TComponent* Form, const platform::TStoredForm* S
         TComponent* C = Form->Components(I);
         if (auto* M = dynamic_cast<TStateMachine*>(C)) {
             std::vector<TProblem> Found = CheckMachine(M, Stored);
+            // A sub-diagram's machine is meant to be hidden: its sub-state shows it.
+            if (UsedAsSubmachine(Form, M))
+                std::erase_if(Found, [](const TProblem& P) { return P.Code == "hidden-machine"; });
             Out.insert(Out.end(), std::make_move_iterator(Found.begin()),
                        std::make_move_iterator(Found.end()));
             continue;
@@ -752,6 +849,7 @@ std::vector<TProblem> CheckForm(TComponent* Form, const platform::TStoredForm* S
         auto* S = dynamic_cast<TStateControl*>(C);
         if (!S || !S->StateMachine()) CheckStoredProperties(Stored, C, Out);
     }
+    CheckSubmachines(Form, Out);
     return Out;
 }
 

@@ -10,6 +10,7 @@ class TStateNodeBase;
 class TStateNode;
 class TStateStart;
 class TStateStop;
+class TStateSubmachine;
 class TStateBoolean;
 class TStateTransition;
 class TStateLinkBase;

@@ -12,12 +12,13 @@ void RegisterStatmachClasses() {
     for (const platform::TClassInfo* C :
          {&TStateMachine::StaticClass(), &TStateNode::StaticClass(), &TStateStart::StaticClass(),
           &TStateStop::StaticClass(), &TStateBoolean::StaticClass(), &TStateTransition::StaticClass(),
-          &TStateLink::StaticClass()})
+          &TStateLink::StaticClass(), &TStateSubmachine::StaticClass()})
         platform::RegisterClass(*C);
     // The kinds of state the tools know, in the palette's order.
     for (const TStateKind* K : {&TStateNode::StaticKind(), &TStateTransition::StaticKind(),
                                 &TStateBoolean::StaticKind(), &TStateLink::StaticKind(),
-                                &TStateStart::StaticKind(), &TStateStop::StaticKind()})
+                                &TStateStart::StaticKind(), &TStateStop::StaticKind(),
+                                &TStateSubmachine::StaticKind()})
         RegisterStateKind(*K);
 }
 

@@ -101,6 +101,9 @@ public:
     // place of its handler: Ask gets the default answer and may change it.
     // False, and nothing done, for a kind that asks nothing.
     virtual bool AskWith(std::function<void(bool& Answer)> /*Ask*/) { return false; }
+    // The machine this state runs as its sub-diagram (kinds with
+    // stRunsMachine); nil for every other kind, and when none is set.
+    virtual TStateMachine* SubMachine() const { return nullptr; }
 
     int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.

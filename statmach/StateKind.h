@@ -33,6 +33,9 @@ enum TStateTrait {
     // handlers choose another state; transition elements that come from it
     // add steps. A kind without this trait goes only where its references lead.
     stCodeChooses,
+    // Entering it runs another machine of the form (the state's SubMachine)
+    // until that machine reaches a stop state; then its references lead on.
+    stRunsMachine,
 };
 using TStateTraits = platform::Set<TStateTrait>;
 

@@ -6,7 +6,9 @@
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Reflection.h"
+#include "platform/Scope.h"
 #include "statmach/StateControl.h"
+#include "statmach/StateSubmachine.h"
 
 PLATFORM_ENUM(statmach::TStateMachineOption, "soInteractive", "soSingleStep", "soVerifyTransitions")
 
@@ -64,6 +66,9 @@ TStateMachine::TStateMachine(platform::TComponent* AOwner) : TCustomPanel(AOwner
 TStateMachine::~TStateMachine() = default;
 
 void TStateMachine::BeforeDestruction() {
+    // A machine that goes takes no part in a run any more, at either end.
+    if (FChild) LeaveChild(false);
+    Detach();
     // An observer may stop watching while it hears of it.
     std::vector<TRunObserver*> Watching = FObservers;
     for (TRunObserver* O : Watching) {
@@ -97,7 +102,19 @@ void TStateMachine::RemoveObserver(TRunObserver* Observer) {
 }
 
 void TStateMachine::Execute() {
+    // Continuing a run stopped inside a sub-machine: the machines around it
+    // run again, and the innermost goes on from where it stopped.
+    if (FChild) {
+        FActive = true;
+        FStopRequested = false;
+        FChild->Execute();
+        return;
+    }
     if (!FState) throw Exception("No initial state specified");
+    for (TStateSubmachine* In = FRunningIn; In && In->StateMachine(); In = In->StateMachine()->FRunningIn) {
+        In->StateMachine()->FActive = true;
+        In->StateMachine()->FStopRequested = false;
+    }
     TStateControl* S = FState;
     FState = nullptr;
     FActive = true;
@@ -106,9 +123,107 @@ void TStateMachine::Execute() {
 }
 
 void TStateMachine::Stop() {
-    if (!FStopRequested) FStopReason = reStopped;
-    FStopRequested = true;
+    TStateMachine* M = Innermost();
+    if (!M->FStopRequested) M->FStopReason = reStopped;
+    M->FStopRequested = true;
     platform::Application->ProcessMessages();
+}
+
+TStateMachine* TStateMachine::Outermost() {
+    TStateMachine* M = this;
+    while (M->FRunningIn && M->FRunningIn->StateMachine()) M = M->FRunningIn->StateMachine();
+    return M;
+}
+
+TStateMachine* TStateMachine::Innermost() {
+    TStateMachine* M = this;
+    while (M->FChild) M = M->FChild;
+    return M;
+}
+
+std::vector<std::pair<TStateMachine*, TStateControl*>> TStateMachine::RunChain() {
+    std::vector<std::pair<TStateMachine*, TStateControl*>> Chain;
+    for (TStateMachine* M = this; M; M = M->FChild) Chain.emplace_back(M, M->FState);
+    return Chain;
+}
+
+bool TStateMachine::SingleStepping() const {
+    for (const TStateMachine* M = this; M; M = M->FRunningIn ? M->FRunningIn->StateMachine() : nullptr)
+        if (M->FOptions.Contains(soSingleStep)) return true;
+    return false;
+}
+
+void TStateMachine::RunFor(TStateSubmachine* Runner, TStateControl* At) {
+    TStateMachine* Parent = Runner->GetCheckStateMachine();
+    if (FActive || FRunningIn)
+        throw Exception(Format("Cannot enter %s: its sub-machine %s is running already", Runner->Name(), Name()));
+    if (FChild) LeaveChild(false);  // a run of its own stopped inside a sub-machine: left as it is
+    // Either end must hear of the other's going; under one owner each hears anyway.
+    if (!Owner() || Owner() != Runner->Owner()) {
+        FreeNotification(Runner);
+        FreeNotification(Parent);
+    }
+    FRunningIn = Runner;
+    Parent->FChild = this;
+    FState = nullptr;
+    FActive = true;
+    FStopRequested = false;
+    SetState(At);
+}
+
+void TStateMachine::DropPending() {
+    if (!HandleAllocated()) return;
+    for (int32_t I = 0, N = ControlCount(); I < N; ++I)
+        platform::Application->RemoveMessages(Handle(), SM_STATETRANSITION, reinterpret_cast<platform::LPARAM>(Controls(I)));
+}
+
+void TStateMachine::Detach(bool Pending) {
+    TStateSubmachine* Runner = FRunningIn;
+    if (!Runner) return;
+    Runner->FHistoryState = FState;
+    FRunningIn = nullptr;
+    if (TStateMachine* Parent = Runner->StateMachine(); Parent && Parent->FChild == this) Parent->FChild = nullptr;
+    FActive = false;
+    FStopRequested = false;
+    if (Pending) DropPending();
+}
+
+void TStateMachine::LeaveChild(bool Handlers) {
+    TStateMachine* Child = FChild;
+    if (!Child) return;
+    if (Child->FChild) Child->LeaveChild(Handlers);
+    TStateControl* At = Child->FState;
+    // Detached first: whatever its exit handlers do, the child is no longer part of this run.
+    Child->Detach();
+    if (!Handlers || !At || !Child->AtRunTime()) return;
+    for (TRunObserver* O : Child->FObservers) O->StateLeft(Child, At);
+    try {
+        At->DoOnExit();
+    } catch (Exception& E) {
+        Child->RouteException(At, E);
+    }
+}
+
+void TStateMachine::ChildFinished(TStateSubmachine* Runner) {
+    TStateControl* Next = Runner->DefaultTransition();
+    if (!Next) {
+        EndRun(reNowhereToGo);
+        return;
+    }
+    ChangeState(Next);
+    if (SingleStepping() && !FStopRequested) {
+        FStopReason = reSingleStep;
+        FStopRequested = true;
+    }
+}
+
+void TStateMachine::ChildRaised() {
+    for (TRunObserver* O : FObservers) O->RunEnded(this, reException, FState);
+    TStateSubmachine* Runner = FRunningIn;
+    if (!Runner) return;
+    TStateMachine* Parent = Runner->StateMachine();
+    Detach();
+    if (Parent && Parent->FInStep == 0) Parent->ChildRaised();
 }
 
 void TStateMachine::SetState(TStateControl* Value) {
@@ -119,16 +234,37 @@ void TStateMachine::SetState(TStateControl* Value) {
 void TStateMachine::EndRun(TRunEndReason Reason) {
     FActive = false;
     for (TRunObserver* O : FObservers) O->RunEnded(this, Reason, FState);
+    TStateSubmachine* Runner = FRunningIn;
+    if (!Runner) return;
+    TStateMachine* Parent = Runner->StateMachine();
+    // Stopped inside: the machines around pause with it and Execute goes on here.
+    if (Reason == reStopped || Reason == reSingleStep) {
+        if (Parent && Parent->FActive) Parent->EndRun(Reason);
+        return;
+    }
+    const bool Finished = Reason == reNowhereToGo && FState && FState->Kind().Traits.Contains(stEndsRun);
+    Detach(false);  // a run that ended here has no step in the queue
+    if (!Parent || !Parent->FActive) return;
+    if (Finished)
+        Parent->ChildFinished(Runner);
+    else
+        Parent->EndRun(Reason);
 }
 
 // Every flag and FState are read again after each handler: a handler may
 // change the state, request a transition or stop the machine.
 void TStateMachine::DoSetState(TStateControl* Value) {
     if (Value && Value->FStateMachine != this) throw Exception("Cannot change to state in other state machine");
+    platform::TScopedValue InStep(FInStep, FInStep + 1);
+    // A new state set while a run is stopped inside a sub-machine drops that
+    // run without its handlers, as a stopped run's state is set.
+    if (FChild && !(FActive && AtRunTime())) LeaveChild(false);
     TStateControl* Old = FState;
     FState = Value;
     // The highlight moves before any handler runs. Nothing on a machine that
     // is not on screen can be painted, so a hidden machine skips the asking.
+    // A sub-state shows its sub-machine's state in its miniature.
+    if (FRunningIn && FRunningIn->StateMachine() && FRunningIn->StateMachine()->Showing()) FRunningIn->Invalidate();
     if (Showing()) {
         if (Old) {
             Old->Invalidate();
@@ -142,6 +278,8 @@ void TStateMachine::DoSetState(TStateControl* Value) {
     if (!FActive || !AtRunTime()) return;
 
     try {
+        // Leaving a sub-state whose sub-machine runs leaves the sub-machine first.
+        if (FChild) LeaveChild(true);
         if (Old) {
             for (TRunObserver* O : FObservers) O->StateLeft(this, Old);
             try {
@@ -177,13 +315,22 @@ void TStateMachine::DoSetState(TStateControl* Value) {
         }
         // A state that is gone (or cleared by a handler) has nowhere to go.
         if (!FTransitionRequested && (!FState || !FState->DoDefault())) EndRun(reNowhereToGo);
-        if (FOptions.Contains(soSingleStep)) {
+        // A sub-machine started here takes the steps now, and halts them.
+        if (SingleStepping() && !FChild) {
             if (!FStopRequested) FStopReason = reSingleStep;
             FStopRequested = true;
         }
     } catch (...) {
         if (!FObservers.empty()) {
             for (TRunObserver* O : FObservers) O->RunEnded(this, reException, FState);
+        }
+        // A sub-run an exception ended can be entered again; the machines
+        // around it hear of the end unless the step they are in hears it
+        // on its way out.
+        if (TStateSubmachine* Runner = FRunningIn) {
+            TStateMachine* Parent = Runner->StateMachine();
+            Detach();
+            if (Parent && Parent->FInStep == 0) Parent->ChildRaised();
         }
         throw;
     }
@@ -304,8 +451,25 @@ void TStateMachine::Paint() {
 void TStateMachine::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
     TCustomPanel::Notification(AComponent, Operation);
     if (Operation != platform::opRemove) return;
+    if (AComponent == FChild) FChild = nullptr;
     auto* Control = dynamic_cast<TStateControl*>(AComponent);
     if (!Control) return;
+    // The sub-state that runs this machine, or whose sub-run this machine
+    // holds, goes: that sub-run is over.
+    if (Control == FRunningIn) {
+        if (TStateMachine* Parent = Control->FStateMachine; Parent && Parent->FChild == this) Parent->FChild = nullptr;
+        FRunningIn = nullptr;
+        FActive = false;
+        FStopRequested = false;
+        DropPending();
+    }
+    if (FChild && FChild->FRunningIn == Control) {
+        FChild->FRunningIn = nullptr;
+        FChild->FActive = false;
+        FChild->FStopRequested = false;
+        FChild->DropPending();
+        FChild = nullptr;
+    }
     if (Control->FStateMachine == this) Invalidate();
     DropSelectionOf(Control);
     // A control that goes is never touched again: not as the current state,

@@ -4,6 +4,7 @@
 // (platform/Application.h); everything else belongs to the thread that
 // runs the loop, and so do the handlers and observers, which it calls.
 
+#include <utility>
 #include <vector>
 
 #include "platform/Controls/Panel.h"
@@ -79,9 +80,12 @@ public:
     explicit TStateMachine(platform::TComponent* AOwner);
     void BeforeDestruction() override;
 
-    // Starts a run from State, or continues a stopped run from there.
+    // Starts a run from State, or continues a stopped run from there. A run
+    // stopped inside a sub-machine goes on there, at the innermost level.
     void Execute();
-    // Requests the end of the run and lets pending messages be handled at once.
+    // Requests the end of the run and lets pending messages be handled at
+    // once. While a sub-machine runs, the innermost running machine is the
+    // one that stops; the machines around it stop with it.
     void Stop();
     // Changes the current state at once (the writer of State).
     void SetState(TStateControl* Value);
@@ -102,6 +106,23 @@ public:
     void SetActive(bool Value) { FActive = Value; }
     TStateMachineOptions Options() const { return FOptions; }
     void SetOptions(TStateMachineOptions Value) { FOptions = Value; }
+
+    // Nesting. While a sub-state of this machine runs its sub-machine (or a
+    // run stopped inside it), RunningChild is that machine; RunningIn is the
+    // sub-state that runs this machine (nil for a machine run on its own).
+    TStateMachine* RunningChild() const { return FChild; }
+    TStateSubmachine* RunningIn() const { return FRunningIn; }
+    // The machine whose run holds this one: this machine when no sub-state runs it.
+    TStateMachine* Outermost();
+    // The innermost machine of the run under way here: this one when no
+    // sub-machine runs.
+    TStateMachine* Innermost();
+    // From this machine down to the innermost running one, each with its
+    // current state (the sub-state on every level but the last).
+    std::vector<std::pair<TStateMachine*, TStateControl*>> RunChain();
+    // Whether steps halt one at a time: this machine's soSingleStep, or that
+    // of any machine around it.
+    bool SingleStepping() const;
 
     TChangeStateEvent OnChangeState;
     TStateExceptionEvent OnException;
@@ -152,6 +173,7 @@ private:
     friend class TStateNodeBase;
     friend class TStateBoolean;
     friend class TStateConnector;
+    friend class TStateSubmachine;
 
     bool AtRunTime() const;
     // Whether the transition message goes straight to its handler: true
@@ -161,7 +183,24 @@ private:
     static void TransitionArrived(platform::TWinControl* Receiver, platform::WPARAM, platform::LPARAM Target);
     void RequestTransition(TStateControl* Target, const TStateControl* Vouched);
     void RouteException(TStateControl* Node, Exception& Error);
+    // Marks the run ended and tells the observers; a sub-machine's end goes
+    // on to the machine around it: a stop pauses it too, a stop state takes
+    // the sub-state's default transition, anything else ends its run.
     void EndRun(TRunEndReason Reason);
+    // Runs this machine as the sub-diagram of Runner, from At.
+    void RunFor(TStateSubmachine* Runner, TStateControl* At);
+    // The sub-machine ran by FState reached a stop state.
+    void ChildFinished(TStateSubmachine* Runner);
+    // Leaves the running child (its children first): its current state's
+    // exit handling runs when Handlers says so.
+    void LeaveChild(bool Handlers);
+    // No longer the sub-diagram of a sub-state: inactive, its posted steps
+    // dropped (unless it has none Pending), the state it is in kept as its
+    // runner's history.
+    void Detach(bool Pending = true);
+    // An exception ended a step of the child out of this machine's own step.
+    void ChildRaised();
+    void DropPending();
     // Whether P lies on a segment of Connector's route (computed into FDragLines).
     bool OnConnectorLine(TStateConnector* Connector, const TPoint& P);
     // Draws the selected connector's route again with the inverting 3-pixel pen.
@@ -184,6 +223,11 @@ private:
     // on the first message: the dynamic class is settled by then.
     enum : uint8_t { dtUnknown, dtPlain, dtTable } FDispatchBy = dtUnknown;
     std::vector<TRunObserver*> FObservers;
+    TStateMachine* FChild = nullptr;
+    TStateSubmachine* FRunningIn = nullptr;
+    // How deep DoSetState is on the stack: a child's end met inside the
+    // step is the step's to handle.
+    int32_t FInStep = 0;
 };
 
 } // namespace statmach

@@ -12,5 +12,6 @@
 #include "statmach/StateLink.h"
 #include "statmach/StateMachine.h"
 #include "statmach/StateNodes.h"
+#include "statmach/StateSubmachine.h"
 #include "statmach/StateTransition.h"
 #include "statmach/Register.h"

@@ -2,6 +2,7 @@
 
 #include "tools/DiagramText.h"
 
+#include <algorithm>
 #include <sstream>
 
 using namespace platform;
@@ -91,7 +92,34 @@ std::string DotAttributes(const std::string& Kind) {
     if (Kind == "decision") return "shape=diamond";
     if (Kind == "transition") return "shape=box, style=dashed";
     if (Kind == "link") return "shape=circle";
+    if (Kind == "submachine") return "shape=box, style=\"rounded,bold\"";
     return "shape=box";
+}
+
+// The states of M and where they lead; a sub-state is a cluster that holds
+// its own node (where the lines to and from it end) and its sub-machine.
+void WriteDotStates(std::ostringstream& S, TMachineView& M, const std::string& Indent) {
+    for (TStateControl* C : M.States) {
+        if (!C->SubMachine()) {
+            S << Indent << DotString(C->Name()) << " [label=" << DotString(M.Caption(C)) << ", "
+              << DotAttributes(KindOf(C)) << "];\n";
+            continue;
+        }
+        S << Indent << "subgraph " << DotString("cluster_" + C->Name()) << " {\n";
+        S << Indent << "  label=" << DotString(C->SubMachine()->Name()) << ";\n";
+        S << Indent << "  " << DotString(C->Name()) << " [label=" << DotString(M.Caption(C)) << ", "
+          << DotAttributes(KindOf(C)) << "];\n";
+        TMachineView Inner = TMachineView::Of(C->SubMachine(), M.Stored);
+        WriteDotStates(S, Inner, Indent + "  ");
+        M.Warnings.insert(M.Warnings.end(), Inner.Warnings.begin(), Inner.Warnings.end());
+        S << Indent << "}\n";
+    }
+    for (TStateControl* C : M.States)
+        for (const TEdge& E : M.Edges(C)) {
+            S << Indent << DotString(E.From->Name()) << " -> " << DotString(E.To->Name());
+            if (!E.Event.empty()) S << " [label=" << DotString(E.Event) << "]";
+            S << ";\n";
+        }
 }
 
 std::string WriteDot(TMachineView& M) {
@@ -100,33 +128,37 @@ std::string WriteDot(TMachineView& M) {
     // The states' captions and the decisions' yes and no in one face.
     S << "  node [fontname=\"Arial\"];\n";
     S << "  edge [fontname=\"Arial\"];\n";
-    for (TStateControl* C : M.States)
-        S << "  " << DotString(C->Name()) << " [label=" << DotString(M.Caption(C)) << ", "
-          << DotAttributes(KindOf(C)) << "];\n";
-    for (TStateControl* C : M.States)
-        for (const TEdge& E : M.Edges(C)) {
-            S << "  " << DotString(E.From->Name()) << " -> " << DotString(E.To->Name());
-            if (!E.Event.empty()) S << " [label=" << DotString(E.Event) << "]";
-            S << ";\n";
-        }
+    WriteDotStates(S, M, "  ");
     S << "}\n";
     return S.str();
+}
+
+// The states of M; a sub-state is a composite state holding its sub-machine's.
+void WriteMermaidStates(std::ostringstream& S, TMachineView& M, const std::string& Indent) {
+    for (TStateControl* C : M.States) {
+        S << Indent << "state \"" << MermaidText(M.Caption(C)) << "\" as " << C->Name() << "\n";
+        if (!C->SubMachine()) continue;
+        S << Indent << "state " << C->Name() << " {\n";
+        TMachineView Inner = TMachineView::Of(C->SubMachine(), M.Stored);
+        WriteMermaidStates(S, Inner, Indent + "    ");
+        M.Warnings.insert(M.Warnings.end(), Inner.Warnings.begin(), Inner.Warnings.end());
+        S << Indent << "}\n";
+    }
+    if (TStateControl* Initial = M.Initial()) S << Indent << "[*] --> " << Initial->Name() << "\n";
+    for (TStateControl* C : M.States) {
+        for (const TEdge& E : M.Edges(C)) {
+            S << Indent << E.From->Name() << " --> " << E.To->Name();
+            if (!E.Event.empty()) S << " : " << E.Event;
+            S << "\n";
+        }
+        if (C->Kind().Traits.Contains(stEndsRun)) S << Indent << C->Name() << " --> [*]\n";
+    }
 }
 
 std::string WriteMermaid(TMachineView& M) {
     std::ostringstream S;
     S << "stateDiagram-v2\n";
-    for (TStateControl* C : M.States)
-        S << "    state \"" << MermaidText(M.Caption(C)) << "\" as " << C->Name() << "\n";
-    if (TStateControl* Initial = M.Initial()) S << "    [*] --> " << Initial->Name() << "\n";
-    for (TStateControl* C : M.States) {
-        for (const TEdge& E : M.Edges(C)) {
-            S << "    " << E.From->Name() << " --> " << E.To->Name();
-            if (!E.Event.empty()) S << " : " << E.Event;
-            S << "\n";
-        }
-        if (C->Kind().Traits.Contains(stEndsRun)) S << "    " << C->Name() << " --> [*]\n";
-    }
+    WriteMermaidStates(S, M, "    ");
     return S.str();
 }
 
@@ -157,13 +189,6 @@ std::string TMachineView::Hint(const TStateControl* C) { return Fit(C, C->GetHin
 
 std::string TMachineView::Caption(const TStateControl* C) { return Fit(C, C->Label()); }
 
-std::vector<TEdge> TMachineView::Edges(TStateControl* C) const {
-    std::vector<TEdge> Out;
-    for (TEdge& E : EdgesOf(C))
-        if (Has(E.To)) Out.push_back(E);
-    return Out;
-}
-
 std::vector<std::pair<std::string, std::string>> TMachineView::Handlers(const TComponent* C) const {
     std::vector<std::pair<std::string, std::string>> Out;
     const TStoredComponent* R = Stored ? Stored->Find(C) : nullptr;
@@ -182,12 +207,53 @@ void FindMachines(TComponent* C, std::vector<TStateMachine*>& Out) {
     }
 }
 
-std::string WriteMachine(TFormat Format, TStateMachine* Machine, const TStoredForm* Stored,
-                         std::vector<std::string>& Warnings) {
+void DropSubmachines(std::vector<TStateMachine*>& Machines) {
+    std::vector<TStateMachine*> Inner;
+    for (TStateMachine* M : Machines)
+        for (int32_t I = 0; I < M->ControlCount(); ++I)
+            if (auto* C = dynamic_cast<TStateControl*>(M->Controls(I)); C && C->SubMachine() && C->SubMachine() != M)
+                Inner.push_back(C->SubMachine());
+    // A machine that only machines it runs itself run is kept: someone must write it.
+    std::vector<TStateMachine*> Kept;
+    for (TStateMachine* M : Machines)
+        if (std::find(Inner.begin(), Inner.end(), M) == Inner.end()) Kept.push_back(M);
+    if (!Kept.empty()) Machines = Kept;
+}
+
+TMachineView TMachineView::Of(TStateMachine* Machine, const TStoredForm* Stored) {
     TMachineView M{Machine, {}, Stored, {}};
     for (int32_t I = 0; I < Machine->ControlCount(); ++I)
         if (auto* C = dynamic_cast<TStateControl*>(Machine->Controls(I)); C && KindOf(C) != "other")
             M.States.push_back(C);
+    // Each machine below, once per path: a machine met again on its own path is a recursion.
+    std::vector<std::pair<TStateMachine*, size_t>> Path{{Machine, 0}};
+    while (!Path.empty()) {
+        auto& [At, Next] = Path.back();
+        if (Next >= static_cast<size_t>(At->ControlCount())) {
+            Path.pop_back();
+            continue;
+        }
+        auto* C = dynamic_cast<TStateControl*>(At->Controls(static_cast<int32_t>(Next++)));
+        if (!C || !C->SubMachine()) continue;
+        for (auto& [Above, Unused] : Path)
+            if (Above == C->SubMachine())
+                throw Exception(C->Name() + " runs " + C->SubMachine()->Name() + ", which holds " + C->Name() +
+                                ": a sub-state that runs itself cannot be written");
+        Path.emplace_back(C->SubMachine(), 0);
+    }
+    return M;
+}
+
+std::vector<TEdge> TMachineView::Edges(TStateControl* C) const {
+    std::vector<TEdge> Out;
+    for (TEdge& E : EdgesOf(C))
+        if (Has(E.To)) Out.push_back(E);
+    return Out;
+}
+
+std::string WriteMachine(TFormat Format, TStateMachine* Machine, const TStoredForm* Stored,
+                         std::vector<std::string>& Warnings) {
+    TMachineView M = TMachineView::Of(Machine, Stored);
     std::string Text = Format == fmScxml ? WriteScxml(M) : Format == fmDot ? WriteDot(M) : WriteMermaid(M);
     Warnings.insert(Warnings.end(), M.Warnings.begin(), M.Warnings.end());
     return Text;

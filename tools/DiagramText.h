@@ -24,6 +24,9 @@ std::string WriteMachine(TFormat Format, statmach::TStateMachine* Machine,
 
 // The state machines of a form, in the form's order.
 void FindMachines(platform::TComponent* Root, std::vector<statmach::TStateMachine*>& Out);
+// Drops from Machines those a sub-state of another machine in the list runs:
+// each is written inside its sub-state, not on its own.
+void DropSubmachines(std::vector<statmach::TStateMachine*>& Machines);
 
 // Where the run goes from a state: one reference that leads out.
 struct TEdge {
@@ -35,6 +38,10 @@ struct TEdge {
 // One machine as the writers see it: its states in the form's order, where
 // each leads, captions fit for text, and the records the form was read from.
 struct TMachineView {
+    // Machine's states that the exports write; raises when a sub-state of it
+    // runs, at any depth, a machine that holds it (the text would never end).
+    static TMachineView Of(statmach::TStateMachine* Machine, const platform::TStoredForm* Stored);
+
     statmach::TStateMachine* Machine;
     std::vector<statmach::TStateControl*> States;  // in the form's order
     const platform::TStoredForm* Stored;

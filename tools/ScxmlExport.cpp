@@ -3,6 +3,7 @@
 // the import gives back the machine and its states as they were.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -132,31 +133,43 @@ const std::vector<TWordAttribute>& WordAttributes() {
     return All;
 }
 
-std::string WriteScxml(TMachineView& M) {
+namespace {
+
+// Our attributes of a machine, each as " sm:PREFIXNAME=...": its bounds, its
+// State as the file gave it, its handlers and its other properties.
+std::string MachineAttributes(TMachineView& M, const std::string& Prefix) {
     std::ostringstream S;
-    TStateControl* Initial = M.Initial();
-    S << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    S << "<scxml xmlns=\"" << ScxmlNamespace << "\" xmlns:sm=\"" << OurNamespace << "\" version=\"1.0\" name=\""
-      << XmlAttr(M.Machine->Name()) << "\"";
-    if (Initial) S << " initial=\"" << XmlAttr(Initial->Name()) << "\"";
-    S << " sm:bounds=\"" << Bounds(M.Machine) << "\"";
+    S << " sm:" << Prefix << "bounds=\"" << Bounds(M.Machine) << "\"";
     if (M.Machine->State() && M.Has(M.Machine->State()) && Says(M, M.Machine, "State"))
-        S << " sm:state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
+        S << " sm:" << Prefix << "state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
     for (auto& [Name, Method] : M.Handlers(M.Machine))
-        S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
-    S << CarriedProperties(M, M.Machine, SaidFor(nullptr));
-    // The form the machine sits on, by name and class, as the file spelled it.
-    if (const TComponent* Form = M.Machine->Owner(); Form && !Form->Name().empty()) {
-        const TStoredComponent* R = M.Stored ? M.Stored->Find(Form) : nullptr;
-        S << " sm:form=\"" << XmlAttr(Form->Name()) << "\" sm:class=\""
-          << XmlAttr(R && !R->ClassName.empty() ? R->ClassName : std::string(Form->ClassName())) << "\"";
-    }
-    S << ">\n";
+        S << " sm:" << Prefix << Name << "=\"" << XmlAttr(Method) << "\"";
+    std::string Carried = CarriedProperties(M, M.Machine, SaidFor(nullptr));
+    if (!Prefix.empty())
+        for (size_t At = Carried.find(" sm:"); At != std::string::npos; At = Carried.find(" sm:", At + 4))
+            Carried.insert(At + 4, Prefix);
+    return S.str() + Carried;
+}
+
+// The id of the history of a sub-state: component names hold no dots, so it meets none of them.
+std::string HistoryId(const TStateControl* C) { return C->Name() + ".history"; }
+
+// Where a transition into C enters it: a sub-state with History at its history.
+std::string EntryOf(const TStateControl* C) {
+    auto* Sub = dynamic_cast<const TStateSubmachine*>(C);
+    return Sub && Sub->History() && Sub->Submachine() ? HistoryId(C) : C->Name();
+}
+
+void WriteStates(std::ostringstream& S, TMachineView& M, const std::string& Indent) {
     for (TStateControl* C : M.States) {
         std::string Kind = KindOf(C);
         const char* Element = C->Kind().Traits.Contains(stEndsRun) ? "final" : "state";
-        S << "  <" << Element << " id=\"" << XmlAttr(C->Name()) << "\" sm:kind=\"" << Kind << "\" sm:caption=\""
-          << XmlAttr(M.Hint(C)) << "\" sm:bounds=\"" << Bounds(C) << "\"";
+        std::unique_ptr<TMachineView> Inner;
+        if (C->SubMachine()) Inner = std::make_unique<TMachineView>(TMachineView::Of(C->SubMachine(), M.Stored));
+        S << Indent << "<" << Element << " id=\"" << XmlAttr(C->Name()) << "\"";
+        if (Inner && Inner->Initial()) S << " initial=\"" << XmlAttr(Inner->Initial()->Name()) << "\"";
+        S << " sm:kind=\"" << Kind << "\" sm:caption=\"" << XmlAttr(M.Hint(C)) << "\" sm:bounds=\"" << Bounds(C)
+          << "\"";
         if (C->ConnectorCount() > 0 && SaysConnectors(M, C)) {
             S << " sm:connectors=\"";
             for (int32_t I = 0; I < C->ConnectorCount(); ++I) {
@@ -177,20 +190,58 @@ std::string WriteScxml(TMachineView& M) {
                 }
         for (auto& [Name, Method] : M.Handlers(C))
             S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
-        S << CarriedProperties(M, C, SaidFor(&C->Kind()));
+        std::set<std::string> Said = SaidFor(&C->Kind());
+        if (Inner) {
+            // The sub-machine, named and described here: it is written nowhere else.
+            S << " sm:submachine=\"" << XmlAttr(Inner->Machine->Name()) << "\"" << MachineAttributes(*Inner, "machine-");
+            Said.insert({"Submachine", "History"});
+            if (auto* Sub = dynamic_cast<TStateSubmachine*>(C); Sub && Sub->History()) S << " sm:history=\"shallow\"";
+        }
+        S << CarriedProperties(M, C, Said);
         std::vector<TEdge> Edges = M.Edges(C);
-        if (Edges.empty()) {
+        if (Edges.empty() && !Inner) {
             S << "/>\n";
             continue;
         }
         S << ">\n";
-        for (const TEdge& E : Edges) {
-            S << "    <transition";
-            if (!E.Event.empty()) S << " event=\"" << E.Event << "\"";
-            S << " target=\"" << XmlAttr(E.To->Name()) << "\"/>\n";
+        if (Inner) {
+            auto* Sub = dynamic_cast<TStateSubmachine*>(C);
+            if (Sub && Sub->History() && Inner->Initial())
+                S << Indent << "  <history id=\"" << XmlAttr(HistoryId(C)) << "\" type=\"shallow\">\n"
+                  << Indent << "    <transition target=\"" << XmlAttr(Inner->Initial()->Name()) << "\"/>\n"
+                  << Indent << "  </history>\n";
+            WriteStates(S, *Inner, Indent + "  ");
+            M.Warnings.insert(M.Warnings.end(), Inner->Warnings.begin(), Inner->Warnings.end());
         }
-        S << "  </" << Element << ">\n";
+        for (const TEdge& E : Edges) {
+            S << Indent << "  <transition";
+            // A sub-state goes on when its sub-machine is done.
+            std::string Event = Inner ? "done.state." + C->Name() : E.Event;
+            if (!Event.empty()) S << " event=\"" << XmlAttr(Event) << "\"";
+            S << " target=\"" << XmlAttr(EntryOf(E.To)) << "\"/>\n";
+        }
+        S << Indent << "</" << Element << ">\n";
     }
+}
+
+} // namespace
+
+std::string WriteScxml(TMachineView& M) {
+    std::ostringstream S;
+    TStateControl* Initial = M.Initial();
+    S << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    S << "<scxml xmlns=\"" << ScxmlNamespace << "\" xmlns:sm=\"" << OurNamespace << "\" version=\"1.0\" name=\""
+      << XmlAttr(M.Machine->Name()) << "\"";
+    if (Initial) S << " initial=\"" << XmlAttr(EntryOf(Initial)) << "\"";
+    S << MachineAttributes(M, "");
+    // The form the machine sits on, by name and class, as the file spelled it.
+    if (const TComponent* Form = M.Machine->Owner(); Form && !Form->Name().empty()) {
+        const TStoredComponent* R = M.Stored ? M.Stored->Find(Form) : nullptr;
+        S << " sm:form=\"" << XmlAttr(Form->Name()) << "\" sm:class=\""
+          << XmlAttr(R && !R->ClassName.empty() ? R->ClassName : std::string(Form->ClassName())) << "\"";
+    }
+    S << ">\n";
+    WriteStates(S, M, "  ");
     S << "</scxml>\n";
     return S.str();
 }

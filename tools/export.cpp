@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
         WithDesignedForm(Application, Data, [&](TComponent* Root, const TStoredForm* Stored) {
             std::vector<TStateMachine*> Machines;
             FindMachines(Root, Machines);
+            if (!HaveMachine) DropSubmachines(Machines);  // each is written inside its sub-state
             if (HaveMachine) {
                 std::erase_if(Machines, [&](TStateMachine* M) { return M->Name() != MachineName; });
                 if (Machines.empty()) {

@@ -7,7 +7,9 @@ namespace statmach::live {
 std::string TraceLine(const TRunEvent& E) {
     using platform::TraceField;
     switch (E.Kind) {
-    case evEnter: return "enter\t" + TraceField(E.State) + "\t" + TraceField(E.Text);
+    case evEnter:
+        return "enter\t" + TraceField(E.State) + "\t" + TraceField(E.Text) +
+               (E.Machine.empty() ? std::string() : "\t" + TraceField(E.Machine));
     case evPause: return "pause\t" + TraceField(E.State);
     case evEnded: return "ended\t" + TraceField(E.Text);
     case evException: return "exception\t" + TraceField(E.State) + "\t" + TraceField(E.Text);
@@ -18,7 +20,11 @@ std::string TraceLine(const TRunEvent& E) {
     return {};
 }
 
-TRunEvent RunEventOf(const TEnterLine& L) { return {evEnter, L.State, L.Caption}; }
+TRunEvent RunEventOf(const TEnterLine& L, bool Nested) {
+    if (!Nested) return {evEnter, L.State, L.Caption, {}};
+    const size_t Dot = L.Machine.rfind('.');
+    return {evEnter, L.State, L.Caption, Dot == std::string::npos ? L.Machine : L.Machine.substr(Dot + 1)};
+}
 TRunEvent RunEventOf(const TPauseLine& L) { return {evPause, L.State, {}}; }
 TRunEvent RunEventOf(const TEndedLine& L) { return {evEnded, {}, L.Reason}; }
 TRunEvent RunEventOf(const TExceptionLine& L) { return {evException, L.Node, L.Message}; }

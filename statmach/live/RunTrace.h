@@ -26,13 +26,19 @@ struct TRunEvent {
     TRunEventKind Kind = evEnter;
     std::string State;
     std::string Text;
+    // The machine of an enter, said only where the form runs sub-diagrams:
+    // its trace line then ends in a field more. Empty for a one-level form,
+    // whose lines stay as they were.
+    std::string Machine = {};
 };
 
 // The trace line of an event, without its line break.
 std::string TraceLine(const TRunEvent& Event);
 
 // The run events a program's live lines stand for.
-TRunEvent RunEventOf(const TEnterLine& Line);
+// With Nested the enter names its machine (the live line's MACHINE without
+// its form): for a form with sub-diagrams.
+TRunEvent RunEventOf(const TEnterLine& Line, bool Nested = false);
 TRunEvent RunEventOf(const TPauseLine& Line);
 TRunEvent RunEventOf(const TEndedLine& Line);
 TRunEvent RunEventOf(const TExceptionLine& Line);

@@ -218,6 +218,49 @@ inline const std::vector<TCase>& Cases() {
          Form(Machine("Machine",
                       Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Form2.Start"}))),
          {{"warning", "dead-end", "Start"}, {"warning", "unresolved-reference", "Start"}}},
+        {"a sub-state and its hidden sub-machine",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Sub"}) +
+                                     Control("Sub", "TStateSubmachine", 100, 10,
+                                             {"DefaultTransition = Stop1", "Submachine = Inner"}) +
+                                     Control("Stop1", "TStateStop", 190, 10)) +
+              Machine("Inner", Control("In1", "TStateStart", 10, 10, {"DefaultTransition = In2"}) +
+                                   Control("In2", "TStateStop", 100, 10),
+                      {"Options = [soVerifyTransitions]"})),
+         {}},
+        {"a sub-state without Submachine",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Sub"}) +
+                                     Control("Sub", "TStateSubmachine", 100, 10, {"DefaultTransition = Stop1"}) +
+                                     Control("Stop1", "TStateStop", 190, 10))),
+         {{"error", "no-submachine", "Sub"}}},
+        {"a sub-state that runs its own machine",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Sub"}) +
+                                     Control("Sub", "TStateSubmachine", 100, 10,
+                                             {"DefaultTransition = Stop1", "Submachine = Machine"}) +
+                                     Control("Stop1", "TStateStop", 190, 10))),
+         {{"error", "submachine-recursion", "Sub"}, {"note", "submachine-runs-alone", "Machine"}}},
+        {"a recursion two levels deep",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Sub"}) +
+                                     Control("Sub", "TStateSubmachine", 100, 10,
+                                             {"DefaultTransition = Stop1", "Submachine = Inner"}) +
+                                     Control("Stop1", "TStateStop", 190, 10)) +
+              Machine("Inner", Control("In1", "TStateStart", 10, 10, {"DefaultTransition = Back"}) +
+                                   Control("Back", "TStateSubmachine", 100, 10,
+                                           {"DefaultTransition = In2", "Submachine = Machine"}) +
+                                   Control("In2", "TStateStop", 190, 10),
+                      {"Options = [soVerifyTransitions]"})),
+         {{"error", "submachine-recursion", "Sub"},
+          {"error", "submachine-recursion", "Back"},
+          {"note", "submachine-runs-alone", "Machine"}}},
+        {"a sub-machine that never reaches a stop state, also shown on its own",
+         Form(Machine("Machine", Control("Start", "TStateStart", 10, 10, {"DefaultTransition = Sub"}) +
+                                     Control("Sub", "TStateSubmachine", 100, 10,
+                                             {"DefaultTransition = Stop1", "Submachine = Inner"}) +
+                                     Control("Stop1", "TStateStop", 190, 10)) +
+              Machine("Inner", Control("In1", "TStateStart", 10, 10, {"DefaultTransition = In2"}) +
+                                   Control("In2", "TStateNode", 100, 10, {"DefaultTransition = In1"}))),
+         {{"note", "no-exit", "In1"},
+          {"warning", "submachine-never-ends", "Sub"},
+          {"note", "submachine-runs-alone", "Inner"}}},
         {"a machine hidden at run time",
          Form(Machine("Machine", Clean, {"Options = [soVerifyTransitions]"})),
          {{"note", "hidden-machine", "Machine"}}},

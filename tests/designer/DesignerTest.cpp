@@ -55,7 +55,7 @@ TEST_F(DesignerProgram, APaletteLineForEachClassInRegistrationOrder) {
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Lines, (Strings{"Logic\tTStateMachine", "Logic\tTStateNode", "Logic\tTStateTransition",
                                 "Logic\tTStateBoolean", "Logic\tTStateLink", "Logic\tTStateStart", "Logic\tTStateStop",
-                                "Standard\tTButton", "Standard\tTCheckBox", "Standard\tTPanel"}));
+                                "Logic\tTStateSubmachine", "Standard\tTButton", "Standard\tTCheckBox", "Standard\tTPanel"}));
 }
 
 TEST_F(DesignerProgram, AThreeStateDiagramBuiltFromNothingRunsToItsStop) {

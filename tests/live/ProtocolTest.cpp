@@ -211,3 +211,17 @@ TEST(LiveProtocol, ThePageOfTheProtocolShowsEveryVerbOfTheTable) {
 }
 
 } // namespace
+
+TEST(RunTrace, AnEnterNamesItsMachineOnlyInAFormWithSubDiagrams) {
+    const TEnterLine Line{12, "Form1.Payment", "Charge", "Charge the card"};
+    const struct {
+        bool Nested;
+        const char* Trace;
+    } Cases[] = {
+        {false, "enter\tCharge\tCharge the card"},
+        {true, "enter\tCharge\tCharge the card\tPayment"},
+    };
+    for (const auto& Case : Cases) EXPECT_EQ(TraceLine(RunEventOf(Line, Case.Nested)), Case.Trace);
+    EXPECT_EQ(TraceLine({evEnter, "A", "a", "M"}), "enter\tA\ta\tM");
+    EXPECT_EQ(TraceLine({evEnter, "A", "a"}), "enter\tA\ta") << "one-level lines stay as they were";
+}

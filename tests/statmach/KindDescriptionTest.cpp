@@ -27,6 +27,7 @@ const TKindCase KindCases[] = {
     {"TStateBoolean", "decision", {}, {"TrueState>", "FalseState>"}},
     {"TStateTransition", "transition", {}, {"ToState>", "FromState<"}},
     {"TStateLink", "link", {stPassesOn}, {"Destination>"}},
+    {"TStateSubmachine", "submachine", {stCodeChooses, stRunsMachine}, {"DefaultTransition>"}},
 };
 
 std::vector<std::string> Described(const TStateControl* S) {

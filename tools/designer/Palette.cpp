@@ -32,6 +32,7 @@ void RegisterPalette() {
         for (const TClassInfo* C : Classes) It->Classes.emplace_back(C->Name());
     });
     statmach::Register();
+    RegisterComponents("Logic", {&statmach::TStateSubmachine::StaticClass()});
     RegisterStandardComponents();
 }
 
