@@ -1,6 +1,7 @@
 // statmach-export: a form's state diagrams for other tools.
 //   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
 //   statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]
+//   statmach-export FORM -o VIEW.html [--recording RUN.trace]   (tools/HtmlView.cpp)
 // SCXML (W3C state charts, with our geometry in a namespace of our own),
 // Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
 // with several gives OUT-NAME.ext for each, unless --machine names one.
@@ -25,6 +26,7 @@
 #include "statmach/Statmach.h"
 #include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
+#include "tools/HtmlView.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
@@ -41,7 +43,9 @@ const char* const Usage =
     "       statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]\n"
     "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form;\n"
     "  states without our geometry are laid out by Graphviz's dot\n"
-    "  --flatten        lifts the states of compound states (without history) to the top level\n";
+    "  --flatten        lifts the states of compound states (without history) to the top level\n"
+    "       statmach-export FORM -o VIEW.html [--recording RUN.trace]\n"
+    "  one web page of the diagram; with a recording, a player of the run over it\n";
 
 int Refuse(const std::string& What) {
     std::cerr << "statmach-export: " << What << "\n" << Usage;
@@ -115,7 +119,7 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string Form, Out, MachineName, FormatName;
+    std::string Form, Out, MachineName, FormatName, Recording;
     bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false, Flat = false;
     bool Options = true;
     for (int I = 1; I < argc; ++I) {
@@ -147,9 +151,11 @@ int main(int argc, char** argv) {
         } else if (Options && (A == "--machine" || A.rfind("--machine=", 0) == 0)) {
             if (!Value("--machine", MachineName)) return Refuse("--machine needs a name");
             HaveMachine = true;
+        } else if (Options && (A == "--recording" || A.rfind("--recording=", 0) == 0)) {
+            if (!Value("--recording", Recording) || Recording.empty()) return Refuse("--recording needs a file");
         } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
             if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot or mmd");
-            if (!FormatNamed(FormatName))
+            if (!FormatNamed(FormatName) && FormatName != "html")
                 return Refuse("the format is scxml, dot or mmd, not '" + Excerpt(FormatName) + "'");
         } else if (Options && A.size() > 1 && A[0] == '-') {
             return Refuse("unknown argument '" + Excerpt(A) + "'");
@@ -162,11 +168,17 @@ int main(int argc, char** argv) {
     if (!HaveForm) return Refuse(FromScxml ? "no SCXML file to read" : "no form to export");
     if (FromScxml) {
         if (!HaveOut || Out.empty()) return Refuse("no output: give -o FORM.dfm");
-        if (HaveMachine || !FormatName.empty()) return Refuse("--machine and --format are for export only");
+        if (HaveMachine || !FormatName.empty() || !Recording.empty())
+            return Refuse("--machine, --format and --recording are for export only");
         return ImportMain(Form, Out, Flat);
     }
     if (Flat) return Refuse("--flatten is for --from-scxml only");
     if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
+    if (FormatName == "html" || (FormatName.empty() && ExtensionOf(Out) == "html")) {
+        if (HaveMachine) return Refuse("--machine is not for a web page: it shows every machine");
+        return html_view::ExportHtml(Form, Out, Recording);
+    }
+    if (!Recording.empty()) return Refuse("--recording is for a web page (-o VIEW.html) only");
     std::optional<TFormat> Format = FormatNamed(FormatName);
     if (!Format) Format = FormatNamed(ExtensionOf(Out));
     if (!Format)
