@@ -30,6 +30,7 @@ set(DOXYGEN_HAVE_DOT NO)  # class graphs cost more than they tell here
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
 set(DOXYGEN_DISTRIBUTE_GROUP_DOC YES)  # a group's comment documents each of its members
+set(DOXYGEN_EXCLUDE_SYMBOLS detail "*::detail")  # helpers of templates, not for callers
 set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
 set(DOXYGEN_PREDEFINED "PLATFORM_CLASS(Class,Parent)=public:")
