@@ -141,11 +141,13 @@ public:
     // LParam), and when Receiver's handle is released before it arrives. An
     // Exception from Handler goes where a handler's would. On the loop's
     // thread only (from another thread, post by handle with PostMessage).
+    //@{
     using TPostedHandler = platform::TPostedHandler;
     void PostDirect(HWND Wnd, TWinControl* Receiver, uint32_t Msg, WPARAM WParam, LPARAM LParam,
                     TPostedHandler Handler) {
         FQueue.Post(Wnd, Msg, WParam, LParam, Receiver, Handler);
     }
+    //@}
     // Runs Call on the loop's thread when the loop comes to it, in order with
     // posted messages. Safe from any thread; wakes a loop that waits. An
     // Exception from Call goes where a handler's would. A call made to run

@@ -110,8 +110,10 @@ public:
     // The top-level form this control sits on, or nil.
     TCustomForm* TopLevelForm() const;
     // This control as a form, when it is one; cheaper than a dynamic_cast.
+    //@{
     virtual TCustomForm* AsForm() { return nullptr; }
     const TCustomForm* AsForm() const { return const_cast<TControl*>(this)->AsForm(); }
+    //@}
     // Whether the control has a window of its own (a TWinControl).
     bool IsWindowed() const { return FWindowed; }
     // Width of the window's edge outside its client area (a sunken border).

@@ -301,7 +301,9 @@ using TProgramLine = std::variant<THello, TMachineLine, TReady, TEnterLine, TLef
 // A verb as the protocol's page shows it: the line without its verb.
 struct TVerbDoc {
     // The verb and its fields as the page writes them.
+    //@{
     std::string_view Verb, Fields;
+    //@}
     size_t FieldCount;  // the fields after the verb (a block's count included)
 };
 const std::vector<TVerbDoc>& ProgramVerbs();
