@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Replay.h"
-#include "platform/Application.h"
 #include "platform/Controls/Form.h"
-#include "platform/Controls/Placeholder.h"
 #include "platform/Graphics/SvgTarget.h"
 #include "platform/Stream/File.h"
-#include "platform/Stream/Filer.h"
-#include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 #include "tools/DiagramText.h"
-#include "tools/SameFile.h"
 
 namespace html_view {
 
@@ -114,7 +108,7 @@ void Collect(TComponent* Root, std::vector<TMark>& Marks, std::vector<TLine>& Li
 
 // The recording names machines and states of this form, or it is another form's run.
 // Returns what is wrong, or nothing.
-std::optional<std::string> CheckBelongs(const designer::TRecording& R, const std::vector<TMark>& Marks,
+std::optional<std::string> CheckBelongs(const TRecording& R, const std::vector<TMark>& Marks,
                                         const std::string& Path, const std::string& Form) {
     std::set<std::pair<std::string, std::string>> Known;
     std::set<std::string> Machines;
@@ -143,7 +137,7 @@ std::optional<std::string> CheckBelongs(const designer::TRecording& R, const std
 
 // The recording as the page's script replays it: each event with the
 // transitions requested just before it (counted when it is played).
-std::string RecordingData(const designer::TRecording& R) {
+std::string RecordingData(const TRecording& R) {
     std::ostringstream Out;
     Out << "{\"program\":" << Json(R.Program) << ",\"start\":{";
     bool First = true;
@@ -186,7 +180,7 @@ std::string StartData(const std::vector<TStateMachine*>& Machines) {
 extern const char* const Style;
 extern const char* const Script;
 
-std::string Page(TForm* Root, const designer::TRecording* Recording, const std::string& Svg,
+std::string Page(TForm* Root, const TRecording* Recording, const std::string& Svg,
                  const std::vector<TMark>& Marks, const std::vector<TLine>& Lines, const std::string& Data) {
     std::ostringstream P;
     const std::string Title = Root->Caption().empty() ? Root->Name() : Root->Caption();
@@ -414,68 +408,35 @@ const char* const Script = R"JS(
 
 } // namespace
 
-int ExportHtml(const std::string& Form, const std::string& Out, const std::string& RecordingPath) {
-    std::vector<std::string> Inputs{Form};
-    if (!RecordingPath.empty()) Inputs.push_back(RecordingPath);
-    if (auto Why = tools::OutputIsAnInput(Out, Inputs)) {
-        std::cerr << "statmach-export: " << *Why << "\n";
-        return 1;
+int WritePage(TComponent* RootComponent, const std::string& Form, const std::string& Out,
+              const TRecording* Recording, const std::string& RecordingPath) {
+    auto* Root = dynamic_cast<TForm*>(RootComponent);
+    std::vector<TStateMachine*> Machines;
+    diagram_text::FindMachines(Root, Machines);
+    if (!Root || Machines.empty()) throw Exception("the form holds no state machine");
+    Root->Show();  // as at start-up, as statmach-render draws it
+    std::vector<TMark> Marks;
+    std::vector<TLine> Lines;
+    Collect(Root, Marks, Lines);
+    std::string PageData = StartData(Machines);
+    if (Recording) {
+        if (auto Why = CheckBelongs(*Recording, Marks, RecordingPath, Form)) {
+            std::cerr << "statmach-export: " << *Why << "\n";
+            return 1;
+        }
+        PageData = RecordingData(*Recording);
     }
-    std::string Data;
-    std::optional<designer::TRecording> Recording;
-    try {
-        Data = ReadWholeFile(Form);
-        if (!RecordingPath.empty()) Recording = designer::LoadRecording(RecordingPath);
-    } catch (const Exception& E) {
-        std::cerr << "statmach-export: " << E.Message() << "\n";
-        return 1;
-    }
-
-    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
-    RegisterStatmachClasses();
-    int Status = 0;
-    try {
-        WithDesignedForm(Application, Data, [&](TComponent* RootComponent, const TStoredForm*) {
-            auto* Root = dynamic_cast<TForm*>(RootComponent);
-            std::vector<TStateMachine*> Machines;
-            diagram_text::FindMachines(Root, Machines);
-            if (Machines.empty()) throw Exception("the form holds no state machine");
-            Root->Show();  // as at start-up, as statmach-render draws it
-            std::vector<TMark> Marks;
-            std::vector<TLine> Lines;
-            Collect(Root, Marks, Lines);
-            // The page marks the states itself; the picture under the marks
-            // shows none as current, so that it holds still as the run moves.
-            const std::string Start = StartData(Machines);
-            for (TStateMachine* M : Machines) M->SetState(nullptr);
-            std::string PageData = Start;
-            if (Recording) {
-                if (auto Why = CheckBelongs(*Recording, Marks, RecordingPath, Form)) {
-                    std::cerr << "statmach-export: " << *Why << "\n";
-                    Status = 1;
-                    return;
-                }
-                PageData = RecordingData(*Recording);
-            }
-            const int32_t W = WindowSide(Root->ClientWidth()), H = WindowSide(Root->ClientHeight());
-            if (W == 0 || H == 0) throw Exception("the form's client area is empty: there is nothing to draw");
-            TSvgTarget Target(W, H);
-            Root->PaintTo(Target);
-            std::string Svg = Target.Document();
-            if (Svg.rfind("<?xml", 0) == 0) Svg.erase(0, Svg.find('\n') + 1);  // markup in a page has no prolog
-            WriteOutputFile(Out, Page(Root, Recording ? &*Recording : nullptr, Svg, Marks, Lines, PageData));
-        });
-    } catch (const EReadError& E) {
-        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": "
-                  << (E.IsLine() ? "line " : "byte offset ") << E.Where() << ": " << E.Message() << "\n";
-        Status = 1;
-    } catch (const Exception& E) {
-        std::cerr << "statmach-export: " << Excerpt(Form, 200) << ": " << E.Message() << "\n";
-        Status = 1;
-    }
-    TObject::Free(Application);
-    Application = nullptr;
-    return StatusAfterStandardOutput(Status, "statmach-export");
+    // The page marks the states itself; the picture under the marks shows
+    // none as current, so that it holds still as the run moves.
+    for (TStateMachine* M : Machines) M->SetState(nullptr);
+    const int32_t W = WindowSide(Root->ClientWidth()), H = WindowSide(Root->ClientHeight());
+    if (W == 0 || H == 0) throw Exception("the form's client area is empty: there is nothing to draw");
+    TSvgTarget Target(W, H);
+    Root->PaintTo(Target);
+    std::string Svg = Target.Document();
+    if (Svg.rfind("<?xml", 0) == 0) Svg.erase(0, Svg.find('\n') + 1);  // markup in a page has no prolog
+    WriteOutputFile(Out, Page(Root, Recording, Svg, Marks, Lines, PageData));
+    return 0;
 }
 
 } // namespace html_view

@@ -7,11 +7,22 @@
 
 #include <string>
 
+#include "Replay.h"
+#include "platform/Component.h"
+
 namespace html_view {
 
-// statmach-export FORM -o VIEW.html [--recording RUN.trace]. Returns the exit
-// status: 0 written, 1 when the form or the recording could not be read (or
-// do not belong together) or the page could not be written.
-int ExportHtml(const std::string& Form, const std::string& Out, const std::string& Recording);
+// A recording is read as the designer's replay reads it.
+using designer::LoadRecording;
+using designer::TRecording;
+
+// statmach-export FORM -o VIEW.html [--recording RUN.trace]: writes the page
+// of Root, the form read from the file Form as a designer reads it, to Out,
+// with the run of Recording (read from RecordingPath) when there is one.
+// Returns 0 when written, 1 when the recording is of another form (said on
+// standard error); raises platform::Exception when the page cannot be made
+// or written.
+int WritePage(platform::TComponent* Root, const std::string& Form, const std::string& Out,
+              const TRecording* Recording, const std::string& RecordingPath);
 
 } // namespace html_view

@@ -174,20 +174,25 @@ int main(int argc, char** argv) {
     }
     if (Flat) return Refuse("--flatten is for --from-scxml only");
     if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
-    if (FormatName == "html" || (FormatName.empty() && ExtensionOf(Out) == "html")) {
-        if (HaveMachine) return Refuse("--machine is not for a web page: it shows every machine");
-        return html_view::ExportHtml(Form, Out, Recording);
-    }
-    if (!Recording.empty()) return Refuse("--recording is for a web page (-o VIEW.html) only");
+    const bool Html = FormatName == "html" || (FormatName.empty() && ExtensionOf(Out) == "html");
+    if (Html && HaveMachine) return Refuse("--machine is not for a web page: it shows every machine");
+    if (!Html && !Recording.empty()) return Refuse("--recording is for a web page (-o VIEW.html) only");
     std::optional<TFormat> Format = FormatNamed(FormatName);
     if (!Format) Format = FormatNamed(ExtensionOf(Out));
-    if (!Format)
+    if (!Format && !Html)
         return Refuse("cannot tell the format of '" + Excerpt(Out) +
                       "': end it in .scxml, .dot or .mmd, or give --format");
 
     std::string Data;
+    std::optional<html_view::TRecording> Run;
     try {
+        if (Html)
+            if (auto Why = tools::OutputIsAnInput(Out, {Form, Recording.empty() ? std::string("-") : Recording})) {
+                std::cerr << "statmach-export: " << *Why << "\n";
+                return 1;
+            }
         Data = ReadWholeFile(Form);
+        if (!Recording.empty()) Run = html_view::LoadRecording(Recording);
     } catch (const Exception& E) {
         std::cerr << "statmach-export: " << E.Message() << "\n";
         return 1;
@@ -198,6 +203,10 @@ int main(int argc, char** argv) {
     int Status = 0;
     try {
         WithDesignedForm(Application, Data, [&](TComponent* Root, const TStoredForm* Stored) {
+            if (Html) {
+                Status = html_view::WritePage(Root, Form, Out, Run ? &*Run : nullptr, Recording);
+                return;
+            }
             std::vector<TStateMachine*> Machines;
             FindMachines(Root, Machines);
             if (HaveMachine) {

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,22 @@ TEST_P(DocBlocks, EveryBlockIsRunOrMarked) {
             ADD_FAILURE() << Where << "unknown mark '" << B.Mark << "'";
         }
     }
+}
+
+// Every picture a page shows is there (they live in docs/images/).
+TEST_P(DocBlocks, EveryPictureIsThere) {
+    const std::string Name = GetParam();
+    const std::string Page = Read(Source / Name);
+    static const std::regex Picture(R"re(!\[[^\]]*\]\(([^)\s]+)\))re");
+    int Pictures = 0;
+    for (auto It = std::sregex_iterator(Page.begin(), Page.end(), Picture); It != std::sregex_iterator(); ++It) {
+        ++Pictures;
+        const fs::path Where = (Source / Name).parent_path() / (*It)[1].str();
+        EXPECT_TRUE(fs::is_regular_file(Where)) << Name << ": the picture " << (*It)[1].str() << " is not there";
+        EXPECT_NE(Where.lexically_normal().string().find("/docs/images/"), std::string::npos)
+            << Name << ": the picture " << (*It)[1].str() << " is not in docs/images/";
+    }
+    if (Name == "README.md") EXPECT_GT(Pictures, 0) << "the README shows the demo's picture";
 }
 
 // The marks themselves: a block without one, or one that lost its block, is found.
