@@ -13,6 +13,7 @@
 #include "platform/Controls/Form.h"
 #include "platform/Graphics/SvgTarget.h"
 #include "platform/Stream/File.h"
+#include "platform/WindowSystem.h"
 #include "statmach/Statmach.h"
 #include "tools/DiagramText.h"
 
