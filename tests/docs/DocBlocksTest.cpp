@@ -217,7 +217,9 @@ TEST_P(DocBlocks, EveryPictureIsThere) {
         EXPECT_NE(Where.lexically_normal().string().find("/docs/images/"), std::string::npos)
             << Name << ": the picture " << (*It)[1].str() << " is not in docs/images/";
     }
-    if (Name == "README.md") EXPECT_GT(Pictures, 0) << "the README shows the demo's picture";
+    if (Name == "README.md") {
+        EXPECT_GT(Pictures, 0) << "the README shows the demo's picture";
+    }
 }
 
 // The marks themselves: a block without one, or one that lost its block, is found.
