@@ -39,7 +39,7 @@ const char* const Usage =
     "usage: statmach-export FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]\n"
     "  -o OUT           OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output\n"
     "  --machine NAME   only the state machine NAME (needed for '-' when there are several)\n"
-    "  --format F       scxml, dot or mmd when OUT's extension does not say\n"
+    "  --format F       scxml, dot, mmd or html when OUT's extension does not say\n"
     "       statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]\n"
     "  reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a form;\n"
     "  states without our geometry are laid out by Graphviz's dot\n"
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
         } else if (Options && (A == "--recording" || A.rfind("--recording=", 0) == 0)) {
             if (!Value("--recording", Recording) || Recording.empty()) return Refuse("--recording needs a file");
         } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
-            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot or mmd");
+            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot, mmd or html");
             if (!FormatNamed(FormatName) && FormatName != "html")
-                return Refuse("the format is scxml, dot or mmd, not '" + Excerpt(FormatName) + "'");
+                return Refuse("the format is scxml, dot, mmd or html, not '" + Excerpt(FormatName) + "'");
         } else if (Options && A.size() > 1 && A[0] == '-') {
             return Refuse("unknown argument '" + Excerpt(A) + "'");
         } else {
