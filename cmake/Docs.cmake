@@ -1,9 +1,10 @@
 # `cmake --build build/release --target docs`: the reference of the public
 # headers (platform/, statmach/) from their comments, by Doxygen, in
 # build/release/docs/html; installed under share/doc/statmach/html when it was
-# built. A public class or function without a comment is a warning, listed at
-# the end of the build step (and in docs/undocumented.txt). Not in the default
-# build: only when doxygen is installed and the target is asked for.
+# built. A public class or function without a comment fails the target, which
+# lists them (all are in docs/undocumented.txt). Not in the default build: the
+# test ReferenceDocsHaveACommentForEveryPublicDeclaration builds it wherever
+# doxygen is installed.
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
   return()
@@ -29,6 +30,8 @@ set(DOXYGEN_QUIET YES)
 set(DOXYGEN_HAVE_DOT NO)  # class graphs cost more than they tell here
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
+set(DOXYGEN_DISTRIBUTE_GROUP_DOC YES)  # a group's comment documents each of its members
+set(DOXYGEN_EXCLUDE_SYMBOLS detail "*::detail")  # helpers of templates, not for callers
 set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
 set(DOXYGEN_PREDEFINED "PLATFORM_CLASS(Class,Parent)=public:")
@@ -38,4 +41,7 @@ add_custom_target(docs
   COMMAND ${CMAKE_COMMAND} -DLOG=${DocsDir}/undocumented.txt -P ${PROJECT_SOURCE_DIR}/cmake/DocsReport.cmake
   DEPENDS docs_html
   VERBATIM)
+add_test(NAME ReferenceDocsHaveACommentForEveryPublicDeclaration
+         COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target docs)
+set_tests_properties(ReferenceDocsHaveACommentForEveryPublicDeclaration PROPERTIES TIMEOUT 300)
 install(DIRECTORY ${DocsDir}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html OPTIONAL)

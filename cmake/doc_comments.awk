@@ -3,6 +3,19 @@
 # that declaration's documentation (`///`); one followed by a blank line (a
 # file's or a section's heading) stays a plain comment. A comment after a
 # member on its own line (`int X;  // what`) documents that member (`///<`).
+# `//@{` and `//@}` around declarations make a group: the comment above `//@{`
+# documents each of them (a getter and its setter, a family of overloads).
+/^[ \t]*\/\/@[{}][ \t]*$/ {
+    for (i = 0; i < n; i++) {
+        line = block[i]
+        sub(/\/\//, "///", line)
+        print line
+    }
+    n = 0
+    sub(/\/\/@/, "///@")
+    print
+    next
+}
 /^[ \t]*\/\/[^\/]|^[ \t]*\/\/$/ { block[n++] = $0; next }
 {
     for (i = 0; i < n; i++) {

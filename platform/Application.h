@@ -33,11 +33,15 @@ using TIdleEvent = TEvent<TObject*, bool&>;
 class TClock {
 public:
     virtual ~TClock() = default;
+    // Waits Milliseconds (a virtual clock only moves its hands).
     virtual void Sleep(uint32_t Milliseconds) = 0;
     // Milliseconds since some fixed start.
     virtual uint64_t Now() const = 0;
 };
 
+// The running program: the message queue and its loop, the forms, the window system and the clock.
+// One application, Application, made at start-up; a program installs its window system, creates its
+// forms and calls Run.
 class TApplication : public TComponent, public TFormHost {
     PLATFORM_CLASS(TApplication, TComponent)
 
@@ -49,6 +53,7 @@ public:
     explicit TApplication(TComponent* AOwner);
     void BeforeDestruction() override;
 
+    // Clears Terminated, so that Run runs; the first call of a program in the usual shape.
     void Initialize();
 
     // Creates a form of class T owned by the application and reads its form
@@ -66,6 +71,7 @@ public:
         Reference = Form;
         if (!FMainForm) FMainForm = Form;
     }
+    // The first form made by CreateForm; closing it ends Run.
     TCustomForm* MainForm() const { return FMainForm; }
 
     // Shows the main form and handles messages until it has closed or
@@ -77,16 +83,24 @@ public:
     // Handles the oldest waiting message (input first fetched from the window
     // system); false when there was none. For loops that step one at a time.
     bool ProcessOneMessage();
+    // Asks the loop to end (Run returns once the message at hand is handled), and whether it was
+    // asked.
+    //@{
     void Terminate() override { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
+    //@}
 
     // From inside a catch block: shows an Exception with ShowException (or
     // gives it to OnException); anything else is thrown on.
     void HandleException(TObject* Sender) override;
     // The default exception display: a message box with the message.
     void ShowException(const Exception* E);
+    // OnException takes an exception instead of the default message box; OnIdle is fired when the
+    // loop has nothing to do (setting Done to false asks to be fired again before the loop waits).
+    //@{
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
+    //@}
     // Fired after the loop has handled a message (a player of recorded input
     // looks here whether it may go on).
     TNotifyEvent OnMessageHandled;
@@ -98,13 +112,20 @@ public:
     // How many input events (mouse, keys, close) the loop has delivered.
     uint64_t InputDelivered() const { return FInputDelivered; }
 
+    // The program's name as windows and the live endpoint show it.
+    //@{
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
+    //@}
 
     // Window handles (the controls' table): one per windowed control, never reused.
     HWND AllocateHandle(TWinControl* Control) { return AllocateWindowHandle(Control); }
+    // Gives a handle up (messages for it are dropped from then on), and the control that has a
+    // handle.
+    //@{
     void ReleaseHandle(HWND Wnd) { ReleaseWindowHandle(Wnd); }
     TWinControl* FindControl(HWND Wnd) const { return FindWindowControl(Wnd); }
+    //@}
 
     // Appends to the queue; false (and nothing queued) when Wnd names no window.
     // Safe from any thread, and wakes a loop that waits: from another thread
@@ -120,11 +141,13 @@ public:
     // LParam), and when Receiver's handle is released before it arrives. An
     // Exception from Handler goes where a handler's would. On the loop's
     // thread only (from another thread, post by handle with PostMessage).
+    //@{
     using TPostedHandler = platform::TPostedHandler;
     void PostDirect(HWND Wnd, TWinControl* Receiver, uint32_t Msg, WPARAM WParam, LPARAM LParam,
                     TPostedHandler Handler) {
         FQueue.Post(Wnd, Msg, WParam, LParam, Receiver, Handler);
     }
+    //@}
     // Runs Call on the loop's thread when the loop comes to it, in order with
     // posted messages. Safe from any thread; wakes a loop that waits. An
     // Exception from Call goes where a handler's would. A call made to run
@@ -137,6 +160,7 @@ public:
     // threads instead of ending (a live peer attached may still send). Safe
     // from any thread; each Hold is given back by one Release.
     void HoldLoop() { FQueue.HoldLoop(); Wake(); }
+    // Gives back one HoldLoop.
     void ReleaseLoop() { FQueue.ReleaseLoop(); Wake(); }
     // A run held inside one of its steps (at a breakpoint), running the loop
     // until it is let go: meanwhile the loop delivers input and the calls
@@ -146,45 +170,61 @@ public:
     // in the order posted, so nothing runs inside the step it would follow.
     // Holds nest; each BeginRunHold is ended by one EndRunHold.
     void BeginRunHold() { FQueue.BeginRunHold(); }
+    // Ends one BeginRunHold, and whether a run is held now.
+    //@{
     void EndRunHold() { FQueue.EndRunHold(); }
     bool RunHeld() const { return FQueue.RunHeld(); }
+    //@}
     // Waits until input or a post from another thread may have arrived, or
     // TimeoutMs has passed; false when nothing can ever arrive (no input, no
     // hold). For loops of a program's own, as Run waits.
     bool WaitMessage(int32_t TimeoutMs);
     // Wakes a loop that waits. Safe from any thread.
     void Wake();
+    // Dispatches a message to the window Wnd now and returns its result; nothing is queued.
     LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     // Input from the window system for the form with handle Wnd, queued in
     // arrival order with posted messages (the window system's sink).
     void QueueInput(HWND Wnd, const TInputMessage& Input);
     // Takes every queued message for Wnd with number Msg and this LParam out of the queue.
     void RemoveMessages(HWND Wnd, uint32_t Msg, LPARAM LParam);
+    // How many messages and calls wait in the queue.
     size_t PendingMessages() const;
 
     // The window system the program installed; there is no default, so a
     // program (or a test fixture) chooses one before it shows a form. Asked
     // for before then, it raises.
     TWindowSystem& WindowSystem() const;
+    // Whether a window system was installed.
     bool HasWindowSystem() const { return FWindowSystem != nullptr; }
     // Installs System and gives it this application as the sink for its input.
     void SetWindowSystem(std::unique_ptr<TWindowSystem> System);
+    // The clock Sleep and timers go by: the real one unless a program or test sets another.
+    //@{
     TClock& Clock() const { return *FClock; }
     void SetClock(std::unique_ptr<TClock> Clock);
+    //@}
 
     // The controls' capture.
     TControl* CaptureControl() const { return platform::CaptureControl(); }
+    // Gives Control every mouse message (nil: none does).
     void SetCaptureControl(TControl* Control) { platform::SetCaptureControl(Control); }
 
+    // The application keeps a list of its forms: each form enters it when made and leaves it when
+    // freed.
+    //@{
     void RegisterForm(TCustomForm* Form);
     void UnregisterForm(TCustomForm* Form);
+    //@}
     // The forms there are now, in the order they were made.
     const std::vector<TCustomForm*>& Forms() const { return FForms; }
 
     // ---- TFormHost
     void FormCreated(TCustomForm* Form) override { RegisterForm(Form); }
+    // A form was freed: it leaves the list.
     void FormDestroyed(TCustomForm* Form) override { UnregisterForm(Form); }
     TWindowSystem& FormWindowSystem() override { return WindowSystem(); }
+    // Whether forms can be shown: a window system is installed.
     bool HasFormWindowSystem() const override { return HasWindowSystem(); }
     bool IsMainForm(const TCustomForm* Form) const override { return Form && Form == FMainForm; }
     void RunModal(const std::function<bool()>& Done) override;
@@ -238,9 +278,13 @@ protected:
     ~TScreen() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner.
     using TComponent::TComponent;
+    // The shape of the pointer for the whole application; crDefault gives it back to the windows.
+    //@{
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
+    //@}
 
 private:
     TCursor FCursor = crDefault;

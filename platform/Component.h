@@ -27,6 +27,7 @@ class TPropInfo;
 // A component field of a form class that the form reader fills by name
 // ("StateMachine1"), and clears when that component goes.
 struct TPublishedField {
+    // The field's name in the form class.
     std::string Name;
     std::function<bool(TObject* Owner, TComponent* Value)> Set;  // false: the component is of another class
 };
@@ -41,11 +42,16 @@ TComponent* (*ClassFactory())(TComponent*);
 // it publishes. Each class's table already holds everything it inherits.
 class TClassInfo {
 public:
+    // A class named Name, derived from Parent (nil for the root), made by Create (nil when it
+    // cannot be made by name); PLATFORM_CLASS writes this.
     TClassInfo(const char* Name, const TClassInfo* Parent, TComponent* (*Create)(TComponent*));
 
+    // The class's name and parent, and whether it is Other or derives from it.
+    //@{
     const char* Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
     bool InheritsFrom(const TClassInfo& Other) const;
+    //@}
     // Creates an instance owned by Owner; nil for classes that cannot be created by name.
     TComponent* (*Factory() const)(TComponent*) { return FCreate; }
 
@@ -55,16 +61,26 @@ public:
             if (It->first == Msg) return It->second;
         return nullptr;
     }
+    // The published methods (a form class's handlers): by name, by the member function they call,
+    // and all of them.
+    //@{
     const TPublishedMethod* FindMethod(std::string_view Name) const;
     const TPublishedMethod* FindMethodByCode(const TMethodCode& Code, void (*Thunk)()) const;
     const std::vector<TPublishedMethod>& Methods() const { return FMethods; }
+    //@}
 
     // Published properties, inherited ones first; names compared without regard to case.
     const TPropInfo* FindProperty(std::string_view Name) const;
+    // Every published property, and adding one (the registration does).
+    //@{
     const std::vector<std::shared_ptr<TPropInfo>>& Properties() const { return FProperties; }
     TPropInfo& AddProperty(std::shared_ptr<TPropInfo> Property);
+    //@}
+    // The published component fields of a form class: by name, and all of them.
+    //@{
     const TPublishedField* FindField(std::string_view Name) const;
     const std::vector<TPublishedField>& Fields() const { return FFields; }
+    //@}
 
     // Publishes a component field of a form class under its name.
     template <class C, class T>
@@ -161,10 +177,15 @@ public:
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject() = default;
 
+    // The class of this object as the registry knows it: StaticClass for the class itself,
+    // ClassType for the object's own class (PLATFORM_CLASS overrides both), its name, and whether
+    // it is Class or derives from it.
+    //@{
     static const TClassInfo& StaticClass();
     virtual const TClassInfo& ClassType() const { return StaticClass(); }
     std::string_view ClassName() const { return ClassType().Name(); }
     bool InheritsFrom(const TClassInfo& Class) const { return ClassType().InheritsFrom(Class); }
+    //@}
 
     // Runs BeforeDestruction, then deletes the object. Free(nullptr) does nothing.
     static void Free(TObject* Object);
@@ -174,11 +195,13 @@ public:
     // Calls the handler registered for Message.Msg by this object's class or
     // the nearest ancestor; DefaultHandler when there is none.
     virtual void Dispatch(TMessage& Message);
+    // What a message that no handler of the class takes gets: nothing, unless overridden.
     virtual void DefaultHandler(TMessage&) {}
 };
 
 // The deleter of TOwned: frees by TObject::Free, the one way a component goes.
 struct TFreeDeleter {
+    // Frees Object by TObject::Free.
     void operator()(TObject* Object) const { TObject::Free(Object); }
 };
 
@@ -206,6 +229,7 @@ void FreeAndNil(T*& Object) {
 
 class TFiler;
 
+// An object that form files can store: its published properties, and more through DefineProperties.
 class TPersistent : public TObject {
     PLATFORM_CLASS(TPersistent, TObject)
 
@@ -232,29 +256,42 @@ using TComponentState = Set<TComponentStateFlag>;
 
 enum TOperation { opInsert, opRemove };
 
+// An object with an owner, a name and owned components: the owner frees what it owns, a component's
+// name is unique among its owner's, and components hear of one another's removal (Notification).
+// Controls, forms and the application are components.
 class TComponent : public TPersistent {
     PLATFORM_CLASS(TComponent, TPersistent)
 
 public:
+    // Owned by AOwner (nil: by no one, freed by TObject::Free), which frees it when it goes.
     explicit TComponent(TComponent* AOwner);
     // Everything that involves other objects while this one is whole: it
     // takes its owned components along, tells whoever refers to it, and
     // leaves its owner. Overrides do their own part, then call the inherited version.
     void BeforeDestruction() override;
 
+    // The owner, and how many components this one owns.
+    //@{
     TComponent* Owner() const { return FOwner; }
     int32_t ComponentCount() const { return FLinks ? static_cast<int32_t>(FLinks->Components.size()) : 0; }
+    //@}
     // Raises std::out_of_range past the last.
     TComponent* Components(int32_t Index) const;
+    // This component's place among its owner's components; -1 without an owner.
     int32_t ComponentIndex() const;
 
+    // The name, unique among the owner's components (any case); may be empty.
     const std::string& Name() const { return FName; }
     // A valid identifier (or empty), unique among the owner's components
     // regardless of case; raises otherwise and keeps the old name.
     virtual void SetName(const std::string& NewName);
+    // A number kept for the program (saved in form files), not used by the platform.
+    //@{
     int32_t Tag() const { return FTag; }
     void SetTag(int32_t Value) { FTag = Value; }
+    //@}
 
+    // The flags of this component's state: loading, designing, being destroyed...
     TComponentState ComponentState() const { return FComponentState; }
     // Part of a form being designed: it runs none of its handlers.
     bool Designing() const { return FComponentState.Contains(csDesigning); }
@@ -265,8 +302,12 @@ public:
 
     // The owned component named Name (any case), or nil.
     TComponent* FindComponent(std::string_view Name) const;
+    // Takes AComponent into this component's owned list, or out of it; both tell the components
+    // concerned (Notification).
+    //@{
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
+    //@}
     // Frees every owned component, the last first.
     void DestroyComponents();
     // The same while this component stays: it hears of each removal (its
@@ -282,6 +323,7 @@ public:
     // Asks for Notification(AComponent, opRemove) when AComponent is freed,
     // also across owners; mutual, like the references it protects.
     void FreeNotification(TComponent* AComponent);
+    // Undoes FreeNotification, both ways.
     void RemoveFreeNotification(TComponent* AComponent);
 
     // Called after a form file has been read into the component; clears csLoading.
@@ -308,6 +350,8 @@ protected:
     // registered with FreeNotification is freed. A removed component is still
     // whole while its notifications run. Overrides call the inherited version first.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
+    // Asked before AComponent, owned by this one, is renamed from CurName to NewName; raises when
+    // the name is taken.
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
 
 private:

@@ -51,6 +51,7 @@ public:
     TFormDesigner(const TFormDesigner&) = delete;
     TFormDesigner& operator=(const TFormDesigner&) = delete;
 
+    // The form being designed.
     TCustomForm* Form() const { return FForm; }
     // Snap distance for moves and resizes; 1 turns snapping off.
     int32_t GridSize = 8;
@@ -69,11 +70,15 @@ public:
 
     // ---- selection
     const std::vector<TComponent*>& Selection() const { return FSelection; }
+    // Whether C is selected.
     bool IsSelected(const TComponent* C) const;
     // Selects C alone, or with Toggle adds it to or takes it from the selection.
     void Select(TComponent* C, bool Toggle = false);
+    // Selects Components, in place of the selection; selects nothing.
+    //@{
     void SelectAll(const std::vector<TComponent*>& Components);
     void ClearSelection();
+    //@}
 
     // ---- editing: each call is one user action (one Modified, one undo step)
     // Creates a registered class by name, named as the platform names new
@@ -83,11 +88,16 @@ public:
     TComponent* AddComponent(const std::string& ClassName, TWinControl* Parent, TPoint Pos);
     // The same at a point of the form: inside the deepest control there that accepts controls.
     TComponent* DropComponent(const std::string& ClassName, TPoint FormPos);
+    // Frees the selected components (with what they hold); one undo step.
     void DeleteSelection();
+    // Moves the selection by (DX, DY), or resizes it by (DW, DH), in pixels; one undo step.
+    //@{
     void MoveSelection(int32_t DX, int32_t DY);
     void ResizeSelection(int32_t DW, int32_t DH);
+    //@}
     // The selection as text form (each selected component with what sits in it).
     std::string CopySelection();
+    // Copies the selection (Clipboard), then deletes it; one undo step.
     void CutSelection();
     // Reads components from text form into Parent (nil: the single selected
     // container, else the form); names that clash are renamed (StateNode1 ->
@@ -102,6 +112,7 @@ public:
     // What the form was read from: write the form with it to save it as
     // the file was (WriteComponentToText(Form(), &Stored())).
     const TStoredForm& Stored() const { return FStored; }
+    // The same, to change (a save that names the form anew).
     TStoredForm& Stored() { return FStored; }
 
     // ---- undo
@@ -109,9 +120,13 @@ public:
     // The form as it stands is where undo begins (a new form given its
     // first values is not a change to take back).
     void StartHistoryHere() { FHistory.Reset(Snapshot()); }
+    // Whether there is a step to redo; Undo and Redo take one step back or forward, false when
+    // there is none.
+    //@{
     bool CanRedo() const { return FHistory.CanRedo(); }
     bool Undo();
     bool Redo();
+    //@}
     // How many steps back are kept.
     size_t UndoDepth = 1000;
 
@@ -127,6 +142,7 @@ public:
     void PaintOver(TCanvas& Canvas, const TRect& Area) override;
     // The grid's dots on every window that takes controls.
     void PaintBackground(TWinControl* Window, TCanvas& Canvas) override;
+    // Whether the grid's dots are drawn.
     bool ShowGrid = true;
     void ComponentRemoving(TComponent* Component) override;
     bool Dragging() const override { return FDrag != dkNone; }

@@ -21,7 +21,9 @@ class TObject;
 // The bytes of a member function pointer, so bound methods of any class can be
 // stored, compared and looked up by name without knowing the class.
 struct TMethodCode {
+    // The member function pointer's bytes.
     alignas(void*) unsigned char Bytes[2 * sizeof(void*)] = {};
+    // The same member function.
     friend bool operator==(const TMethodCode& A, const TMethodCode& B) {
         return std::memcmp(A.Bytes, B.Bytes, sizeof A.Bytes) == 0;
     }
@@ -38,8 +40,10 @@ TMethodCode MakeMethodCode(M Method) {
 // A method that a class publishes by name, so that a form file can bind an
 // event to it ("OnClick = Button1Click").
 struct TPublishedMethod {
+    // The name form files bind the method by ("Button1Click").
     std::string Name;
     std::type_index Signature = typeid(void);  // typeid(void(Args...))
+    // The member function's bytes.
     TMethodCode Code;
     void (*Thunk)() = nullptr;                 // the event's caller for this class, type-erased
 };
@@ -50,9 +54,11 @@ struct TPublishedMethod {
 template <class... Args>
 class TEvent {
 public:
+    // The handler's signature.
     using TSignature = void(Args...);
 
     TEvent() = default;
+    // An empty event, as `OnClick = nullptr` gives.
     TEvent(std::nullptr_t) {}
 
     // A bound method: Object->*Method.
@@ -68,10 +74,13 @@ public:
     TEvent(F&& Callable)
         : FBinding(new TBinding(&CallCallable, nullptr, {}, std::function<TSignature>(std::forward<F>(Callable)))) {}
 
+    // Shares Other's binding.
     TEvent(const TEvent& Other) : FBinding(Other.FBinding) {
         if (FBinding) FBinding->Refs.fetch_add(1, std::memory_order_relaxed);
     }
+    // Takes Other's binding; Other is left empty.
     TEvent(TEvent&& Other) noexcept : FBinding(std::exchange(Other.FBinding, nullptr)) {}
+    // Shares (or takes) Other's binding.
     TEvent& operator=(TEvent Other) noexcept {
         std::swap(FBinding, Other.FBinding);
         return *this;
@@ -95,18 +104,24 @@ public:
         return reinterpret_cast<void (*)()>(&CallMethod<C>);
     }
 
+    // Whether a handler is set.
+    //@{
     bool Assigned() const { return FBinding != nullptr; }
     explicit operator bool() const { return Assigned(); }
+    //@}
 
+    // Calls the handler; it must be set (test with Assigned).
     void operator()(Args... A) const { FBinding->Thunk(*FBinding, std::forward<Args>(A)...); }
 
     // The bound object (nil for a callable) and the method's bytes, for writing
     // the handler's name back to a form file.
     TObject* Data() const { return FBinding ? FBinding->Data : nullptr; }
+    // The bound method's bytes; none for an empty event or a callable.
     const TMethodCode& Code() const {
         static const TMethodCode None;
         return FBinding ? FBinding->Code : None;
     }
+    // Whether the handler is a bound method (which a form file can name) rather than a callable.
     bool IsMethod() const { return FBinding && FBinding->Thunk != &CallCallable; }
     // The caller, type-erased: with Code() it identifies a published method.
     void (*ThunkPointer() const)() { return FBinding ? reinterpret_cast<void (*)()>(FBinding->Thunk) : nullptr; }

@@ -17,9 +17,14 @@ namespace platform {
 // this class and its descendants only.
 class Exception : public std::exception {
 public:
+    // An exception that says Message.
     explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+    // The message, in plain words; a handler may add to it before raising it again.
+    //@{
     const std::string& Message() const { return FMessage; }
     void SetMessage(std::string Message) { FMessage = std::move(Message); }
+    //@}
+    // The message, for code that catches std::exception.
     const char* what() const noexcept override { return FMessage.c_str(); }
 
 private:
@@ -29,6 +34,7 @@ private:
 // Raised by Format for a format that does not fit its arguments.
 class EConvertError : public Exception {
 public:
+    // An exception that says Message.
     using Exception::Exception;
 };
 

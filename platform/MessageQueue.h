@@ -39,19 +39,27 @@ enum class TCallTurn : uint8_t {
 // One entry of the queue. Wnd 0 marks an entry that was taken back (or a
 // call, which has Call set instead).
 struct TQueuedMessage {
+    // The window and the message, whether it is input from the window system, when a call may run,
+    // and the message's parameters.
+    //@{
     HWND Wnd = 0;
     uint32_t Msg = 0;
     bool Input = false;
     TCallTurn Turn = TCallTurn::InTurn;
     WPARAM WParam = 0;
     LPARAM LParam = 0;
+    //@}
     TShiftState Shift = {};  // input only: as the window system set it
     uint32_t Call = 0;       // a posted call: 1 + its index among the calls
     // Posted directly: the window itself and its handler.
     TWinControl* Receiver = nullptr;
+    // The handler a direct post goes to.
     TPostedHandler Handler = nullptr;
 };
 
+// The application's queue: one FIFO of posted messages, input and calls, a ring that grows as
+// needed, with an inbox for what other threads post. What posts from which thread is said at each
+// member.
 class TMessageQueue {
 public:
     TMessageQueue();
@@ -78,7 +86,9 @@ public:
         Q.Handler = Handler;
         if (Handler) ++FDirect;
     }
+    // Input from the window system for the form Wnd, at the tail.
     void PostInput(HWND Wnd, const TInputMessage& Input);
+    // A call at the tail, run when its turn comes.
     void PostCall(std::function<void()> Call, TCallTurn Turn);
 
     // Entries in the queue now (taken-back ones too, set-aside ones not).
@@ -111,8 +121,11 @@ public:
 
     // A run is held from BeginRunHold to the matching EndRunHold; holds nest.
     void BeginRunHold() { ++FRunHolds; }
+    // Ends one hold; whether a run is held now.
+    //@{
     void EndRunHold();
     bool RunHeld() const { return FRunHolds > 0; }
+    //@}
 
     // Moves what other threads posted into the queue, in the order posted;
     // a message whose window WindowExists does not find is dropped.
@@ -123,16 +136,23 @@ public:
 
     // ---- any thread
 
+    // Posts a message or a call from any thread: into the inbox under a lock, moved into the queue
+    // by TakeInbox; InboxPending tells whether the inbox holds something.
+    //@{
     void PostElsewhere(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
     void PostCallElsewhere(std::function<void()> Call, TCallTurn Turn);
     bool InboxPending() const { return FInboxPending.load(std::memory_order_acquire); }
+    //@}
     // Wakes a WaitForPost under way.
     void Notify();
     // While the loop is held open, a loop with nothing to do waits for posts
     // from other threads instead of ending.
     void HoldLoop() { FLoopHolds.fetch_add(1); }
+    // Gives back one HoldLoop; whether the loop is held open.
+    //@{
     void ReleaseLoop() { FLoopHolds.fetch_sub(1); }
     bool LoopHeld() const { return FLoopHolds.load() > 0; }
+    //@}
 
 private:
     // The next free place at the tail after the ring has doubled.

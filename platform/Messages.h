@@ -17,11 +17,16 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// A window message as handlers get it: its number, its two parameters, and the result the handler
+// gives back.
 struct TMessage {
+    // The message's number (WM_*, CM_*, SM_*), its parameters, and the handler's result.
+    //@{
     uint32_t Msg = 0;
     WPARAM WParam = 0;
     LPARAM LParam = 0;
     LRESULT Result = 0;
+    //@}
 };
 
 constexpr uint32_t WM_NULL = 0x0000;
@@ -105,10 +110,14 @@ constexpr TShiftState KeysToShift(WPARAM Keys) {
 // a mouse message (Pos in client coordinates) or a key message (Key, a
 // virtual key code), with the shift state at that moment.
 struct TInputMessage {
+    // The message's number, the key (key messages), the position (mouse messages) and the shift
+    // state.
+    //@{
     uint32_t Msg = 0;
     WPARAM Key = 0;
     TPoint Pos;
     TShiftState Shift;
+    //@}
 };
 
 // Mouse messages carry the position in the LParam as two signed 16-bit values.
@@ -123,11 +132,16 @@ constexpr int32_t LParamY(LPARAM L) { return static_cast<int16_t>((static_cast<u
 // position (client coordinates of the control it is for). Also the record of
 // the design hit-test question CM_DESIGNHITTEST, whose Result 1 means "I take it".
 struct TWMMouse {
+    // The message's number, the key flags (MK_*), the pointer's position, and the result (1: "I
+    // take it").
+    //@{
     uint32_t Msg = 0;
     WPARAM Keys = 0;
     TPoint Pos;
     LRESULT Result = 0;
+    //@}
 
+    // Reads a mouse message's fields.
     static TWMMouse FromMessage(const TMessage& M) { return {M.Msg, M.WParam, {LParamX(M.LParam), LParamY(M.LParam)}, M.Result}; }
 };
 

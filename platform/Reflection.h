@@ -23,6 +23,7 @@ namespace platform {
 
 // The names of an enumeration's values, in ordinal order.
 struct TEnumInfo {
+    // The names, in ordinal order.
     std::vector<std::string> Names;
     // The ordinal of Name (any case), or -1.
     int32_t Find(std::string_view Name) const;
@@ -41,8 +42,11 @@ const TEnumInfo& EnumInfo();  // specialised with PLATFORM_ENUM
 
 // An integer whose values may have names in form files (colours, charsets, cursors).
 struct TIdentMap {
+    // A value's name ("" for none), and the value of a name (false when it names none).
+    //@{
     std::function<std::string(int64_t)> ToIdent;              // "" when the value has no name
     std::function<bool(const std::string&, int64_t&)> FromIdent;
+    //@}
 };
 
 enum TPropKind { pkInteger, pkBool, pkEnum, pkSet, pkString, pkComponent, pkMethod, pkClass };
@@ -50,16 +54,26 @@ enum TPropKind { pkInteger, pkBool, pkEnum, pkSet, pkString, pkComponent, pkMeth
 // A bound method as a form file names it: the object, the method's bytes and
 // the caller for its class.
 struct TMethodRef {
+    // The object, the member function's bytes, and the caller that calls such a member of the
+    // object's class.
+    //@{
     TObject* Data = nullptr;
     TMethodCode Code;
     void (*Thunk)() = nullptr;
+    //@}
     bool Assigned = false;  // any handler, nameable or not
 };
 
+// A published property: its name and kind, how to read and write it on an object, and whether and
+// when it is written to form files. The registration builds these (Property,
+// PublishControlProperties).
 class TPropInfo {
 public:
+    // The property's name in form files, and what kind of value it holds.
+    //@{
     std::string Name;
     TPropKind Kind = pkInteger;
+    //@}
     const TEnumInfo* Enum = nullptr;      // pkEnum, pkSet: the value names
     const TIdentMap* Idents = nullptr;    // pkInteger: names of some values
     const TClassInfo* RefClass = nullptr; // pkComponent: what it may refer to; pkClass: the object's class
@@ -67,34 +81,49 @@ public:
     std::function<int64_t(TObject*)> GetOrd;  // pkInteger, pkBool, pkEnum, pkSet (the bits)
     // pkInteger: the values the property's type holds; a value outside is
     // refused, never cut to fit.
+    //@{
     int64_t MinOrd = INT64_MIN, MaxOrd = INT64_MAX;
+    //@}
+    // pkInteger, pkBool, pkEnum, pkSet: the writer.
     std::function<void(TObject*, int64_t)> SetOrd;
+    // pkString: the reader and the writer.
+    //@{
     std::function<std::string(TObject*)> GetStr;
     std::function<void(TObject*, const std::string&)> SetStr;
+    //@}
+    // pkComponent: the reader and the writer of the reference.
+    //@{
     std::function<TComponent*(TObject*)> GetRef;
     std::function<void(TObject*, TComponent*)> SetRef;
+    //@}
     std::function<TPersistent*(TObject*)> GetObj;  // pkClass
     std::type_index Signature = typeid(void);       // pkMethod
+    // pkMethod: the handler bound now.
     std::function<TMethodRef(TObject*)> GetMethod;
     // Binds Method of Target to the event; false when the signatures differ.
     std::function<bool(TObject*, TObject* Target, const TPublishedMethod& Method)> SetMethod;
 
     std::optional<int64_t> DefaultOrd;  // ordinal kinds: not written when equal
     bool NeverStored = false;           // read, never written (an obsolete name)
+    // Written only when this says so (nil: always, defaults aside).
     std::function<bool(TObject*)> StoredWhen;
 
+    // Not written when the ordinal value equals Value.
     TPropInfo& Default(int64_t Value) {
         DefaultOrd = Value;
         return *this;
     }
+    // Read, never written (an obsolete name).
     TPropInfo& NotStored() {
         NeverStored = true;
         return *this;
     }
+    // Written only when Condition says so.
     TPropInfo& Stored(std::function<bool(TObject*)> Condition) {
         StoredWhen = std::move(Condition);
         return *this;
     }
+    // Names some of the integer's values (colours, cursors) in form files.
     TPropInfo& WithIdents(const TIdentMap& Map) {
         Idents = &Map;
         return *this;

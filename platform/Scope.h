@@ -12,6 +12,7 @@ namespace platform {
 template <class T>
 class TScopedValue {
 public:
+    // Sets Variable to Value until the scope ends.
     TScopedValue(T& Variable, T Value) : FVariable(Variable), FOld(std::exchange(Variable, std::move(Value))) {}
     ~TScopedValue() { FVariable = std::move(FOld); }
     TScopedValue(const TScopedValue&) = delete;
@@ -26,6 +27,7 @@ private:
 template <class F>
 class TScopeExit {
 public:
+    // Runs Action when the scope ends.
     explicit TScopeExit(F Action) : FAction(std::move(Action)) {}
     ~TScopeExit() { FAction(); }
     TScopeExit(const TScopeExit&) = delete;

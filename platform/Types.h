@@ -10,24 +10,35 @@
 
 namespace platform {
 
+// A point in pixels; y grows downwards.
 struct TPoint {
+    // The coordinates; points compare by both.
+    //@{
     int32_t X = 0;
     int32_t Y = 0;
     friend bool operator==(const TPoint&, const TPoint&) = default;
+    //@}
 };
 
 // A rectangle whose right and bottom edges lie outside it: a rectangle from
 // (0, 0) to (3, 2) covers the pixels x = 0..2 and y = 0..1.
 struct TRect {
+    // The edges: left and top inside, right and bottom outside.
+    //@{
     int32_t Left = 0;
     int32_t Top = 0;
     int32_t Right = 0;
     int32_t Bottom = 0;
+    //@}
 
+    // The size, and two corners (BottomRight lies outside the rectangle).
+    //@{
     int32_t Width() const { return Right - Left; }
     int32_t Height() const { return Bottom - Top; }
     TPoint TopLeft() const { return {Left, Top}; }
     TPoint BottomRight() const { return {Right, Bottom}; }
+    //@}
+    // Rectangles compare by their four edges.
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
@@ -133,31 +144,43 @@ class Set {
 
 public:
     constexpr Set() = default;
+    // The set of Items.
     constexpr Set(std::initializer_list<E> Items) {
         for (E Item : Items) FBits |= Bit(Item);
     }
 
+    // Whether Item is in the set, and whether the set has none.
+    //@{
     constexpr bool Contains(E Item) const { return (FBits & Bit(Item)) != 0; }
     constexpr bool Empty() const { return FBits == 0; }
+    //@}
+    // Adds Item; returns the set.
     constexpr Set& Include(E Item) {
         FBits |= Bit(Item);
         return *this;
     }
+    // Takes Item out; returns the set.
     constexpr Set& Exclude(E Item) {
         FBits &= ~Bit(Item);
         return *this;
     }
+    // The set as bits (bit N for the value of ordinal N), as form files store it, and back.
+    //@{
     constexpr uint64_t Bits() const { return FBits; }
     static constexpr Set FromBits(uint64_t Bits) {
+    //@}
         Set S;
         S.FBits = Bits;
         return S;
     }
 
+    // Union, difference, intersection and equality.
+    //@{
     friend constexpr Set operator+(Set A, Set B) { return FromBits(A.FBits | B.FBits); }
     friend constexpr Set operator-(Set A, Set B) { return FromBits(A.FBits & ~B.FBits); }
     friend constexpr Set operator*(Set A, Set B) { return FromBits(A.FBits & B.FBits); }
     friend constexpr bool operator==(Set A, Set B) = default;
+    //@}
 
 private:
     static constexpr uint64_t Bit(E Item) { return uint64_t{1} << static_cast<unsigned>(Item); }

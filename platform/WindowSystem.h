@@ -32,10 +32,14 @@ enum TWindowPlacement { wpStored, wpSystem, wpCentered };
 
 // What a window system needs to know to open a top-level window.
 struct TNativeWindowParams {
+    // The form's window handle.
     HWND Wnd = 0;
+    // The title, the place and client size, and how the window is placed.
+    //@{
     std::string Caption;
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     TWindowPlacement Placement = wpStored;
+    //@}
 };
 
 // The most a window's surface takes on either side. A form may be larger
@@ -48,9 +52,11 @@ inline int32_t WindowSide(int32_t Side) { return Side < 0 ? 0 : Side > MaxWindow
 class TNativeWindow {
 public:
     virtual ~TNativeWindow() = default;
+    // The window's title.
     virtual void SetCaption(const std::string& Caption) = 0;
     // Resizes the client area; the surface follows.
     virtual void SetClientSize(int32_t Width, int32_t Height) = 0;
+    // Shows or hides the window.
     virtual void SetVisible(bool Visible) = 0;
     // What the form paints into.
     virtual TSurface& Surface() = 0;
@@ -58,14 +64,19 @@ public:
     virtual void Present(const TRect& Area) = 0;
 };
 
+// Where windows and input come from: the headless system (platform/backend/Headless.h) or SDL2
+// (platform/backend/Sdl.h). A program installs one in main (TApplication::SetWindowSystem); nothing
+// picks one by default.
 class TWindowSystem {
 public:
     virtual ~TWindowSystem() = default;
+    // The system's name, for messages ("headless", "sdl").
     virtual const char* Name() const = 0;
 
     // Called by the application that installs this system; input goes there from now on.
     void Install(TInputSink* Sink) { FSink = Sink; }
 
+    // A top-level window for a form, as Params say.
     virtual std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& Params) = 0;
 
     // Hands every input event that has arrived to the sink; never blocks.
@@ -78,13 +89,18 @@ public:
     // from any thread; a system whose WaitEvents never blocks needs nothing.
     virtual void Wake() {}
 
+    // The pointer's shape; whether the mouse is captured (it keeps coming to the window outside
+    // it).
+    //@{
     virtual void SetCursor(TCursor Cursor) = 0;
     virtual void CaptureMouse(bool Capture) = 0;
+    //@}
     // Confines the pointer to Area (client coordinates of the window Wnd); nil frees it.
     virtual void ClipCursor(HWND Wnd, const TRect* Area) = 0;
     // What the last SetCursor and ClipCursor asked for: the pointer's shape,
     // and whether it is confined (Area then holds where).
     virtual TCursor ShownCursor() const = 0;
+    // Whether the pointer is confined, and to which area.
     virtual bool CursorConfined(TRect& Area) const = 0;
 
     // The message box behind ShowMessage: blocks until the user has closed it

@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation libsdl2-dev
           xvfb xdotool x11-apps libimgui-dev librsvg2-bin libxml2-utils libxml2-dev python3
-          doxygen qt6-base-dev qt6-scxml-dev libqt6scxml6-bin libgraphviz-dev graphviz
+          doxygen chromium qt6-base-dev qt6-scxml-dev libqt6scxml6-bin libgraphviz-dev graphviz
           dpkg-dev file lintian man-db)
 
 ensure_packages() {

@@ -24,7 +24,9 @@ enum TProblemSeverity { psError, psWarning, psNote };
 // "error", "warning", "note".
 const char* SeverityName(TProblemSeverity Severity);
 
+// One problem the checks found in a diagram.
 struct TProblem {
+    // Error, warning or note.
     TProblemSeverity Severity = psError;
     // Short and stable, for filters, tests and builds: "missing-branch".
     std::string Code;
@@ -41,9 +43,12 @@ struct TProblem {
 
 // Every code the checks use, with its usual severity and what it finds.
 struct TProblemKind {
+    // The problem's code, its usual severity, and what it finds in plain words.
+    //@{
     const char* Code;
     TProblemSeverity Severity;
     const char* Finds;
+    //@}
 };
 const std::vector<TProblemKind>& ProblemKinds();
 

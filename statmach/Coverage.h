@@ -36,19 +36,27 @@ namespace statmach {
 // case of ASCII letters, so "StateNode1" and "statenode1" are one state when a
 // file is read, checked, counted and drawn alike.
 struct TNameLess {
+    // A before B, ASCII letters' case aside.
     bool operator()(std::string_view A, std::string_view B) const {
         return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
                                             [](char X, char Y) { return platform::AsciiLower(X) < platform::AsciiLower(Y); });
     }
 };
 
+// A connector as a coverage file names it: the state that owns it, its place among that state's
+// connectors, and the state it leads to.
 struct TConnectorKey {
+    // The owner's name, the connector's index, the target's name.
+    //@{
     std::string Owner;
     int32_t Index = 0;
     std::string Target;
+    //@}
+    // The same connector, names compared without regard to case.
     bool operator==(const TConnectorKey& O) const {
         return Index == O.Index && platform::SameText(Owner, O.Owner) && platform::SameText(Target, O.Target);
     }
+    // Ordered by owner, index and target, names without regard to case.
     bool operator<(const TConnectorKey& O) const {
         TNameLess Less;
         if (Less(Owner, O.Owner)) return true;
@@ -58,8 +66,11 @@ struct TConnectorKey {
     }
 };
 
+// What runs of a form took: how often each state was entered and each connector taken. The text of
+// a coverage file, read, written, merged and checked against a form.
 class TCoverage {
 public:
+    // The form the counts are of.
     std::string FormName;
     std::map<std::string, uint64_t, TNameLess> States;        // state name -> times entered
     std::map<TConnectorKey, uint64_t> Connectors;   // connector -> times taken
@@ -80,8 +91,11 @@ public:
     // changed since, is refused before it is shown).
     void CheckAgainst(platform::TComponent* Form) const;
 
+    // How often a state was entered, and a connector taken; 0 for one not in the file.
+    //@{
     uint64_t StateCount(const std::string& Name) const;
     uint64_t ConnectorCount(const std::string& Owner, int32_t Index, const std::string& Target) const;
+    //@}
 };
 
 // The connectors a transition from From to To takes: every connector drawn
@@ -91,8 +105,11 @@ std::vector<TConnectorKey> ConnectorsOfStep(const TStateControl* From, const TSt
 
 // The share of a form's diagram that a coverage took.
 struct TCoverageSummary {
+    // How many states and connectors the diagram has, and how many of them the coverage took.
+    //@{
     int32_t States = 0, StatesEntered = 0;
     int32_t Connectors = 0, ConnectorsTaken = 0;
+    //@}
     // "States 7 of 10 entered (70%), connectors 9 of 13 taken (69%)"
     std::string Text() const;
 };
@@ -104,15 +121,20 @@ TCoverageSummary Summarize(platform::TComponent* Form, const TCoverage& Coverage
 class TCoverageObserver : public TRunObserver {
 public:
     TCoverageObserver() = default;
+    // Watches Machine from the start.
     explicit TCoverageObserver(TStateMachine* Machine) { Watch(Machine); }
 
     // Starts watching Machine; the form's name is taken from the first one's owner.
     void Watch(TStateMachine* Machine);
+    // Stops watching Machine.
     void Unwatch(TStateMachine* Machine);
 
+    // The counts so far, and saving them as a coverage file (beside Path, then renamed over).
+    //@{
     TCoverage& Coverage() { return FCoverage; }
     const TCoverage& Coverage() const { return FCoverage; }
     void Save(const std::string& Path) const { FCoverage.Save(Path); }
+    //@}
 
     void StateEntered(TStateMachine*, TStateControl* State) override;
     void TransitionRequested(TStateMachine*, TStateControl* From, TStateControl* To) override;

@@ -41,12 +41,19 @@ enum TVisualElement { veShadow, veFrame, vePanel, veText, veConnector };
 // the kind's own rules apply.
 class TStateReference {
 public:
+    // The state referred to (nil when none), and the connector that draws the reference.
+    //@{
     TStateControl* Target() const { return FTarget; }
     TStateConnector* Connector() const { return FConnector; }
+    //@}
     // How the kind describes this reference.
     const TStateReferenceInfo& Info() const { return *FInfo; }
+    // The property that holds the reference (DefaultTransition, TrueState...), and which way the
+    // run goes along it.
+    //@{
     const char* Property() const { return FInfo->Property; }
     TReferenceDirection Direction() const { return FInfo->Direction; }
+    //@}
     // The run goes from the owner to the target.
     bool LeadsOut() const { return FInfo->Direction == rdOut; }
 
@@ -57,10 +64,14 @@ private:
     const TStateReferenceInfo* FInfo = nullptr;
 };
 
+// The base of every state: a windowless control on a TStateMachine that the machine enters and
+// leaves, with a caption (its hint), references to other states drawn as connectors, and the kind
+// that says what it is.
 class TStateControl : public platform::TGraphicControl {
     PLATFORM_CLASS(TStateControl, platform::TGraphicControl)
 
 public:
+    // Owned by AOwner; its parent must be a TStateMachine.
     explicit TStateControl(platform::TComponent* AOwner);
 
     // Raises "<class> must have a TStateMachine as parent" for any other
@@ -73,6 +84,7 @@ public:
 
     // The machine, or raises "Orphan <class>".
     TStateMachine* GetCheckStateMachine() const;
+    // The machine the control is on, or nil.
     TStateMachine* StateMachine() const { return FStateMachine; }
 
     // The caption: the control's hint text.
@@ -105,6 +117,7 @@ public:
     // stRunsMachine); nil for every other kind, and when none is set.
     virtual TStateMachine* SubMachine() const { return nullptr; }
 
+    // How many connectors the control has (one per reference place of its kind).
     int32_t ConnectorCount() const;
     // The connectors in the order they were made; raises std::out_of_range past the last.
     TStateConnector* Connectors(int32_t Index) const;
@@ -112,15 +125,23 @@ public:
     // The virtual interface through which the machine runs the diagram and
     // the kinds draw themselves, in this order.
     virtual void SetActive(bool Value);
+    // Whether the control is the machine's current state.
     virtual bool GetActive() const;
+    // Entering and leaving: the kinds fire their handlers (OnEnterState, OnExitState) here.
+    //@{
     virtual void DoOnEnter() {}
     virtual void DoOnExit() {}
+    //@}
     // Requests the default transition and returns true, or returns false when
     // there is nowhere to go.
     virtual bool DoDefault() { return false; }
+    // Sets Canvas's pen, brush and font for drawing Element of this control.
     virtual void PrepareCanvas(TVisualElement Element, platform::TCanvas* Canvas);
+    // Draws the caption inside R.
     virtual void DrawText(const TRect& R);
+    // Draws the body: the kind's figure and its caption.
     virtual void DoPaint();
+    // Draws the control's connectors on the machine's surface.
     virtual void PaintConnector();
     // The first connector, in the order they were made, whose hit rectangle holds P.
     virtual TStateConnector* HitTest(const TPoint& P);
@@ -132,8 +153,11 @@ public:
     // Stores the route settings of the connectors as "Connectors": a path
     // ordinal and an offset per connector, in connector order.
     void DefineProperties(platform::TFiler& Filer) override;
+    // The reader and writer of "Connectors".
+    //@{
     void ReadConnectors(platform::TReader& Reader);
     void WriteConnectors(platform::TWriter& Writer);
+    //@}
 
 protected:
     // The connectors go with the control that owns them.
@@ -155,6 +179,7 @@ protected:
     // Points Reference at Value and its connector at Shown (Value unless the
     // kind draws it elsewhere), watches Value and redraws the machine.
     void SetReference(TStateReference* Reference, TStateControl* Value, TStateControl* Shown);
+    // Points Reference at Value and its connector at Value too.
     void SetReference(TStateReference* Reference, TStateControl* Value) {
         SetReference(Reference, Value, Value);
     }
@@ -176,6 +201,8 @@ private:
     TStateReference FReferences[2];
 };
 
+// The base of the nodes and decisions (TStateNode, TStateStart, TStateBoolean): the first one
+// placed on a machine without a current state becomes it.
 class TStateNodeBase : public TStateControl {
     PLATFORM_CLASS(TStateNodeBase, TStateControl)
 
@@ -183,6 +210,7 @@ protected:
     ~TStateNodeBase() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner.
     using TStateControl::TStateControl;
     // The first node placed on a machine without a current state becomes it.
     void SetParent(platform::TWinControl* AParent) override;

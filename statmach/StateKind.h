@@ -48,6 +48,7 @@ enum TReferenceDirection { rdOut, rdIn };
 struct TStateReferenceInfo {
     // The published property that holds it, set through its writer: "TrueState".
     const char* Property;
+    // Whether the run leaves along it (rdOut) or comes in (rdIn).
     TReferenceDirection Direction;
     // What people call it, for messages and menus: "the true branch".
     const char* Title;
@@ -56,11 +57,13 @@ struct TStateReferenceInfo {
     const char* Event;
 };
 
+// What a kind of state is, as the tools ask it: its name, its class, its traits and its references.
 struct TStateKind {
     // As checks, exports and imports name the kind: "decision".
     const char* Name;
     // The class that implements it; descendants of it are of this kind too.
     const platform::TClassInfo* Class;
+    // What the kind does in a run and on the diagram.
     TStateTraits Traits;
     // In connector order (the order of the "Connectors" values in a form file).
     std::vector<TStateReferenceInfo> References;

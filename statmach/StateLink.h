@@ -10,6 +10,7 @@ namespace statmach {
 
 enum TLinkDirection { ldIncoming, ldOutgoing };
 
+// The base class of off-page links (TStateLink).
 class TStateLinkBase : public TStateControl {
     PLATFORM_CLASS(TStateLinkBase, TStateControl)
 
@@ -20,6 +21,8 @@ public:
     using TStateControl::TStateControl;
 };
 
+// An off-page link: a small circle that stands for a line too long to draw. An outgoing link leads
+// to another link; entering a link goes on at once to its destination.
 class TStateLink : public TStateLinkBase {
     PLATFORM_CLASS(TStateLink, TStateLinkBase)
 
@@ -27,6 +30,7 @@ protected:
     ~TStateLink() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner; its parent must be a TStateMachine.
     explicit TStateLink(platform::TComponent* AOwner);
 
     // "link": Destination, leading out; entering a link goes on at once.
@@ -35,13 +39,17 @@ public:
     // Without a destination the run ends at the link.
     void CheckReferences(std::vector<TProblem>& Out) override;
 
+    // Where the run goes on from the link (nil: the run ends there).
     TStateControl* Destination() const { return FDestination->Target(); }
     // A link as destination makes this link outgoing (and draws no line); any
     // other control makes it incoming, with its connector drawn to the control.
     void SetDestination(TStateControl* Value);
+    // Incoming (it leads to a state, drawn with a line) or outgoing (it leads to another link,
+    // drawn without one).
     TLinkDirection Direction() const { return FDirection; }
     // A change of direction drops the destination.
     void SetDirection(TLinkDirection Value);
+    // The connector that draws the destination (drawn for an incoming link only).
     TStateConnector* LinkConnector() const { return FDestination->Connector(); }
 
     bool DoDefault() override;

@@ -50,17 +50,24 @@ public:
     TRunObserver() = default;
     // A copy watches nothing.
     TRunObserver(const TRunObserver&) {}
+    // A copy watches nothing.
     TRunObserver& operator=(const TRunObserver&) { return *this; }
     virtual ~TRunObserver();
+    // A state was entered (its OnEnterState has run), or left.
+    //@{
     virtual void StateEntered(TStateMachine*, TStateControl*) {}
     virtual void StateLeft(TStateMachine*, TStateControl*) {}
+    //@}
     // The state is about to be entered (before StateEntered and its
     // handlers). An observer may hold the run here, running the loop until
     // it lets go; the machine reads its flags again afterwards.
     virtual void StateEntering(TStateMachine*, TStateControl*) {}
+    // A transition from From to To was requested (before it is made).
     virtual void TransitionRequested(TStateMachine*, TStateControl* /*From*/, TStateControl* /*To*/) {}
     // State is the current state when the run ended (shown, not entered, after a stop).
     virtual void RunEnded(TStateMachine*, TRunEndReason, TStateControl* /*State*/) {}
+    // An exception raised by Node's handler (Node nil: by OnChangeState) is routed to the machine's
+    // OnException, or raised on without one.
     virtual void ExceptionRouted(TStateMachine*, TStateControl* /*Node*/, const Exception&) {}
     // The machine is going: it will tell nothing more.
     virtual void MachineDestroying(TStateMachine*) {}
@@ -70,6 +77,9 @@ private:
     std::vector<TStateMachine*> FWatched;  // the machines it was added to
 };
 
+// The state machine: a panel that holds state controls and runs them. Each step is a message the
+// machine posts to itself, so the loop keeps running between steps; the current state is drawn
+// highlighted.
 class TStateMachine : public platform::TCustomPanel {
     PLATFORM_CLASS(TStateMachine, platform::TCustomPanel)
 
@@ -77,6 +87,7 @@ protected:
     ~TStateMachine() override;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner; drop state controls on it (their parent) to make a diagram.
     explicit TStateMachine(platform::TComponent* AOwner);
     void BeforeDestruction() override;
 
@@ -101,11 +112,19 @@ public:
     // of the leaving side is skipped, the target's is made as always.
     void ChangeToDefault(TStateControl* Requester, TStateControl* Target);
 
+    // The current state; whether a run is under way (Execute sets it, Stop and the end of the run
+    // clear it).
+    //@{
     TStateControl* State() const { return FState; }
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
+    //@}
+    // How the machine runs and shows: interactive (shown and clickable at run time), transitions
+    // verified...
+    //@{
     TStateMachineOptions Options() const { return FOptions; }
     void SetOptions(TStateMachineOptions Value) { FOptions = Value; }
+    //@}
 
     // Nesting. While a sub-state of this machine runs its sub-machine (or a
     // run stopped inside it), RunningChild is that machine; RunningIn is the
@@ -124,8 +143,12 @@ public:
     // of any machine around it.
     bool SingleStepping() const;
 
+    // The machine changed state (from, to); a state's handler raised an exception (without a
+    // handler, it is raised on).
+    //@{
     TChangeStateEvent OnChangeState;
     TStateExceptionEvent OnException;
+    //@}
 
     // The transition message is the machine's hot path: it goes straight to
     // its handler (unless a descendant class is dispatching); every other
@@ -134,10 +157,12 @@ public:
 
     // Observers are told of the run as it goes; the machine does not own them.
     void AddObserver(TRunObserver* Observer);
+    // Stops telling Observer.
     void RemoveObserver(TRunObserver* Observer);
 
     // Design time: the selected connector (nil when none) and the drag under way.
     TStateConnector* DragConnector() const { return FDragConnector; }
+    // Design time: the drag under way on the selected connector, if any.
     TDesignMove DesignMove() const { return FDesignMove; }
 
 protected:
@@ -159,11 +184,18 @@ protected:
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
+    // Makes Value the current state and moves the highlight at once, before any handler runs.
     virtual void DoSetState(TStateControl* Value);
+    // Posts the transition to Target to the machine itself.
     virtual void PostStateChange(TStateControl* Target);
+    // The posted transition arrives: leave the state, enter the next one; a request made from
+    // another thread arrives to be checked and made.
+    //@{
     void SMStateTransition(platform::TMessage& Message);
     void SMRequestTransition(platform::TMessage& Message);
+    //@}
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+    // Fires OnChangeState and tells the observers.
     virtual void DoOnChangeState(TStateControl* FromState, TStateControl* ToState);
     // Fires OnException; without a handler raises Error again.
     virtual void DoOnException(TStateControl* Node, Exception* Error);

@@ -17,22 +17,32 @@ protected:
     ~TStateNode() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner; its parent must be a TStateMachine.
     explicit TStateNode(platform::TComponent* AOwner);
 
     // "node": DefaultTransition, leading out; its handlers may choose another state.
     static const TStateKind& StaticKind();
     const TStateKind& Kind() const override { return StaticKind(); }
 
+    // Where the run goes after this state unless its handlers request another (nil: nowhere).
+    //@{
     TStateControl* DefaultTransition() const { return FDefaultTransition->Target(); }
     void SetDefaultTransition(TStateControl* Value);
+    //@}
     // The obsolete name of DefaultTransition: still read from form files,
     // never written; setting it elsewhere shows a message box.
     TStateControl* NextState() const { return DefaultTransition(); }
+    // Sets DefaultTransition (nil leaves it), with a message box that the name is obsolete unless a
+    // form is being read.
     void SetNextState(TStateControl* Value);
+    // The connector that draws DefaultTransition.
     TStateConnector* DefaultConnector() const { return FDefaultTransition->Connector(); }
 
+    // Fired when the run enters and leaves the state.
+    //@{
     platform::TNotifyEvent OnEnterState;
     platform::TNotifyEvent OnExitState;
+    //@}
 
     void DoOnEnter() override;
     void DoOnExit() override;
@@ -52,6 +62,7 @@ protected:
     ~TStateStart() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner; its parent must be a TStateMachine.
     using TStateNode::TStateNode;
     // "start": a node where a run starts.
     static const TStateKind& StaticKind();

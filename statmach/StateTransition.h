@@ -9,6 +9,9 @@
 
 namespace statmach {
 
+// A transition drawn as a state of its own: the run passes through it from FromState to ToState,
+// firing OnTransition on the way. With soVerifyTransitions the machine refuses to enter it from
+// another state than FromState.
 class TStateTransition : public TStateControl {
     PLATFORM_CLASS(TStateTransition, TStateControl)
 
@@ -16,6 +19,7 @@ protected:
     ~TStateTransition() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // Owned by AOwner; its parent must be a TStateMachine.
     explicit TStateTransition(platform::TComponent* AOwner);
 
     // "transition": ToState leading out, FromState leading in.
@@ -24,15 +28,23 @@ public:
     // Without FromState it can be entered from anywhere; without ToState the run ends after it.
     void CheckReferences(std::vector<TProblem>& Out) override;
 
+    // The state the transition comes from (nil: from anywhere).
     TStateControl* FromState() const { return FFromState->Target(); }
     // Refuses ("Cannot link to state in other state machine") a control of
     // another machine; nil is always accepted.
     void SetFromState(TStateControl* Value);
+    // Where the run goes after the transition (nil: the run ends after it).
+    //@{
     TStateControl* ToState() const { return FToState->Target(); }
     void SetToState(TStateControl* Value);
+    //@}
+    // The connectors that draw ToState and FromState.
+    //@{
     TStateConnector* ToConnector() const { return FToState->Connector(); }
     TStateConnector* FromConnector() const { return FFromState->Connector(); }
+    //@}
 
+    // Fired when the run passes through.
     platform::TNotifyEvent OnTransition;
 
     void DoOnEnter() override;

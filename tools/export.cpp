@@ -1,6 +1,7 @@
 // statmach-export: a form's state diagrams for other tools.
 //   statmach-export FORM -o OUT.scxml|OUT.dot|OUT.mmd [--machine NAME] [--format scxml|dot|mmd]
 //   statmach-export --from-scxml IN.scxml -o FORM.dfm [--flatten]
+//   statmach-export FORM -o VIEW.html [--recording RUN.trace]   (tools/HtmlView.cpp)
 // SCXML (W3C state charts, with our geometry in a namespace of our own),
 // Graphviz DOT and Mermaid stateDiagram-v2. One machine goes to OUT; a form
 // with several gives OUT-NAME.ext for each, unless --machine names one.
@@ -26,6 +27,7 @@
 #include "tools/DiagramLayout.h"
 #include "tools/DiagramText.h"
 #include "cli/CommandLine.h"
+#include "tools/HtmlView.h"
 #include "tools/SameFile.h"
 
 using namespace platform;
@@ -37,17 +39,22 @@ namespace {
 const cli::TProgram Program{
     .Name = "statmach-export",
     .Summary = "writes a form's state diagrams as SCXML, Graphviz DOT or Mermaid, and reads SCXML",
-    .Synopsis = {"FORM -o OUT [--machine NAME] [--format scxml|dot|mmd]", "--from-scxml IN.scxml -o FORM.dfm [--flatten]"},
+    .Synopsis = {"FORM -o OUT [--machine NAME] [--format scxml|dot|mmd|html]", "--from-scxml IN.scxml -o FORM.dfm [--flatten]",
+                 "FORM -o VIEW.html [--recording RUN.trace]"},
     .Description =
         "Writes the state machines of the form file FORM as SCXML (W3C state charts, with the diagram's "
         "geometry in a namespace of our own), Graphviz DOT or Mermaid stateDiagram-v2. One machine goes to OUT; "
         "a form with several gives OUT-NAME.ext for each, unless --machine names one.\n"
         "\n"
         "With --from-scxml it reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a "
-        "form; states without our geometry are laid out by Graphviz's dot.",
+        "form; states without our geometry are laid out by Graphviz's dot.\n"
+        "\n"
+        "With OUT ending in .html it writes one web page of the diagram that needs nothing else; with "
+        "--recording, a player of the recorded run over it.",
     .Options = {{"-o", "OUT", "OUT.scxml, OUT.dot or OUT.mmd; '-' is standard output"},
                 {"--machine", "NAME", "only the state machine NAME (needed for '-' when there are several)"},
-                {"--format", "F", "scxml, dot or mmd when OUT's extension does not say"},
+                {"--format", "F", "scxml, dot, mmd or html when OUT's extension does not say"},
+                {"--recording", "RUN.trace", "with an .html OUT: the recorded run, played over the diagram"},
                 {"--from-scxml", "", "reads the SCXML file IN.scxml into the form file FORM.dfm"},
                 {"--flatten", "", "lifts the states of compound states (without history) to the top level"},
                 {"--", "", "the arguments after it are files, even when they begin with '-'"}},
@@ -129,7 +136,7 @@ int ImportMain(const std::string& In, const std::string& Out, bool Flat) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string Form, Out, MachineName, FormatName;
+    std::string Form, Out, MachineName, FormatName, Recording;
     bool HaveForm = false, HaveOut = false, HaveMachine = false, FromScxml = false, Flat = false;
     bool Options = true;
     for (int I = 1; I < argc; ++I) {
@@ -157,10 +164,12 @@ int main(int argc, char** argv) {
         } else if (Options && (A == "--machine" || A.rfind("--machine=", 0) == 0)) {
             if (!Value("--machine", MachineName)) return Refuse("--machine needs a name");
             HaveMachine = true;
+        } else if (Options && (A == "--recording" || A.rfind("--recording=", 0) == 0)) {
+            if (!Value("--recording", Recording) || Recording.empty()) return Refuse("--recording needs a file");
         } else if (Options && (A == "--format" || A.rfind("--format=", 0) == 0)) {
-            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot or mmd");
-            if (!FormatNamed(FormatName))
-                return Refuse("the format is scxml, dot or mmd, not '" + Excerpt(FormatName) + "'");
+            if (!Value("--format", FormatName)) return Refuse("--format needs a value: scxml, dot, mmd or html");
+            if (!FormatNamed(FormatName) && FormatName != "html")
+                return Refuse("the format is scxml, dot, mmd or html, not '" + Excerpt(FormatName) + "'");
         } else if (Options && A.size() > 1 && A[0] == '-') {
             return Refuse("unknown argument '" + Excerpt(A) + "'");
         } else {
@@ -172,20 +181,31 @@ int main(int argc, char** argv) {
     if (!HaveForm) return Refuse(FromScxml ? "no SCXML file to read" : "no form to export");
     if (FromScxml) {
         if (!HaveOut || Out.empty()) return Refuse("no output: give -o FORM.dfm");
-        if (HaveMachine || !FormatName.empty()) return Refuse("--machine and --format are for export only");
+        if (HaveMachine || !FormatName.empty() || !Recording.empty())
+            return Refuse("--machine, --format and --recording are for export only");
         return ImportMain(Form, Out, Flat);
     }
     if (Flat) return Refuse("--flatten is for --from-scxml only");
     if (!HaveOut || Out.empty()) return Refuse("no output: give -o OUT.scxml, OUT.dot or OUT.mmd");
+    const bool Html = FormatName == "html" || (FormatName.empty() && ExtensionOf(Out) == "html");
+    if (Html && HaveMachine) return Refuse("--machine is not for a web page: it shows every machine");
+    if (!Html && !Recording.empty()) return Refuse("--recording is for a web page (-o VIEW.html) only");
     std::optional<TFormat> Format = FormatNamed(FormatName);
     if (!Format) Format = FormatNamed(ExtensionOf(Out));
-    if (!Format)
+    if (!Format && !Html)
         return Refuse("cannot tell the format of '" + Excerpt(Out) +
                       "': end it in .scxml, .dot or .mmd, or give --format");
 
     std::string Data;
+    std::optional<html_view::TRecording> Run;
     try {
+        if (Html)
+            if (auto Why = tools::OutputIsAnInput(Out, {Form, Recording.empty() ? std::string("-") : Recording})) {
+                std::cerr << "statmach-export: " << *Why << "\n";
+                return 1;
+            }
         Data = ReadWholeFile(Form);
+        if (!Recording.empty()) Run = html_view::LoadRecording(Recording);
     } catch (const Exception& E) {
         std::cerr << "statmach-export: " << E.Message() << "\n";
         return 1;
@@ -196,6 +216,10 @@ int main(int argc, char** argv) {
     int Status = 0;
     try {
         WithDesignedForm(Application, Data, [&](TComponent* Root, const TStoredForm* Stored) {
+            if (Html) {
+                Status = html_view::WritePage(Root, Form, Out, Run ? &*Run : nullptr, Recording);
+                return;
+            }
             std::vector<TStateMachine*> Machines;
             FindMachines(Root, Machines);
             if (!HaveMachine) DropSubmachines(Machines);  // each is written inside its sub-state

@@ -49,6 +49,7 @@ TCustomForm* GetParentForm(const TControl* Control);
 // The platform's component error.
 class EComponentError : public Exception {
 public:
+    // An exception that says Message.
     using Exception::Exception;
 };
 

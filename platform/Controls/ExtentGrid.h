@@ -12,11 +12,14 @@
 
 namespace platform {
 
+// The windowless children's paint extents of a window with many of them, laid into a grid of cells,
+// so that painting an area asks only the children whose extents meet it.
 class TExtentGrid {
 public:
     // Records Extents (by index; an empty rectangle for a child that paints
     // nothing) and lays them into cells.
     void Assign(std::vector<TRect> Extents);
+    // How many extents are recorded.
     size_t Count() const { return FExtents.size(); }
     // The extent recorded for I (empty when none).
     const TRect& Extent(uint32_t I) const { return FExtents[I]; }

@@ -31,8 +31,11 @@ void ReleaseWindowHandle(HWND Wnd);
 // window that took its slot. The table is here for the lookup on every
 // delivered message; only the functions above change it.
 struct TWindowSlot {
+    // The window in the slot (nil when free), and how many windows the slot has had.
+    //@{
     TWinControl* Control = nullptr;
     uint32_t Generation = 0;
+    //@}
 };
 extern std::vector<TWindowSlot> WindowSlots;
 
@@ -56,14 +59,20 @@ void ResetCaptureControl();
 class TFormHost {
 public:
     virtual ~TFormHost() = default;
+    // A form was made or freed.
+    //@{
     virtual void FormCreated(TCustomForm* Form) = 0;
     virtual void FormDestroyed(TCustomForm* Form) = 0;
+    //@}
     // Raises when the program has chosen no window system yet.
     virtual TWindowSystem& FormWindowSystem() = 0;
+    // Whether the program has chosen a window system.
     virtual bool HasFormWindowSystem() const = 0;
     // The main form has closed: the program ends.
     virtual bool IsMainForm(const TCustomForm* Form) const = 0;
+    // Ends the program's loop.
     virtual void Terminate() = 0;
+    // Posts a message to the window Wnd (see TApplication::PostMessage).
     virtual bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) = 0;
     // A modal form's loop: handles messages and paints until Done() is
     // true, the program is ending, or nothing more can arrive.

@@ -21,11 +21,15 @@ class TFont;
 // What a figure is drawn with and where: the canvas's tools, the target point
 // of the canvas's (0, 0), and the clip in target coordinates.
 struct TDrawContext {
+    // The pen, brush and font; the target point of the canvas's (0, 0); the clip in target
+    // coordinates.
+    //@{
     const TPen& Pen;
     const TBrush& Brush;
     const TFont& Font;
     TPoint Origin;
     TRect Clip;
+    //@}
 };
 
 // Figures arrive in canvas coordinates; the context says how they map.

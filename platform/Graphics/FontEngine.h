@@ -14,11 +14,15 @@
 
 namespace platform {
 
+// One character of a face at one size: its bitmap's coverage and where it goes.
 struct TGlyph {
     int32_t Left = 0;     // from the pen position to the bitmap's left edge
     int32_t Top = 0;      // from the baseline up to the bitmap's top edge
+    // The bitmap's size in pixels.
+    //@{
     int32_t Width = 0;
     int32_t Height = 0;
+    //@}
     int32_t Advance = 0;  // whole pixels
     std::vector<uint8_t> Coverage;  // Width * Height, 0..255
 };
@@ -29,7 +33,9 @@ public:
     virtual ~TFontFace() = default;
     virtual int32_t Ascent() const = 0;   // pixels above the baseline
     virtual int32_t Descent() const = 0;  // pixels below it
+    // The height of a line: ascent and descent.
     int32_t LineHeight() const { return Ascent() + Descent(); }
+    // The glyph for a Unicode character (made once, then kept).
     virtual const TGlyph& Glyph(char32_t Code) = 0;
     // The width of UTF-8 text in pixels.
     int32_t TextWidth(std::string_view Text);

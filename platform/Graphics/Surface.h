@@ -25,8 +25,11 @@ class TSurface;
 // has one (TSurface::Target).
 class TRasterTarget : public TCanvasTarget {
 public:
+    // Draws on Surface, which it does not own.
+    //@{
     explicit TRasterTarget(TSurface* Surface) : FSurface(Surface) {}
     TSurface* Surface() const { return FSurface; }
+    //@}
 
     TRect Extent() const override;
     void Polyline(const TDrawContext& C, const TPoint* Points, size_t Count) override;
@@ -42,19 +45,24 @@ private:
     TSurface* FSurface;
 };
 
+// Pixels in memory, 0x00RRGGBB row after row, and the raster target that draws on them.
 class TSurface {
 public:
     TSurface() = default;
+    // AWidth x AHeight pixels in Fill.
     TSurface(int32_t AWidth, int32_t AHeight, TColor Fill = clWhite) { Resize(AWidth, AHeight, Fill); }
     // Pixels are copied and moved; each surface keeps its own target.
     TSurface(const TSurface& Other) { CopyFrom(Other); }
+    // Takes Other's pixels; Other is left empty.
     TSurface(TSurface&& Other) noexcept
         : FWidth(std::exchange(Other.FWidth, 0)), FHeight(std::exchange(Other.FHeight, 0)),
           FPixels(std::move(Other.FPixels)) {}
+    // Copies Other's pixels.
     TSurface& operator=(const TSurface& Other) {
         if (this != &Other) CopyFrom(Other);
         return *this;
     }
+    // Takes Other's pixels; Other is left empty.
     TSurface& operator=(TSurface&& Other) noexcept {
         FWidth = std::exchange(Other.FWidth, 0);
         FHeight = std::exchange(Other.FHeight, 0);
@@ -65,22 +73,32 @@ public:
     // What draws on this surface.
     TRasterTarget& Target() { return FTarget; }
 
+    // The size in pixels.
+    //@{
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
+    //@}
     // Pixels are 0x00RRGGBB, row after row, Width() to a row.
     uint32_t* Pixels() { return FPixels.get(); }
+    // The pixels; Pixel and SetPixel do not check that (X, Y) lies inside.
+    //@{
     const uint32_t* Pixels() const { return FPixels.get(); }
     uint32_t Pixel(int32_t X, int32_t Y) const { return FPixels[static_cast<size_t>(Y) * FWidth + X]; }
     void SetPixel(int32_t X, int32_t Y, uint32_t Value) { FPixels[static_cast<size_t>(Y) * FWidth + X] = Value; }
+    //@}
 
+    // Gives the surface a new size, every pixel in Fill; fills every pixel with Color.
+    //@{
     void Resize(int32_t AWidth, int32_t AHeight, TColor Fill = clWhite);
     void Fill(TColor Color);
+    //@}
     // The rectangle R (inside the surface) in Pixel. Rows as wide as the
     // surface are one block: a large fill runs at the memory's speed.
     void FillPixels(const TRect& R, uint32_t Pixel);
 
     // 0x00BBGGRR colour (system colours resolved) -> 0x00RRGGBB pixel, and back.
     static uint32_t ToPixel(TColor Color);
+    // The colour of a pixel.
     static TColor FromPixel(uint32_t Pixel);
 
 private:

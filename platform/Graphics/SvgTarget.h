@@ -13,8 +13,10 @@
 
 namespace platform {
 
+// The SVG target: figures and text as SVG elements, for export (see the file's heading).
 class TSvgTarget : public TCanvasTarget {
 public:
+    // A picture of Width x Height pixels.
     TSvgTarget(int32_t Width, int32_t Height) : FWidth(Width), FHeight(Height) {}
 
     TRect Extent() const override { return {0, 0, FWidth, FHeight}; }

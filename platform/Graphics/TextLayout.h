@@ -30,15 +30,21 @@ constexpr uint32_t DT_NOPREFIX = 0x0800;
 // is cut, so that it reads from its start, rather than being clipped at both ends.
 constexpr uint32_t DT_WORD_ELLIPSIS = 0x00040000;
 
+// One line of laid-out text.
 struct TTextLine {
     std::string Text;    // without its '&' prefix marks
     int32_t X = 0;       // the top-left of the line's cell
+    // The line's cell: its top and its width in pixels.
+    //@{
     int32_t Y = 0;
     int32_t Width = 0;
+    //@}
     int32_t Underline = -1;  // the character after a single '&', or -1
 };
 
+// Text laid out in lines for DrawText: each line's text and place, and the size of them all.
 struct TTextLayout {
+    // The lines, top to bottom.
     std::vector<TTextLine> Lines;
     int32_t Width = 0;   // of the widest line
     int32_t Height = 0;  // of all lines

@@ -23,6 +23,8 @@ class TWriter;
 class TPropInfo;
 struct TPropertyKinds;
 
+// What readers and writers of form files have in common: the root component of the form, and
+// DefineProperty for properties a component stores itself.
 class TFiler {
 public:
     virtual ~TFiler() = default;
@@ -31,12 +33,17 @@ public:
     // the writer writes the property, through WriteData, only when HasData.
     virtual void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
                                 const std::function<void(TWriter&)>& WriteData, bool HasData) = 0;
+    // The form's root component.
     TComponent* Root() const { return FRoot; }
 
 protected:
+    // The form's root component, set by the reader or writer.
     TComponent* FRoot = nullptr;
 };
 
+// Reads a form file (as data: TFormObject) into components: creates each by class name, sets its
+// properties by name through their writers, resolves references by name after the whole form, and
+// calls Loaded. A fault raises EReadError with its place.
 class TReader : public TFiler {
 public:
     // Data's places are lines (text) or byte offsets (binary), for messages.
@@ -72,15 +79,22 @@ public:
 
     // The value of the property being read, for DefineProperties readers.
     TValueType NextValue() const;
+    // A list value: its start, whether the end is next, its end.
+    //@{
     void ReadListBegin();
     bool EndOfList() const;
     void ReadListEnd();
+    //@}
     // Integers of 1, 2 or 4 bytes; anything else is "Invalid property value".
     int32_t ReadInteger();
+    // A string, an identifier, a Boolean value, or the next value skipped, whatever it is; a value
+    // of another type raises.
+    //@{
     std::string ReadString();
     std::string ReadIdent();
     bool ReadBoolean();
     void SkipValue();
+    //@}
 
     void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
                         const std::function<void(TWriter&)>& WriteData, bool HasData) override;
@@ -138,6 +152,8 @@ private:
     uint32_t FPlace = 0;
 };
 
+// Writes components as form data (TFormObject): published properties that differ from their
+// defaults, defined properties, and the components inside.
 class TWriter : public TFiler {
 public:
     // With the context a designed form was read with, each component is
@@ -150,13 +166,19 @@ public:
     // One component of Root (and what sits in it), as Root's form holds it.
     TFormObject WriteComponentOf(TComponent* Root, TComponent* Component);
 
+    // A list value's start and end.
+    //@{
     void WriteListBegin();
     void WriteListEnd();
+    //@}
     // In the smallest encoding that holds the value.
     void WriteInteger(int64_t Value);
+    // A string, an identifier, a Boolean value.
+    //@{
     void WriteString(const std::string& Value);
     void WriteIdent(const std::string& Value);
     void WriteBoolean(bool Value);
+    //@}
 
     void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
                         const std::function<void(TWriter&)>& WriteData, bool HasData) override;

@@ -47,7 +47,10 @@ constexpr uint8_t ffInline = 0x04;
 
 struct TFormProperty;
 
+// A property's value as a form file holds it, text and binary alike: its type tag and the part of
+// it that type uses.
 struct TFormValue {
+    // The value's type tag, as the binary form writes it.
     TValueType Type = vaNull;
     // vaInt8/16/32/64: the value; vaCurrency: the value times 10000.
     int64_t Int = 0;
@@ -59,40 +62,62 @@ struct TFormValue {
     std::vector<TFormValue> Items;
     // vaCollection: the items.
     struct TItem {
+        // Whether the item carries an order number, and the number.
+        //@{
         bool HasOrder = false;
         int64_t Order = 0;
+        //@}
         TValueType OrderType = vaNull;  // the integer tag it was stored with (vaNull: the smallest that holds it)
+        // The item's properties in file order.
         std::vector<TFormProperty> Properties;
     };
+    // vaCollection: the items in file order.
     std::vector<TItem> Collection;
 };
 
+// One property of a component record: a name (dotted for a nested object's, "Font.Name") and a
+// value.
 struct TFormProperty {
+    // The property's name as the file spells it, and its value.
+    //@{
     std::string Name;
     TFormValue Value;
+    //@}
     // Where the property starts in its source: a byte offset (binary) or a line (text).
     uint32_t Where = 0;
 };
 
+// One component of a form file: its class and name, its properties in file order and the components
+// written inside it.
 struct TFormObject {
+    // The prefix's flags (ffInherited, ffChildPos, ffInline).
     uint8_t Flags = 0;
     bool HasPrefix = false;  // a prefix byte was there, even one without flags (0xF0)
     int64_t Position = 0;  // with ffChildPos
     TValueType PositionType = vaNull;  // the integer tag it was stored with (vaNull: the smallest that holds it)
+    // The class and component names as the file spells them, the properties in file order, and the
+    // records inside this one.
+    //@{
     std::string ClassName;
     std::string Name;
     std::vector<TFormProperty> Properties;
     std::vector<TFormObject> Children;
+    //@}
+    // Where the record starts: a line (text) or a byte offset (binary).
     uint32_t Where = 0;
 };
 
 // A fault in a form file: what, and where (a byte offset or a line).
 class EReadError : public Exception {
 public:
+    // A fault told as Message at Where, a line (IsLine) or a byte offset.
     EReadError(std::string Message, uint32_t Where, bool IsLine)
         : Exception(std::move(Message)), FWhere(Where), FIsLine(IsLine) {}
+    // Where the fault is, and whether that is a line or a byte offset.
+    //@{
     uint32_t Where() const { return FWhere; }
     bool IsLine() const { return FIsLine; }
+    //@}
     // Where, as messages give it: "line 4" or "byte offset 120".
     std::string PlaceText() const { return (FIsLine ? "line " : "byte offset ") + std::to_string(FWhere); }
 

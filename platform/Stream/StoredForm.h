@@ -29,35 +29,44 @@ namespace platform {
 // and a few flags, and what the writer wrote is kept apart, only where it
 // differs from what the file gave.
 struct TStoredComponent {
+    // One property of the record.
     struct TEntry {
         // What the file gave, or what was set since (PropertySet): the
         // parsed property, or Owned.
         const TFormProperty* Source = nullptr;
+        // A property set since the reading, owned here.
         std::unique_ptr<TFormProperty> Owned;
         // The writer's value right after reading, when it differs from Read:
         // an index into the component's Baselines.
         static constexpr uint32_t NoBaseline = UINT32_MAX;
+        // Which of the component's Baselines is the writer's value (NoBaseline: the same as read).
         uint32_t BaselineIndex = NoBaseline;
         bool Known = false;     // the component took it (and the writer may write it)
         bool Baseline = false;  // the writer wrote it right after reading
         bool Implicit = false;  // not in the file: written only once it changes (Source holds the writer's value)
 
+        // The property's name.
         const std::string& Name() const { return Source->Name; }
         // As the file gave it (nothing for an implicit entry).
         const TFormValue& Read() const;
         // Replaces what the file gave with Property (an edit, an event name).
         void SetRead(const TFormProperty& Property);
     };
+    // The properties in the order the file gave them, and those added since.
     std::vector<TEntry> Entries;
     std::vector<TFormValue> Baselines;  // the writer's values where they differ from the file's
     std::string ClassName;  // as the file spelled it
+    // The record's prefix as the file gave it (flags, child position and its integer tag).
+    //@{
     uint8_t Flags = 0;
     bool HasPrefix = false;
     int64_t Position = 0;
     TValueType PositionType = vaNull;
+    //@}
     // The parsed form the entries point into, when the record keeps it.
     std::shared_ptr<const TFormObject> Data;
 
+    // The writer's value for E right after reading.
     const TFormValue& BaselineOf(const TEntry& E) const;
 };
 
@@ -67,6 +76,7 @@ struct TStoredComponent {
 class TRecordHolder {
 public:
     virtual ~TRecordHolder() = default;
+    // The record the stand-in keeps, with whatever was changed on it since.
     virtual TFormObject HeldRecord() const = 0;
 };
 
@@ -80,11 +90,15 @@ using TPlaceholderFactory = std::function<TComponent*(TComponent* Owner, const T
 class TStoredForm {
 public:
     TStoredForm() = default;
+    // A context that keeps records of unregistered classes with Placeholders.
     explicit TStoredForm(TPlaceholderFactory Placeholders) : Placeholders(std::move(Placeholders)) {}
     TStoredForm(const TStoredForm&) = delete;
     TStoredForm& operator=(const TStoredForm&) = delete;
+    // A context moves; it is never copied.
+    //@{
     TStoredForm(TStoredForm&&) = default;
     TStoredForm& operator=(TStoredForm&&) = default;
+    //@}
 
     // Stand-ins for records whose class is not registered; nil makes such a
     // record an error, as at run time.
@@ -94,6 +108,7 @@ public:
     // reader leaves out what only writing the form back needs (what the
     // writer would write right after reading), and writing from it is refused.
     void LookOnly() { FWritable = false; }
+    // Whether forms may be written from this context (LookOnly makes it not).
     bool Writable() const { return FWritable; }
 
     // The record C was read from; nil for a component made otherwise.
@@ -104,8 +119,11 @@ public:
     TStoredComponent& Ensure(const TComponent* C);
     // C is going; its record goes with it.
     void Forget(const TComponent* C);
+    // Forgets every record; how many records there are.
+    //@{
     void Clear() { FRecords.clear(); }
     size_t Count() const { return FRecords.size(); }
+    //@}
     // Room for Count more records, before a read.
     void Reserve(size_t Count) { FRecords.reserve(FRecords.size() + Count); }
 

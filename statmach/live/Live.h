@@ -15,6 +15,7 @@
 
 namespace statmach::live {
 
+// How the live endpoint opens.
 struct TLiveOptions {
     // Hold the first state entered until a peer has attached and said
     // continue or step (or detached): a run watched from its very start.

@@ -41,7 +41,9 @@ bool ReadCount(std::string_view Text, uint64_t& Count);
 
 enum TCommandKind { ckStream, ckCoverage, ckPause, ckContinue, ckStep, ckBreak, ckClear, ckDetach };
 
+// A command a peer sends to the program.
 struct TCommand {
+    // What to do.
     TCommandKind Kind;
     std::string Argument;  // the form (stream, coverage) or the state (break, clear)
 };
@@ -60,9 +62,13 @@ class TCommandReader {
 public:
     // False once the input is bad; nothing more is read then.
     bool Feed(const char* Data, size_t Size);
+    // The commands read so far (taken from here by the caller), and why reading stopped, when it
+    // did.
+    //@{
     std::vector<TCommand>& Commands() { return FCommands; }
     bool Failed() const { return !FError.empty(); }
     const std::string& Error() const { return FError; }
+    //@}
     // At the end of the input: a line left unfinished is a fault as well.
     bool Finish();
 
@@ -75,9 +81,13 @@ private:
 
 // One message from the program: its fields, and the block it carries.
 struct TMessage {
+    // The message's fields (the verb first), and its block when the verb carries one.
+    //@{
     std::vector<std::string> Fields;
     std::string Block;
     bool HasBlock = false;
+    //@}
+    // The first field.
     const std::string& Verb() const { return Fields.front(); }
 };
 
@@ -85,10 +95,16 @@ struct TMessage {
 // The hello line is checked for the protocol's word and version.
 class TMessageReader {
 public:
+    // False once the input is bad; nothing more is read then.
     bool Feed(const char* Data, size_t Size);
+    // The messages read so far (taken from here by the caller), and why reading stopped, when it
+    // did.
+    //@{
     std::vector<TMessage>& Messages() { return FMessages; }
     bool Failed() const { return !FError.empty(); }
     const std::string& Error() const { return FError; }
+    //@}
+    // At the end of the input: a line or a block left unfinished is a fault as well.
     bool Finish();
 
 private:
@@ -112,87 +128,163 @@ private:
 // Text fields are written through Field and read as they came; counts are
 // decimal; a machine is FORM.MACHINE.
 
+// The program's first line: the protocol's word and version, the program's name and pid.
 struct THello {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "hello", Doc = "statmach-live  1  PROGRAM  PID";
     std::string Word{HelloWord};
     uint64_t Version = ProtocolVersion;
     std::string Program, Pid;
     template <class S> static auto Ties(S& M) { return std::tie(M.Word, M.Version, M.Program, M.Pid); }
+    //@}
 };
+// A machine of the program: its form, its name (FORM.MACHINE), its state, and whether it is
+// running.
 struct TMachineLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "machine", Doc = "FORM  MACHINE  STATE  active\\|idle";
     std::string Form, Machine, State;
     bool Active = false;  // written active or idle
     template <class S> static auto Ties(S& M) { return std::tie(M.Form, M.Machine, M.State, M.Active); }
+    //@}
 };
+// The hello is complete (after the machine lines).
 struct TReady {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "ready", Doc = "";
     template <class S> static auto Ties(S&) { return std::tie(); }
+    //@}
 };
+// A state was entered, with its caption.
 struct TEnterLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "enter", Doc = "TIME  MACHINE  STATE  CAPTION";
     uint64_t Time = 0;
     std::string Machine, State, Caption;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.State, M.Caption); }
+    //@}
 };
+// A state was left.
 struct TLeftLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "left", Doc = "TIME  MACHINE  STATE";
     uint64_t Time = 0;
     std::string Machine, State;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.State); }
+    //@}
 };
+// A transition from one state to another was requested.
 struct TRequestLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "request", Doc = "TIME  MACHINE  FROM  TO";
     uint64_t Time = 0;
     std::string Machine, From, To;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.From, M.To); }
+    //@}
 };
+// An exception was routed at a state, with its message.
 struct TExceptionLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "exception", Doc = "TIME  MACHINE  NODE  MESSAGE";
     uint64_t Time = 0;
     std::string Machine, Node, Message;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.Node, M.Message); }
+    //@}
 };
+// A run ended: why, and in which state.
 struct TEndedLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "ended", Doc = "TIME  MACHINE  REASON  STATE";
     uint64_t Time = 0;
     std::string Machine, Reason, State;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.Reason, M.State); }
+    //@}
 };
+// The run is held before a state (a breakpoint, or a step done).
 struct TPauseLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "pause", Doc = "TIME  MACHINE  STATE";
     uint64_t Time = 0;
     std::string Machine, State;
     template <class S> static auto Ties(S& M) { return std::tie(M.Time, M.Machine, M.State); }
+    //@}
 };
+// Events that were lost because the peer read too slowly: how many.
 struct TDroppedLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "dropped", Doc = "N";
     uint64_t Count = 0;
     template <class S> static auto Ties(S& M) { return std::tie(M.Count); }
+    //@}
 };
+// The form as the program has it now, in the text form format, as a block.
 struct TStreamBlock {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "stream", Doc = "FORM  N";
     std::string Form, Block;
     template <class S> static auto Ties(S& M) { return std::tie(M.Form); }
+    //@}
 };
+// A form's coverage so far, in the coverage file's format, as a block.
 struct TCoverageBlock {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "coverage", Doc = "FORM  N";
     std::string Form, Block;
     template <class S> static auto Ties(S& M) { return std::tie(M.Form); }
+    //@}
 };
+// A command was done.
 struct TOkLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "ok", Doc = "VERB";
     std::string Command;
     template <class S> static auto Ties(S& M) { return std::tie(M.Command); }
+    //@}
 };
+// A command could not be done, and why; the connection stays.
 struct TErrorLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "error", Doc = "TEXT";
     std::string Text;
     template <class S> static auto Ties(S& M) { return std::tie(M.Text); }
+    //@}
 };
+// The program ends; its final coverage of each form comes just before.
 struct TByeLine {
+    // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
+    // Write and Read).
+    //@{
     static constexpr std::string_view Verb = "bye", Doc = "";
     template <class S> static auto Ties(S&) { return std::tie(); }
+    //@}
 };
 
 template <class T> constexpr bool IsBlock = std::is_same_v<T, TStreamBlock> || std::is_same_v<T, TCoverageBlock>;
@@ -208,7 +300,10 @@ using TProgramLine = std::variant<THello, TMachineLine, TReady, TEnterLine, TLef
 
 // A verb as the protocol's page shows it: the line without its verb.
 struct TVerbDoc {
+    // The verb and its fields as the page writes them.
+    //@{
     std::string_view Verb, Fields;
+    //@}
     size_t FieldCount;  // the fields after the verb (a block's count included)
 };
 const std::vector<TVerbDoc>& ProgramVerbs();

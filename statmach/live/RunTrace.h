@@ -22,10 +22,15 @@ enum TRunEventKind {
     evAnswer,     // the decision State was answered; Text yes or no
 };
 
+// One thing a run did, as Run mode, the live view and a replay trace it.
 struct TRunEvent {
+    // What happened, the state it happened at, and its text (a caption, a reason, a message, yes or
+    // no).
+    //@{
     TRunEventKind Kind = evEnter;
     std::string State;
     std::string Text;
+    //@}
     // The machine of an enter, said only where the form runs sub-diagrams:
     // its trace line then ends in a field more. Empty for a one-level form,
     // whose lines stay as they were.

@@ -640,12 +640,12 @@ TEST_F(ExportTool, WhatFlatteningCannotSayIsRefusedNamingItsLine) {
 
 namespace {
 
-// The README shows the demo's diagram as the export writes it now.
-TEST_F(ExportTool, TheReadmesMermaidBlockIsWhatTheExportWrites) {
-    const std::string Readme = Read(STATMACH_README);
+// The guide's export page shows the demo's diagram as the export writes it now.
+TEST_F(ExportTool, TheGuidesMermaidBlockIsWhatTheExportWrites) {
+    const std::string Readme = Read(STATMACH_EXPORT_PAGE);
     const std::string Open = "```mermaid\n";
     size_t From = Readme.find(Open);
-    ASSERT_NE(From, std::string::npos) << "no Mermaid block in the README";
+    ASSERT_NE(From, std::string::npos) << "no Mermaid block in docs/export.md";
     From += Open.size();
     size_t To = Readme.find("```", From);
     ASSERT_NE(To, std::string::npos);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # statmach-diff and statmach-merge as git's drivers, in a throwaway
-# repository, configured with the lines the README gives: git diff and
+# repository, configured with the lines docs/diff-merge.md gives: git diff and
 # git log -p show the semantic lines (textconv, external diff, difftool), and
 # git merge of two branches that edit one form in different places merges it
 # with the merge driver; a conflicting merge leaves the file conflicted.
@@ -19,7 +19,7 @@ cd repo
 git config user.email test@example.invalid
 git config user.name Test
 git config commit.gpgsign false
-# The lines of the README.
+# The lines of docs/diff-merge.md.
 echo '*.dfm diff=statmach merge=statmach' > .gitattributes
 git config diff.statmach.textconv "$DIFF --textconv"
 git config merge.statmach.name "statmach form merge"
