@@ -129,8 +129,10 @@ public:
     // Nesting. While a sub-state of this machine runs its sub-machine (or a
     // run stopped inside it), RunningChild is that machine; RunningIn is the
     // sub-state that runs this machine (nil for a machine run on its own).
+    //@{
     TStateMachine* RunningChild() const { return FChild; }
     TStateSubmachine* RunningIn() const { return FRunningIn; }
+    //@}
     // The machine whose run holds this one: this machine when no sub-state runs it.
     TStateMachine* Outermost();
     // The innermost machine of the run under way here: this one when no

@@ -10,6 +10,9 @@
 
 namespace statmach {
 
+// A state that runs another machine of the form as its sub-diagram: entered
+// as a node is, it starts that machine, and leaves by its DefaultTransition
+// once the sub-machine has reached a stop state.
 class TStateSubmachine : public TStateNode {
     PLATFORM_CLASS(TStateSubmachine, TStateNode)
 
@@ -17,6 +20,7 @@ protected:
     ~TStateSubmachine() override = default;  // freed by TObject::Free or its owner; platform::TOwned<T> in a scope
 
 public:
+    // A sub-state on AOwner, with no sub-machine and no history.
     explicit TStateSubmachine(platform::TComponent* AOwner);
 
     // "submachine": DefaultTransition, leading out, taken when the
@@ -35,8 +39,10 @@ public:
 
     // With History a new entry goes on in the state the sub-machine was left
     // in the last time this state ran it; without, it starts at its start state.
+    //@{
     bool History() const { return FHistory; }
     void SetHistory(bool Value) { FHistory = Value; }
+    //@}
     // The state the sub-machine was in when this state last left it (nil
     // before the first run, and after the state or the machine went).
     TStateControl* HistoryState() const { return FHistoryState; }

@@ -66,10 +66,14 @@ TEST(ScriptModes, DesignerHelpIsEachModesHelp) {
 // writer, is what the demo printed: one writer for both programs.
 TEST(ScriptModes, DemoHelpComesFromTheHelpWriter) {
     const testing_support::TRun R = RunProgram(STATMACH_DEMO_PATH, "--help");
+    std::string Out;
+    for (const std::string& L : R.Lines) Out += L + "\n";
     const std::string Title = "ACTIONS (--play), comma-separated:";
-    const size_t At = R.Err.find(Title);
-    ASSERT_NE(At, std::string::npos) << R.Err;
-    const std::string Printed = R.Err.substr(At);
+    const size_t At = Out.find(Title);
+    ASSERT_NE(At, std::string::npos) << Out;
+    // The actions' section, up to the blank line before the exit statuses.
+    const size_t End = Out.find("\n\n", At);
+    const std::string Printed = Out.substr(At, End == std::string::npos ? std::string::npos : End + 1 - At);
     struct TRead {
         std::string Name, Shape, Help;
     };
