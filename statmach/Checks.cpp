@@ -598,32 +598,48 @@ class TMachineCheck {
         const double Area = static_cast<double>(MaxX - MinX + 1) * static_cast<double>(MaxY - MinY + 1);
         const int64_t Cell = std::max<int64_t>(16, static_cast<int64_t>(std::ceil(std::sqrt(Area / Count))));
         const int64_t Columns = (MaxX - MinX) / Cell + 1, Rows = (MaxY - MinY) / Cell + 1;
-        // A state over more than 64 cells is tried against every segment.
-        std::unordered_map<int64_t, std::vector<int32_t>> Grid;
-        std::vector<int32_t> Big;
+        auto CellOf = [&](int64_t V, int64_t Min) { return V < Min ? -1 : (V - Min) / Cell; };
+        // The grid as one array: the states of cell C are Items[First[C]..First[C + 1]).
+        // A state over more than 64 cells is tried against every segment instead.
+        std::vector<int32_t> First(static_cast<size_t>(Columns * Rows) + 1, 0), Items, Big;
+        auto EachCell = [&](int32_t I, auto&& Visit) {
+            const TRect& B = Box[I];
+            const int64_t X0 = CellOf(B.Left, MinX), X1 = CellOf(B.Right - 1, MinX);
+            const int64_t Y0 = CellOf(B.Top, MinY), Y1 = CellOf(B.Bottom - 1, MinY);
+            for (int64_t Y = Y0; Y <= Y1; ++Y)
+                for (int64_t X = X0; X <= X1; ++X)
+                    Visit(Y * Columns + X);
+        };
+        std::vector<bool> InGrid(N, false);
         for (int32_t I = 0; I < N; ++I) {
             if (!Shown[I]) continue;
             const TRect& B = Box[I];
-            const int64_t X0 = (B.Left - MinX) / Cell, X1 = (B.Right - 1 - MinX) / Cell;
-            const int64_t Y0 = (B.Top - MinY) / Cell, Y1 = (B.Bottom - 1 - MinY) / Cell;
-            if ((X1 - X0 + 1) * (Y1 - Y0 + 1) > 64) {
+            if ((CellOf(B.Right - 1, MinX) - CellOf(B.Left, MinX) + 1) * (CellOf(B.Bottom - 1, MinY) - CellOf(B.Top, MinY) + 1) > 64) {
                 Big.push_back(I);
                 continue;
             }
-            for (int64_t Y = Y0; Y <= Y1; ++Y)
-                for (int64_t X = X0; X <= X1; ++X)
-                    Grid[Y * Columns + X].push_back(I);
+            InGrid[I] = true;
+            EachCell(I, [&](int64_t C) { ++First[C + 1]; });
+        }
+        for (size_t C = 1; C < First.size(); ++C)
+            First[C] += First[C - 1];
+        Items.resize(First.back());
+        {
+            std::vector<int32_t> Fill(First.begin(), First.end() - 1);
+            for (int32_t I = 0; I < N; ++I)
+                if (InGrid[I]) EachCell(I, [&](int64_t C) { Items[Fill[C]++] = I; });
         }
         std::vector<int32_t> Seen(N, -1); // the last connector a state was tried for
+        std::vector<int32_t> Under;
+        TConnectorLines L;
         int32_t Stamp = 0;
         for (int32_t At = 0; At < N; ++At) {
             TStateControl* S = FStates[At];
             for (const TStateReference& R : S->References()) {
                 TStateConnector* K = R.Connector();
-                TConnectorLines L;
                 if (!K || !R.Target() || IndexOf(R.Target()) < 0 || !K->GetLines(L)) continue;
                 ++Stamp;
-                std::vector<int32_t> Under;
+                Under.clear();
                 auto Try = [&](int32_t I) {
                     if (Seen[I] == Stamp) return;
                     Seen[I] = Stamp;
@@ -643,28 +659,43 @@ class TMachineCheck {
                 };
                 for (int32_t I : Big)
                     Try(I);
+                // Every cell a segment passes through, column by column: a state
+                // the segment enters has a cell in common with it.
+                auto TryCells = [&](int64_t X, int64_t Y0, int64_t Y1) {
+                    if (X < 0 || X >= Columns) return;
+                    for (int64_t Y = std::max<int64_t>(Y0, 0); Y <= std::min(Y1, Rows - 1); ++Y)
+                        for (int32_t J = First[Y * Columns + X]; J < First[Y * Columns + X + 1]; ++J)
+                            Try(Items[J]);
+                };
                 for (size_t P = 0; P + 1 < L.size(); ++P) {
-                    const TPoint A = L[P], B = L[P + 1];
-                    const int64_t Steps = std::max(std::llabs(int64_t{B.X} - A.X), std::llabs(int64_t{B.Y} - A.Y)) / Cell + 1;
-                    for (int64_t T = 0; T <= Steps; ++T) {
-                        const int64_t X = A.X + (int64_t{B.X} - A.X) * T / Steps, Y = A.Y + (int64_t{B.Y} - A.Y) * T / Steps;
-                        const int64_t CX = (X - MinX) / Cell - (X < MinX), CY = (Y - MinY) / Cell - (Y < MinY);
-                        for (int64_t DY = -1; DY <= 1; ++DY)
-                            for (int64_t DX = -1; DX <= 1; ++DX) {
-                                const int64_t GX = CX + DX, GY = CY + DY;
-                                if (GX < 0 || GY < 0 || GX >= Columns || GY >= Rows) continue;
-                                if (auto It = Grid.find(GY * Columns + GX); It != Grid.end())
-                                    for (int32_t I : It->second)
-                                        Try(I);
-                            }
+                    TPoint A = L[P], B = L[P + 1];
+                    if (B.X < A.X) std::swap(A, B);
+                    const int64_t CX0 = CellOf(A.X, MinX), CX1 = CellOf(B.X, MinX);
+                    for (int64_t X = std::max<int64_t>(CX0, 0); X <= std::min(CX1, Columns - 1); ++X) {
+                        // The part of the segment over column X, as a range of rows.
+                        const int64_t Left = std::max<int64_t>(A.X, MinX + X * Cell);
+                        const int64_t Right = std::min<int64_t>(B.X, MinX + (X + 1) * Cell);
+                        double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
+                        if (B.X != A.X) {
+                            const double Slope = static_cast<double>(int64_t{B.Y} - A.Y) / (int64_t{B.X} - A.X);
+                            const double YL = A.Y + Slope * static_cast<double>(Left - A.X);
+                            const double YR = A.Y + Slope * static_cast<double>(Right - A.X);
+                            Low = std::floor(std::min(YL, YR));
+                            High = std::ceil(std::max(YL, YR));
+                        }
+                        TryCells(X, CellOf(static_cast<int64_t>(Low), MinY), CellOf(static_cast<int64_t>(High), MinY));
                     }
                 }
                 std::sort(Under.begin(), Under.end());
-                for (int32_t I : Under)
-                    Add(psWarning, "under-state", {S, FStates[I]},
-                        std::string(R.Property()) + "'s connector to " + R.Target()->Name() + " passes under " +
-                            FStates[I]->Name() + ": the line is hidden there; move a state or choose another route",
-                        R.Property());
+                for (int32_t I : Under) {
+                    static constexpr std::string_view To = "'s connector to ", Passes = " passes under ",
+                                                      Hidden = ": the line is hidden there; move a state or choose another route";
+                    const std::string_view Property = R.Property(), Target = R.Target()->Name(), Over = FStates[I]->Name();
+                    std::string Message;
+                    Message.reserve(Property.size() + To.size() + Target.size() + Passes.size() + Over.size() + Hidden.size());
+                    Message.append(Property).append(To).append(Target).append(Passes).append(Over).append(Hidden);
+                    Add(psWarning, "under-state", {S, FStates[I]}, std::move(Message), std::string(Property));
+                }
             }
         }
     }
@@ -700,10 +731,17 @@ class TMachineCheck {
             ++Start[P + 1];
         for (size_t I = 1; I < Start.size(); ++I)
             Start[I] += Start[I - 1];
-        std::vector<TProblem> Sorted(FOut.size());
+        // Where each problem goes, then the problems moved there in place,
+        // one cycle of the permutation at a time.
+        std::vector<int32_t> Dest(FOut.size());
         for (size_t I = 0; I < FOut.size(); ++I)
-            Sorted[Start[FPlaces[I]]++] = std::move(FOut[I]);
-        FOut = std::move(Sorted);
+            Dest[I] = Start[FPlaces[I]]++;
+        for (size_t I = 0; I < FOut.size(); ++I)
+            while (Dest[I] != static_cast<int32_t>(I)) {
+                const int32_t D = Dest[I];
+                std::swap(FOut[I], FOut[D]);
+                std::swap(Dest[I], Dest[D]);
+            }
     }
 
     TStateMachine* FMachine;

@@ -2,7 +2,10 @@
 // problems; every refusal they predict is the engine's own, message for
 // message, and where they predict none, random runs are never refused.
 
+#include <algorithm>
+#include <iterator>
 #include <random>
+#include <set>
 
 #include "MachineFixture.h"
 #include "common/CheckCases.h"
@@ -395,6 +398,83 @@ TEST_F(RandomDiagrams, RefusalsArePredictedExactlyAndRunsWithoutThemAreNeverRefu
 }
 
 // The checks read a diagram; they run nothing and change nothing.
+// The under-state warning looks for states in a grid along each connector;
+// what it finds must be what trying every state against every segment finds,
+// whatever the sizes, overlaps and places (states larger than many cells,
+// states outside the others' extent, hidden ones, slanted routes).
+TEST_F(RandomDiagrams, UnderStateFindsWhatTryingEveryStateFinds) {
+    // Whether segment AB meets the inside of R without its border: an end
+    // inside, or a crossing with one of the inside's four sides.
+    auto Enters = [](TPoint A, TPoint B, const TRect& R) {
+        const double L = R.Left + 1, T = R.Top + 1, Rt = R.Right - 2, Bm = R.Bottom - 2;
+        if (Rt < L || Bm < T) return false;
+        auto Inside = [&](double X, double Y) { return X >= L && X <= Rt && Y >= T && Y <= Bm; };
+        if (Inside(A.X, A.Y) || Inside(B.X, B.Y)) return true;
+        auto Cross = [](double AX, double AY, double BX, double BY, double CX, double CY) {
+            return (BX - AX) * (CY - AY) - (BY - AY) * (CX - AX);
+        };
+        auto Meets = [&](double PX, double PY, double QX, double QY) {
+            const double D1 = Cross(PX, PY, QX, QY, A.X, A.Y), D2 = Cross(PX, PY, QX, QY, B.X, B.Y);
+            const double D3 = Cross(A.X, A.Y, B.X, B.Y, PX, PY), D4 = Cross(A.X, A.Y, B.X, B.Y, QX, QY);
+            if (((D1 > 0 && D2 < 0) || (D1 < 0 && D2 > 0)) && ((D3 > 0 && D4 < 0) || (D3 < 0 && D4 > 0))) return true;
+            auto On = [](double AX, double AY, double BX, double BY, double X, double Y, double D) {
+                return D == 0 && X >= std::min(AX, BX) && X <= std::max(AX, BX) && Y >= std::min(AY, BY) &&
+                       Y <= std::max(AY, BY);
+            };
+            return On(PX, PY, QX, QY, A.X, A.Y, D1) || On(PX, PY, QX, QY, B.X, B.Y, D2) ||
+                   On(A.X, A.Y, B.X, B.Y, PX, PY, D3) || On(A.X, A.Y, B.X, B.Y, QX, QY, D4);
+        };
+        return Meets(L, T, Rt, T) || Meets(Rt, T, Rt, Bm) || Meets(Rt, Bm, L, Bm) || Meets(L, Bm, L, T);
+    };
+    int Found = 0;
+    for (int Diagram = 0; Diagram < 60; ++Diagram) {
+        SCOPED_TRACE("diagram " + std::to_string(Diagram));
+        TearDown();
+        SetUp();
+        Machine->SetBounds(0, 0, 2000, 1500);
+        std::vector<TStateControl*> All = Build(5 + Pick(Chance(30) ? 200 : 40));
+        for (TStateControl* C : All) {
+            const bool Big = Chance(3);
+            const int32_t W = Big ? 300 + Pick(1500) : 20 + Pick(80), H = Big ? 300 + Pick(1100) : 20 + Pick(50);
+            C->SetBounds(Pick(Chance(5) ? 1900 : 900), Pick(Chance(5) ? 1400 : 700), W, H);
+            if (Chance(5)) C->SetVisible(false);
+        }
+        for (TStateControl* S : All)
+            for (const TStateReference& R : S->References())
+                if (TStateConnector* K = R.Connector(); K && Chance(40)) K->SetPath(spDirect); // slanted lines
+        std::set<std::string> Want;
+        for (TStateControl* S : All)
+            for (const TStateReference& R : S->References()) {
+                TStateConnector* K = R.Connector();
+                TConnectorLines L;
+                if (!K || !R.Target() || R.Target()->StateMachine() != Machine || !K->GetLines(L)) continue;
+                for (TStateControl* C : All) {
+                    const TRect B = C->BoundsRect();
+                    TRect Over;
+                    if (!C->Visible() || B.Right - B.Left < 3 || B.Bottom - B.Top < 3 || C == K->Source() ||
+                        C == K->Target() || C == S || C == R.Target() ||
+                        IntersectRect(Over, B, S->BoundsRect()) || IntersectRect(Over, B, R.Target()->BoundsRect()))
+                        continue;
+                    for (size_t P = 0; P + 1 < L.size(); ++P)
+                        if (Enters(L[P], L[P + 1], B)) {
+                            Want.insert(S->Name() + " " + R.Property() + " " + C->Name());
+                            break;
+                        }
+                }
+            }
+        std::set<std::string> Got;
+        for (const TProblem& P : CheckMachine(Machine))
+            if (P.Code == "under-state") Got.insert(P.Components[0]->Name() + " " + P.Property + " " + P.Components[1]->Name());
+        std::vector<std::string> Missed, Extra;
+        std::set_difference(Want.begin(), Want.end(), Got.begin(), Got.end(), std::back_inserter(Missed));
+        std::set_difference(Got.begin(), Got.end(), Want.begin(), Want.end(), std::back_inserter(Extra));
+        EXPECT_EQ(Missed, std::vector<std::string>{});
+        EXPECT_EQ(Extra, std::vector<std::string>{});
+        Found += static_cast<int>(Got.size());
+    }
+    EXPECT_GT(Found, 100); // the diagrams did have connectors under states
+}
+
 TEST_F(RandomDiagrams, CheckingRunsNoHandlerAndChangesNothing) {
     std::vector<TStateControl*> All = Build(40);
     int Fired = 0;
