@@ -269,7 +269,7 @@ TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
         {"an off-page link as wide as a control may be (its ellipse's arithmetic)", EveryKind,
          "move:Machine:196:58,release:Again:37:15,set:Away.Width=2147483647,set:Away.Height=2147483647"},
         {"a panel's border billions of pixels wide", EveryKind,
-         "set:Panel1.BorderWidth=2147483647,set:Panel1.BevelWidth=2147483647,set:Machine.BevelWidth=2147483647"},
+         "set:Panel1.BorderWidth=2147483647,set:Panel1.BevelWidth=2147483647"},
         {"a press while a move is still going (its release went elsewhere)", EveryKind,
          "press:Button1:5:5,move:Form1:300:100,click:Form1:600:440"},
         {"a cut and its undo in the middle of a move", EveryKind,
@@ -286,6 +286,35 @@ TEST_F(DesignerProgram, EditingSessionsKeepTheirPromises) {
     EXPECT_EQ(Saved.Status, 0) << Saved.Err;
     EXPECT_NE(ReadFile(Out).find("object Form1: TForm\n"), std::string::npos);
     EXPECT_NE(ReadFile(Out).find("  OnCloseQuery = FormCloseQuery\n"), std::string::npos);
+}
+
+// The checks watch the promises; they do not change what a script is told:
+// a refusal is said and counted, an action naming nothing ends the script,
+// with the same words and status as without them.
+TEST_F(DesignerProgram, TheChecksSayAndCountWhatIsRefusedAsWithoutThem) {
+    std::string Deep = "drop:TPanel:Form1:1:1";
+    for (int I = 1; I <= 200; ++I) Deep += ",drop:TPanel:Panel" + std::to_string(I) + ":1:1";
+    struct TCase {
+        const char* What;
+        std::string Script;
+        int Status;
+        const char* Said;
+    } Cases[] = {
+        {"a property there is not", "set:Form1.Nope=1", 1, "refused 'set:Form1.Nope=1': Property Nope does not exist"},
+        {"a class there is not", "drop:TNoSuch:Form1:5:5", 1, "refused 'drop:TNoSuch:Form1:5:5'"},
+        {"a refusal among done actions", "drop:TPanel:Form1:5:5,set:Panel1.Nope=2,set:Panel1.Left=40", 1,
+         "action 2: refused 'set:Panel1.Nope=2'"},
+        {"a selection of nothing", "select:Nobody", 2, "there is no component Nobody"},
+        {"controls nested deeper than a form file holds", Deep, 2, "deeper than the 190 levels"},
+    };
+    for (const TCase& C : Cases) {
+        TRun Plain = Designer("--headless --play \"" + C.Script + "\"");
+        TRun Checked = Designer("--headless --check --play \"" + C.Script + "\"");
+        EXPECT_EQ(Plain.Status, C.Status) << C.What << ": " << Plain.Err;
+        EXPECT_EQ(Checked.Status, C.Status) << C.What << ": " << Checked.Err;
+        EXPECT_NE(Checked.Err.find(C.Said), std::string::npos) << C.What << ": " << Checked.Err;
+        EXPECT_EQ(Checked.Err, Plain.Err) << C.What;
+    }
 }
 
 namespace {

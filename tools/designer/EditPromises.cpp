@@ -81,14 +81,15 @@ std::string TEditCheck::CheckReferences() const {
     return {};
 }
 
-std::string TEditCheck::Step(const TAction& Action) {
+std::string TEditCheck::Step(const TAction& Action, std::ostream* Said, size_t Position) {
     std::ostringstream Quiet;
     const size_t Told = FSession.Changes();
     // A refusal is no broken promise (the fuzzer's actions are refused all
-    // the time): it is counted aside, not failed on.
-    size_t Refused = 0;
-    int Status = Play(FSession, {Action}, Quiet, &Refused);
+    // the time): it is counted aside and said where the caller wants it.
+    int Status = Play(FSession, {Action}, Quiet, &FRefusals, Position);
     if (Status == 1) return "'" + Action.Text + "' failed: " + Quiet.str();
+    if (Status == 2) ++FMissing;
+    if (Said) *Said << Quiet.str();
 
     // A step told with nothing after it to redo is the newest one.
     if (FSession.Changes() != Told && !FSession.Designer().CanRedo()) FNewest = Stream();
@@ -140,15 +141,18 @@ std::string TEditCheck::Finish() {
 namespace {
 int PlayCheckedSteps(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors) {
     std::optional<TEditCheck> Check(std::in_place, Session);
+    size_t Refused = 0;  // by the checks of forms opened before this one
     for (size_t I = 0; I < Actions.size(); ++I) {
         if (Actions[I].Verb == "close") break;
         if (Actions[I].Verb == "open") {
             // Another form: its history starts again, and so do the checks.
             if (int Status = Play(Session, {Actions[I]}, Errors, nullptr, I + 1); Status != 0) return Status;
+            Refused += Check->Refusals();
             Check.emplace(Session);
             continue;
         }
-        std::string Broken = Check->Step(Actions[I]);
+        const size_t Missing = Check->Missing();
+        std::string Broken = Check->Step(Actions[I], &Errors, I + 1);
         if (Broken.rfind("'", 0) == 0) {
             Errors << "statmach-designer: " << Broken << "\n";
             return 1;
@@ -158,12 +162,15 @@ int PlayCheckedSteps(TSession& Session, const std::vector<TAction>& Actions, std
                    << "\n";
             return 3;
         }
+        if (Check->Missing() != Missing) return 2;  // said; the script ends there, as without the checks
     }
     if (std::string Broken = Check->Finish(); !Broken.empty()) {
         Errors << "statmach-designer: check: at the end: " << Broken << "\n";
         return 3;
     }
-    return 0;
+    // Every promise held; what was refused was said, and counts as it does
+    // without the checks.
+    return Refused + Check->Refusals() ? 1 : 0;
 }
 } // namespace
 

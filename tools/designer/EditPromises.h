@@ -19,8 +19,12 @@ public:
     explicit TEditCheck(TSession& Session);
 
     // Plays one action and checks the form after it; "" or what broke.
-    // An action naming what is not there (any more) is skipped.
-    std::string Step(const TAction& Action);
+    // An action naming what is not there (any more) is skipped. A refusal
+    // is said on Said, if given, as the action at Position, and counted.
+    std::string Step(const TAction& Action, std::ostream* Said = nullptr, size_t Position = 1);
+    // How many actions were refused, and how many named what is not there, so far.
+    size_t Refusals() const { return FRefusals; }
+    size_t Missing() const { return FMissing; }
     // Ends a drag still going, then undoes every step (the form as opened),
     // redoes every step (the form of the newest one, before any undo), and
     // saves and reads back, text and binary; "" or what broke.
@@ -36,12 +40,14 @@ private:
     std::string FAtRest;   // the form when no drag was last going
     std::string FNewest;   // the form at the newest step (nothing to redo)
     size_t FChangesAtRest;
+    size_t FRefusals = 0, FMissing = 0;
 };
 
-// Plays Actions with the checks after each and at the end. 0 when everything
-// held, 3 with the broken promise on Errors; 1 for a save or open that failed.
-// A refused action is an edit the form did not take, which is what the
-// checks are about: it is no failure here.
+// Plays Actions with the checks after each and at the end. 3 with the broken
+// promise on Errors; else, as without the checks, 2 at an action naming what
+// is not there, 1 when an action was refused (each said) or a save or open
+// failed, and 0 when everything was done. A refused action is no broken
+// promise: the form must simply not have changed.
 int PlayChecked(TSession& Session, const std::vector<TAction>& Actions, std::ostream& Errors);
 
 } // namespace designer
