@@ -686,16 +686,20 @@ class TMachineCheck {
                         TryCells(X, CellOf(static_cast<int64_t>(Low), MinY), CellOf(static_cast<int64_t>(High), MinY));
                     }
                 }
+                if (Under.empty()) continue;
+                // One warning for the connector, told on its state and on every
+                // state it passes under.
                 std::sort(Under.begin(), Under.end());
+                std::vector<TComponent*> Concerned{S};
+                std::vector<TStateControl*> Over;
                 for (int32_t I : Under) {
-                    static constexpr std::string_view To = "'s connector to ", Passes = " passes under ",
-                                                      Hidden = ": the line is hidden there; move a state or choose another route";
-                    const std::string_view Property = R.Property(), Target = R.Target()->Name(), Over = FStates[I]->Name();
-                    std::string Message;
-                    Message.reserve(Property.size() + To.size() + Target.size() + Passes.size() + Over.size() + Hidden.size());
-                    Message.append(Property).append(To).append(Target).append(Passes).append(Over).append(Hidden);
-                    Add(psWarning, "under-state", {S, FStates[I]}, std::move(Message), std::string(Property));
+                    Concerned.push_back(FStates[I]);
+                    Over.push_back(FStates[I]);
                 }
+                Add(psWarning, "under-state", std::move(Concerned),
+                    std::string(R.Property()) + "'s connector to " + R.Target()->Name() + " passes under " +
+                        NameList(Over, 3) + ": the line is hidden there; move a state or choose another route",
+                    R.Property());
             }
         }
     }

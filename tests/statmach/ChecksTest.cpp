@@ -464,7 +464,9 @@ TEST_F(RandomDiagrams, UnderStateFindsWhatTryingEveryStateFinds) {
             }
         std::set<std::string> Got;
         for (const TProblem& P : CheckMachine(Machine))
-            if (P.Code == "under-state") Got.insert(P.Components[0]->Name() + " " + P.Property + " " + P.Components[1]->Name());
+            if (P.Code == "under-state")
+                for (size_t I = 1; I < P.Components.size(); ++I)
+                    Got.insert(P.Components[0]->Name() + " " + P.Property + " " + P.Components[I]->Name());
         std::vector<std::string> Missed, Extra;
         std::set_difference(Want.begin(), Want.end(), Got.begin(), Got.end(), std::back_inserter(Missed));
         std::set_difference(Got.begin(), Got.end(), Want.begin(), Want.end(), std::back_inserter(Extra));
