@@ -60,22 +60,17 @@ int Fail(const std::string& What, bool ShowUsage = false) {
 // The merged form read back as the designer reads it; raises when it does
 // not. Whether the form shows itself is no question here: it is read hidden,
 // without a window to paint.
-void ReadBack(TFormObject& Merged) {
-    std::vector<TFormProperty> Shown;
-    for (auto It = Merged.Properties.begin(); It != Merged.Properties.end();)
-        if (SameText(It->Name, "Visible")) {
-            Shown.push_back(std::move(*It));
-            It = Merged.Properties.erase(It);
-        } else {
-            ++It;
-        }
-    const std::string Data = WriteBinaryForm(Merged);
-    for (TFormProperty& P : Shown) Merged.Properties.push_back(std::move(P));
+void ReadBack(const TFormObject& Merged) {
+    // Through the binary form, as a program reads it; the copy read is the
+    // one taken apart again.
+    TFormObject Read = ReadBinaryForm(WriteBinaryForm(Merged));
+    std::erase_if(Read.Properties, [](const TFormProperty& P) { return SameText(P.Name, "Visible"); });
     auto* Root = new TForm(nullptr);
     try {
         Root->SetDesigning(true);
         TStoredForm Stored = DesignReadContext();
-        ReadComponentFromData(Root, Data, &Stored);
+        Stored.LookOnly();  // read to be refused or not; nothing is written from it
+        TReader(std::make_shared<const TFormObject>(std::move(Read)), false, &Stored).ReadRootComponent(Root);
     } catch (...) {
         TObject::Free(Root);
         throw;
@@ -115,14 +110,20 @@ int main(int argc, char** argv) {
     try {
         const std::vector<TFormModel> Forms = ReadForms(Files);
         TMergeResult M = MergeForms(Forms[0], Forms[1], Forms[2]);
-        const std::string Data = M.Bytes();
-        if (const auto Loose = UnresolvedReferences(M.Form); !Loose.empty())
-            throw Exception("the merge would leave " + Loose[0] + " naming no component; " + Excerpt(Out, 200) + " was not written");
+        // The result is written out and its references looked up beside
+        // reading it back (all three only look at it).
+        auto Writing = std::async(std::launch::async, [&M] { return std::pair(M.Bytes(), UnresolvedReferences(M.Form)); });
+        std::string ReadBackRefused;
         try {
             ReadBack(M.Form);
         } catch (const Exception& E) {
-            throw Exception("the merged form does not read back (" + E.Message() + "); " + Excerpt(Out, 200) + " was not written");
+            ReadBackRefused = E.Message();
         }
+        const auto [Data, Loose] = Writing.get();
+        if (!Loose.empty())
+            throw Exception("the merge would leave " + Loose[0] + " naming no component; " + Excerpt(Out, 200) + " was not written");
+        if (!ReadBackRefused.empty())
+            throw Exception("the merged form does not read back (" + ReadBackRefused + "); " + Excerpt(Out, 200) + " was not written");
         WriteFileReplacing(Out, Data);
         for (const TConflict& C : M.Conflicts) std::cout << "conflict: " << C.Text() << "\n";
         Status = M.Conflicts.empty() ? 0 : 1;
