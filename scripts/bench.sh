@@ -128,6 +128,13 @@ for n in 1000 10000 100000; do
 done
 FORM10K="$OUT/states-10000.dfm"
 CONV10K=${CONV[10000]}
+# Diff and merge: the diff benchmark's three versions of a 10,000-state form
+# (base, and two sides editing captions and places all over), as files.
+STATMACH_DIFF_BENCH_FORMS="$OUT" "$B/bench/diff_bench" --benchmark_filter='^FormconvConvertsOne$' >/dev/null 2>&1
+echo "timing diff and merge ..." >&2
+DIFF10K=$(median_ms "$B/tools/diff/statmach-diff" "$OUT/base.dfm" "$OUT/ours.dfm")
+MERGE10K=$(median_ms "$B/tools/diff/statmach-merge" "$OUT/base.dfm" "$OUT/ours.dfm" "$OUT/theirs.dfm" -o "$OUT/merged.dfm")
+CONVSIDE=$(median_ms "$B/tools/formconv" "$OUT/ours.dfm" "$OUT/ours.bin")
 echo
 echo "| program on 10,000 states | ours | formconv (text to binary) | ours / formconv | aim |"
 echo "|---|---|---|---|---|"
@@ -136,6 +143,9 @@ ratio_line "statmach-check" "${CHECK[10000]}" "at most 2x"
 ratio_line "statmach-export to SCXML" "${EXPORT[10000]}" "at most 2x"
 ratio_line "statmach-render to PNG" "${RENDER[10000]}" "(reported)"
 ratio_line "statmach-designer --headless, open to the first frame" "${OPEN[10000]}" "at most 2.5x"
+CONV10K=$CONVSIDE
+ratio_line "statmach-diff of two versions (against formconv on one)" "$DIFF10K" "at most 3x"
+ratio_line "statmach-merge of three versions (against formconv on one)" "$MERGE10K" "at most 3x"
 echo
 echo "| states | formconv | check | export | render | designer open | designer open per 1,000 states |"
 echo "|---|---|---|---|---|---|---|"
