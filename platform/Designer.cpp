@@ -167,7 +167,9 @@ void TFormDesigner::Open(std::string_view Data) {
         throw;
     }
     FSelection.clear();
-    FHistory.Reset(Snapshot());
+    // The history starts at the data just read: reading it again gives this
+    // form, as a snapshot would, without writing the whole form once more.
+    FHistory.Reset(std::string(Data));
     SelectionChanged();
 }
 
