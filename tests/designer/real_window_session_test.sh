@@ -279,9 +279,10 @@ done
 [ -n "$PWIN" ] || fail "the program's window did not appear" "$WORK/program.err"
 # Beside the designer's window, not over it.
 xdotool windowmove "$PWIN" 2200 0
-# State N's middle (0 to 3, left to right) in the program's window, whose
-# client area is the form's, and in the designer's picture of the form.
-inside() { echo $((M + 16 + $1 * 112 + 34)) $((M + 16 + 20)); }
+# A point of state N (0 to 3, left to right) above its caption, in the
+# program's window (whose client area is the form's) and in the designer's
+# picture of the form.
+inside() { echo $((M + 16 + $1 * 112 + 34)) $((M + 16 + 8)); }
 # Waits until the program's window shows state N as its current one: red.
 program_shows() {
     for _ in $(seq 100); do
@@ -341,6 +342,10 @@ sleep 0.5
 menu 22 53 189
 sleep 0.8
 shot replay-offered
+# The program's window, shown last, took the keyboard: without a window
+# manager nothing gives it back on a click, so the designer's is focused as a
+# window manager would on that click.
+xdotool windowfocus "$WIN"; sleep 0.3
 xdotool key Return
 replaying() { xdotool getwindowname "$WIN" | grep -q "^live.trace (vending, pid $PROGRAM_PID, replay)"; }
 for _ in $(seq 100); do replaying && break; sleep 0.1; done
@@ -361,6 +366,7 @@ status=0
 wait "$PROGRAM_PID" || status=$?
 PROGRAM_PID=""
 [ "$status" = 0 ] || fail "the program ended with status $status" "$WORK/program.err"
+xdotool windowfocus "$WIN"; sleep 0.3
 xdotool key ctrl+q; sleep 0.3
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+Q did not end the designer"

@@ -522,7 +522,7 @@ TEST_F(AttachTest, AFolderOpenToOthersIsToldWithItsModeInOctal) {
 TEST_F(AttachTest, TheLiveViewShowsWhatTheProgramShows) {
     platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
     platform::Application->Reset();
-    StartDemo("--live-wait --trace --play start,wait:30,stop");
+    StartDemo("--live-wait --trace --play start,wait:30,stop,idle");
     const std::string Socket = DemoSocket();
     ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
     {

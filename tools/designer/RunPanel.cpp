@@ -84,9 +84,10 @@ void TRunPanel::DrawLive(TLiveRun& Run) {
     // The trace recorded for File > Replay trace...; the file is written
     // whole when the recording stops (or the program ends, or on detaching).
     if (Live.Recording()) {
-        ImGui::Text("Recording to %s", Live.RecordPath().c_str());
-        ImGui::SameLine();
+        // The button first: a long path would push it out of the panel.
         if (ImGui::Button("Stop recording") && !Live.StopRecording()) FSession.Error("the recording was not written");
+        ImGui::SameLine();
+        ImGui::TextWrapped("Recording to %s", Live.RecordPath().c_str());
     } else {
         char Buf[1024];
         std::snprintf(Buf, sizeof Buf, "%s", FRecordPath.c_str());
