@@ -2,6 +2,7 @@
 // against the headless snapshot and against expected colours.
 //   ScreenCheck same WINDOW.xwd SNAPSHOT.png     exit 0 when every pixel is equal
 //   ScreenCheck colour WINDOW.xwd X Y RRGGBB      exit 0 when the pixel has that colour
+//   ScreenCheck png WINDOW.xwd OUT.png             the dump as a picture, to look at
 
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::cerr << "usage: ScreenCheck same WINDOW.xwd SNAPSHOT.png | colour WINDOW.xwd X Y RRGGBB\n";
+    if (argc == 4 && std::string(argv[1]) == "png") {
+        if (!ReadXwd(argv[2], Window, Error)) {
+            std::cerr << Error << '\n';
+            return 2;
+        }
+        try {
+            SavePng(Window, argv[3]);
+        } catch (const std::exception& E) {
+            std::cerr << argv[3] << ": " << E.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    std::cerr << "usage: ScreenCheck same WINDOW.xwd SNAPSHOT.png | colour WINDOW.xwd X Y RRGGBB | png WINDOW.xwd OUT.png\n";
     return 2;
 }

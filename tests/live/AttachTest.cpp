@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "Attach.h"
+#include "RunSource.h"
 #include "Session.h"
 #include "Simulation.h"
 #include "common/Programs.h"
@@ -520,7 +522,7 @@ TEST_F(AttachTest, AFolderOpenToOthersIsToldWithItsModeInOctal) {
 TEST_F(AttachTest, TheLiveViewShowsWhatTheProgramShows) {
     platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
     platform::Application->Reset();
-    StartDemo("--live-wait --trace --play start,wait:30,stop");
+    StartDemo("--live-wait --trace --play start,wait:30,stop,idle");
     const std::string Socket = DemoSocket();
     ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
     {
@@ -554,15 +556,133 @@ TEST_F(AttachTest, TheLiveViewShowsWhatTheProgramShows) {
             ASSERT_TRUE(Live.Command("continue"));
         }
         // Once the machine says its run has ended, so does the view, while
-        // the program still runs.
+        // the program still runs: the demo's Stop ends it before the demo
+        // closes, and that end must come.
+        bool Ended = false;
         while (Live.Next(M)) {
-            if (M.Verb() == "ended") {
+            if (M.Verb() == "ended" && !Live.Gone()) {
+                Ended = true;
                 EXPECT_EQ(Session.Simulation()->Status(), designer::rsEnded) << "the run has ended";
+                EXPECT_STREQ(designer::StatusText(Session.Simulation()->Status(), true), "Ended");
             }
         }
+        EXPECT_TRUE(Ended) << "the program never said its run ended";
         EXPECT_TRUE(Live.Gone());
+        // The overlay followed to the end: its states are those the
+        // program's own trace entered, each as often.
+        std::map<std::string, uint64_t> Traced;
+        for (const std::string& L : LinesStarting(Slurp(Path("demo.out")), "enter\t"))
+            ++Traced[L.substr(6, L.find('\t', 6) - 6)];
+        std::map<std::string, uint64_t> Shown;
+        for (const auto& [State, Times] : Session.Simulation()->Coverage().States)
+            if (Times > 0) Shown[State] = Times;
+        EXPECT_EQ(Shown, Traced);
+        // And the view's own trace is the program's.
+        std::vector<std::string> ViewEnters;
+        for (const std::string& L : Session.Simulation()->Trace())
+            if (L.rfind("enter\t", 0) == 0) ViewEnters.push_back(L);
+        EXPECT_EQ(ViewEnters, LinesStarting(Slurp(Path("demo.out")), "enter\t"));
     }
     EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    platform::Application->Reset();
+}
+
+// What the live view says of the program's run, line by line as a program
+// sends them: never "Running" (with Pause to press) when no machine runs.
+// A program whose machine ran to its end before the designer came, or has
+// not started, runs nothing; a machine's end is the run's only when no
+// other machine of the program runs on.
+TEST_F(AttachTest, TheLiveViewSaysRunningOnlyWhileAMachineRuns) {
+    platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+    platform::Application->Reset();
+    // Two machines: M (A to B to C) and N (D to E).
+    const std::string Form = "object F: TF\n  ClientWidth = 400\n  ClientHeight = 300\n"
+                             "  object M: TStateMachine\n    Width = 400\n    Height = 140\n    State = A\n"
+                             "    object A: TStateStart\n      Left = 10\n      Top = 10\n      DefaultTransition = B\n    end\n"
+                             "    object B: TStateNode\n      Left = 110\n      Top = 10\n      DefaultTransition = C\n    end\n"
+                             "    object C: TStateStop\n      Left = 210\n      Top = 10\n    end\n  end\n"
+                             "  object N: TStateMachine\n    Top = 150\n    Width = 400\n    Height = 140\n    State = D\n"
+                             "    object D: TStateStart\n      Left = 10\n      Top = 10\n      DefaultTransition = E\n    end\n"
+                             "    object E: TStateStop\n      Left = 110\n      Top = 10\n    end\n  end\nend\n";
+    struct TCase {
+        const char* Name;
+        std::string Greeting;  // after hello, up to ready
+        std::string Lines;     // sent after the form
+        designer::TRunStatus Shown;
+        const char* Says;
+    };
+    const std::string Idle = "machine\tF\tF.M\tA\tidle\nmachine\tF\tF.N\tD\tidle\n";
+    const std::string OneRuns = "machine\tF\tF.M\tB\tactive\nmachine\tF\tF.N\tD\tidle\n";
+    const std::string BothRun = "machine\tF\tF.M\tB\tactive\nmachine\tF\tF.N\tD\tactive\n";
+    const TCase Cases[] = {
+        {"ended before the designer came", "machine\tF\tF.M\tC\tidle\nmachine\tF\tF.N\tE\tidle\n", "", designer::rsIdle,
+         "Not running"},
+        {"not started", Idle, "", designer::rsIdle, "Not running"},
+        {"running", OneRuns, "", designer::rsRunning, "Running"},
+        {"held before a state", OneRuns + "pause\t5\tF.M\tC\n", "", designer::rsPaused, "Paused"},
+        {"ran to its end", OneRuns, "enter\t6\tF.M\tC\tC\nended\t7\tF.M\tnowhere to go\tC\n", designer::rsEnded, "Ended"},
+        {"stopped", OneRuns, "ended\t6\tF.M\tstopped\tB\n", designer::rsEnded, "Ended"},
+        {"started when attached, then ended", Idle,
+         "enter\t6\tF.M\tA\tA\nenter\t7\tF.M\tB\tB\nenter\t8\tF.M\tC\tC\nended\t9\tF.M\tnowhere to go\tC\n",
+         designer::rsEnded, "Ended"},
+        {"ended and started again", OneRuns, "ended\t6\tF.M\tstopped\tB\nenter\t7\tF.M\tA\tA\n", designer::rsRunning,
+         "Running"},
+        {"one machine of two ended", BothRun, "enter\t6\tF.N\tE\tE\nended\t7\tF.N\tnowhere to go\tE\n",
+         designer::rsRunning, "Running"},
+        {"both machines ended", BothRun,
+         "ended\t6\tF.N\tnowhere to go\tE\nenter\t7\tF.M\tC\tC\nended\t8\tF.M\tnowhere to go\tC\n", designer::rsEnded,
+         "Ended"},
+        {"a single step is no end", OneRuns, "enter\t6\tF.M\tC\tC\nended\t7\tF.M\tsingle step\tC\n", designer::rsRunning,
+         "Running"},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Socket = Runtime + "/fake.sock";
+        TFakeProgram Fake(Socket, [&](int Fd) {
+            TFakeProgram::Say(Fd, "hello\tstatmach-live\t1\tfake\t1\n" + C.Greeting + "ready\n");
+            // The designer asks for the form; then the case's lines, and a
+            // coverage block that says they are all sent.
+            std::string Asked;
+            char Ch;
+            while (Asked.find("stream\n") == std::string::npos && read(Fd, &Ch, 1) == 1) Asked += Ch;
+            TFakeProgram::Say(Fd, "stream\tF\t" + std::to_string(Form.size()) + "\n" + Form + "\n" + C.Lines);
+            TFakeProgram::Say(Fd, "coverage\tF\t0\n\n");
+            // Connected until the designer lets go: the program runs on.
+            char Buffer[256];
+            while (read(Fd, Buffer, sizeof Buffer) > 0) {
+            }
+        });
+        {
+            designer::TSession Session;
+            Session.AttachLive(Socket);
+            designer::TLiveClient& Live = *Session.Live();
+            statmach::live::TMessage M;
+            while (Live.Next(M) && M.Verb() != "coverage") {
+            }
+            ASSERT_FALSE(Live.Gone()) << C.Name << ": " << Live.Fault();
+            designer::TRunSource& Run = *Session.RunSource();
+            EXPECT_EQ(Run.Status(), C.Shown) << C.Name;
+            EXPECT_STREQ(designer::StatusText(Run.Status(), true), C.Says) << C.Name;
+            Session.Design();  // detaches: the fake program's connection ends
+        }
+    }
+    // The program going away ends the run, whatever it said before.
+    {
+        const std::string Socket = Runtime + "/fake.sock";
+        TFakeProgram Fake(Socket, [&](int Fd) {
+            TFakeProgram::Say(Fd, "hello\tstatmach-live\t1\tfake\t1\n" + OneRuns + "ready\n");
+            std::string Asked;
+            char Ch;
+            while (Asked.find("stream\n") == std::string::npos && read(Fd, &Ch, 1) == 1) Asked += Ch;
+            TFakeProgram::Say(Fd, "stream\tF\t" + std::to_string(Form.size()) + "\n" + Form + "\n");
+        });
+        designer::TSession Session;
+        Session.AttachLive(Socket);
+        statmach::live::TMessage M;
+        while (Session.Live()->Next(M)) {
+        }
+        Session.RunSource()->Poll(0);
+        EXPECT_EQ(Session.RunSource()->Status(), designer::rsEnded);
+    }
     platform::Application->Reset();
 }
 

@@ -244,6 +244,7 @@ bool TLiveClient::StopRecording() {
     FHeldCoverage.clear();
     try {
         platform::WriteFileReplacing(Path, FRecorded);
+        FRecordedPath = Path;
     } catch (const Exception& E) {
         FNote("the recording was not written: " + E.Message());
         FRecordLost = true;
@@ -295,6 +296,12 @@ bool TLiveClient::RunsEnded() const {
     for (const std::string& M : FRunning)
         if (!FRunsEnded.count(M)) return false;
     return true;
+}
+
+bool TLiveClient::Running() const {
+    for (const std::string& M : FRunning)
+        if (!FRunsEnded.count(M)) return true;
+    return false;
 }
 
 // The trace of Run mode: enter, pause, ended (and exception, dropped).

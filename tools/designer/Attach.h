@@ -66,6 +66,8 @@ public:
     bool StopRecording();
     bool Recording() const { return !FRecordPath.empty(); }
     const std::string& RecordPath() const { return FRecordPath; }
+    // The last recording written whole, in full ("" when none was).
+    const std::string& Recorded() const { return FRecordedPath; }
     // A recording that could not be written or was cut at its bound.
     bool RecordLost() const { return FRecordLost; }
 
@@ -74,6 +76,9 @@ public:
     bool Broken() const { return FBroken; }
     // Every machine seen running has ended its run (a single step is no end).
     bool RunsEnded() const;
+    // Some machine runs now: it was running when attached (or entered a
+    // state since) and has not ended its run after.
+    bool Running() const;
     const std::string& Fault() const { return FFault; }
     uint64_t Entered() const { return FEntered; }
     bool Held() const { return FHeld; }
@@ -102,6 +107,7 @@ private:
     std::string FHeader;       // what came up to "ready": a recording begins with it
     bool FReady = false;
     std::string FRecordPath;   // "" when not recording
+    std::string FRecordedPath;  // the last recording written
     std::string FRecorded;
     std::string FHeldCoverage;  // the last coverage line, recorded at the end
     std::set<std::string> FRunning, FRunsEnded;  // machines, by FORM.MACHINE

@@ -16,17 +16,30 @@ namespace {
 // The form's own file when it is one (a live view or a replay goes by a name that is no file).
 std::string FormFileOf(const TSession& Session) { return IsFormFile(Session.FileName()) ? Session.FileName() : std::string(); }
 
-// What a file dialog for Kind offers first: the form's name with the kind's
-// extension; for opening, only when such a file is there.
+// What a file dialog for Kind offers first: the form file's name with the
+// kind's extension (the form's own name while it has no file); for opening,
+// only when such a file is there, and for a recording, else the one the live
+// view wrote last.
 std::string Offered(const TSession& Session, TFileKind Kind, bool Saving) {
     const std::string Form = FormFileOf(Session);
-    if (Kind == fkForm) return Form.empty() && Saving ? ProposedPath("", fkForm) : Form;
-    const std::string Path = ProposedPath(Form, Kind);
+    const std::string Name = Session.Form()->Name();
+    if (Kind == fkForm) return Form.empty() && Saving ? ProposedPath("", fkForm, Name) : Form;
+    auto There = [Kind](const std::string& Path) {
+        TFileKind Is;
+        bool Known = false;
+        return !Path.empty() && FileThere(Path, Is, Known) && Known && Is == Kind;
+    };
+    const std::string Path = ProposedPath(Form, Kind, Name);
     if (Saving) return Path;
-    TFileKind There;
-    bool Known = false;
-    return FileThere(Path, There, Known) && Known && There == Kind ? Path : std::string();
+    if (There(Path)) return Path;
+    if (Kind == fkRecording && There(Session.LastRecording())) return Session.LastRecording();
+    return {};
 }
+
+// A key that answers the question shown: pressed while it was up, not the
+// key that brought it up (a Return that committed a rename, say, must not
+// also answer what the rename asks next).
+bool Answered(ImGuiKey Key) { return !ImGui::IsWindowAppearing() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(Key), false); }
 
 } // namespace
 
@@ -46,7 +59,7 @@ void TDialogs::Draw() {
         ImGui::OpenPopup("Message");
         if (ImGui::BeginPopupModal("Message", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             ImGui::TextUnformatted(FMessage.c_str());
-            if (ImGui::Button("OK") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+            if (ImGui::Button("OK") || Answered(ImGuiKey_Enter)) {
                 FMessage.clear();
                 ImGui::CloseCurrentPopup();
             }
@@ -60,9 +73,18 @@ void TDialogs::Draw() {
         if (ImGui::BeginPopupModal(Title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             ImGui::Text("%s has unsaved changes. Save them first?", FSession.FileName().empty() ? "The form" : FSession.FileName().c_str());
             if (ImGui::Button("Save")) {
-                Guarded(FSession, [&] { FSession.Save(FSession.FileName().empty() ? "untitled.dfm" : FSession.FileName()); });
-                FDialog = dlgNone;
-                Then();
+                if (FormFileOf(FSession).empty()) {
+                    // No file of its own yet (a new form, a live view's or a
+                    // replay's): named first, as Save names it; what was
+                    // asked for is then asked again.
+                    FDialog = dlgSaveAs;
+                    FDialogOpened = false;
+                } else {
+                    Guarded(FSession, [&] { FSession.Save(FSession.FileName()); });
+                    // Not saved (said on the status line): nothing is thrown away.
+                    FDialog = dlgNone;
+                    if (!FSession.Dirty()) Then();
+                }
             }
             ImGui::SameLine();
             if (ImGui::Button("Discard")) {
@@ -71,7 +93,7 @@ void TDialogs::Draw() {
             }
             ImGui::SameLine();
             if (ImGui::Button("Cancel")) FDialog = dlgNone;
-            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            if (FDialog == dlgNone || FDialog == dlgSaveAs) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
         }
     };
@@ -210,12 +232,12 @@ void TDialogs::Draw() {
         FDialogOpened = true;
         if (ImGui::BeginPopupModal("The form's class", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             ImGui::Text("Rename the form's class %s to %s too?", FSession.FormClass().c_str(), FClassOffer.c_str());
-            if (ImGui::Button("Rename the class") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+            if (ImGui::Button("Rename the class") || Answered(ImGuiKey_Enter)) {
                 FDialog = dlgNone;
                 Guarded(FSession, [&] { FSession.SetFormClass(FClassOffer); });
             }
             ImGui::SameLine();
-            if (ImGui::Button("Keep it") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (ImGui::Button("Keep it") || Answered(ImGuiKey_Escape)) FDialog = dlgNone;
             if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
         }
@@ -246,7 +268,7 @@ void TDialogs::Draw() {
         if (ImGui::BeginPopupModal("Run", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             const size_t Errors = FSession.ProblemCount(statmach::psError);
             ImGui::Text("The diagram has %zu error%s. Run anyway?", Errors, Errors == 1 ? "" : "s");
-            if (ImGui::Button("Run") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+            if (ImGui::Button("Run") || Answered(ImGuiKey_Enter)) {
                 FDialog = dlgNone;
                 FSession.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
                 Guarded(FSession, [&] { FSession.Run(); });

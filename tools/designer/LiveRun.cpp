@@ -14,7 +14,9 @@ TLiveRun::TLiveRun(std::unique_ptr<TLiveClient> Client, std::unique_ptr<TSimulat
     : FClient(std::move(Client)), FShown(std::move(Shown)) {
     FShownBy = FShown.get();
     FShown->SetLive(true);
-    FShown->SetStatus(FClient->Held() ? rsPaused : rsRunning);
+    // As the program is when attached: held, running, or with no run under
+    // way (not started yet, or ended before the designer came).
+    FShown->SetStatus(FClient->Held() ? rsPaused : FClient->Running() ? rsRunning : rsIdle);
     FShown->OnTrace = [this](const std::string& Line) {
         if (OnTrace) OnTrace(Line);
     };
@@ -50,7 +52,9 @@ void TLiveRun::Take(const live::TMessage& M) {
         FShown->ShowEntered(Pause->State);
         FShown->SetStatus(rsPaused);
     } else if (auto* Ended = std::get_if<live::TEndedLine>(&Line)) {
-        if (Ended->Reason != "single step") FShown->SetStatus(rsEnded);
+        // Ended once no machine runs on (a sub-machine's end, or one of two
+        // machines', is not the run's); a single step halts it without end.
+        if (Ended->Reason != "single step" && !FClient->Running()) FShown->SetStatus(rsEnded);
     } else if (std::get_if<live::TDroppedLine>(&Line)) {
         FCoverageAsked = false;  // events were lost: the total is asked for again
     } else if (auto* Coverage = std::get_if<live::TCoverageBlock>(&Line)) {

@@ -102,6 +102,10 @@ private:
     TSession& FSession;
     bool FFollowTrace = true;
     std::string FRecordPath = "live.trace";  // where the live view's Record button writes
+    // Words, said in the trace as they change (Whose: the run they are said of).
+    const char* SayStatus(const std::string& Whose, const char* Words);
+    std::string FSaid;                       // whose run, and what was said of it last
+    int FSaidFrame = -2;                     // the frame it was said in
 };
 
 // The diagram checks' problems of the form as it stands: severity,

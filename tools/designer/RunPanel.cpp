@@ -37,6 +37,18 @@ void TRunPanel::DrawTrace(const TRunSource& Run, bool Scroll) {
     ImGui::EndChild();
 }
 
+// What the panel says of the run, said in the trace too as it changes
+// (Whose: the run it is said of): what a person reads is what a script waits on.
+const char* TRunPanel::SayStatus(const std::string& Whose, const char* Words) {
+    const std::string Said = Whose + "\t" + Words;
+    // A panel not shown in the frame before shows a run afresh.
+    if (ImGui::GetFrameCount() != FSaidFrame + 1) FSaid.clear();
+    FSaidFrame = ImGui::GetFrameCount();
+    if (Said != FSaid) FSession.Note(std::string("status\t") + Words);
+    FSaid = Said;
+    return Words;
+}
+
 // The live view's controls: the program's state, Pause / Step / Continue,
 // Detach, and its trace.
 void TRunPanel::DrawLive(TLiveRun& Run) {
@@ -72,9 +84,10 @@ void TRunPanel::DrawLive(TLiveRun& Run) {
     // The trace recorded for File > Replay trace...; the file is written
     // whole when the recording stops (or the program ends, or on detaching).
     if (Live.Recording()) {
-        ImGui::Text("Recording to %s", Live.RecordPath().c_str());
-        ImGui::SameLine();
+        // The button first: a long path would push it out of the panel.
         if (ImGui::Button("Stop recording") && !Live.StopRecording()) FSession.Error("the recording was not written");
+        ImGui::SameLine();
+        ImGui::TextWrapped("Recording to %s", Live.RecordPath().c_str());
     } else {
         char Buf[1024];
         std::snprintf(Buf, sizeof Buf, "%s", FRecordPath.c_str());
@@ -86,7 +99,7 @@ void TRunPanel::DrawLive(TLiveRun& Run) {
         ImGui::EndDisabled();
     }
     ImGui::Separator();
-    ImGui::Text("%s", Status == rsEnded ? "Ended" : Status == rsPaused ? "Paused" : "Running");
+    ImGui::Text("%s", SayStatus("live " + Live.Pid(), StatusText(Status, true)));
     if (statmach::TStateControl* State = Run.Shown().State()) ImGui::Text("Current state: %s", StateText(State).c_str());
     ImGui::Separator();
     DrawTrace(Run, !Gone);
@@ -171,8 +184,7 @@ void TRunPanel::DrawRun(TSimulation& Sim) {
     ImGui::SetNextItemWidth(200);
     if (ImGui::SliderInt("Pause per state (ms)", &Pause, 0, 2000)) Sim.PauseMs = static_cast<uint32_t>(Pause);
     ImGui::Separator();
-    static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
-    ImGui::Text("%s", Words[Status]);
+    ImGui::Text("%s", SayStatus("run", StatusText(Status, false)));
     if (statmach::TStateControl* State = Sim.State()) {
         ImGui::Text("Current state: %s", StateText(State).c_str());
         std::string Events = Sim.EventNames(State);

@@ -4,6 +4,12 @@
 
 namespace designer {
 
+const char* StatusText(TRunStatus Status, bool Live) {
+    static const char* const Words[] = {"Ready: press Start", "Running", "Waiting for an answer", "Paused", "Ended"};
+    if (Status == rsIdle && Live) return "Not running";
+    return Status >= rsIdle && Status <= rsEnded ? Words[Status] : "?";
+}
+
 TRunSource::~TRunSource() = default;
 
 platform::TForm* TRunSource::Form() const { return Shown().Form(); }

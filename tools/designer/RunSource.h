@@ -31,6 +31,11 @@ enum TRunStatus {
     rsEnded     // nowhere to go, or an exception: Start begins again
 };
 
+// What the run panel says of a run in Status. Live: of a program attached
+// to, which runs on its own (not started yet, or ended before the designer
+// came, it runs nothing: "Not running").
+const char* StatusText(TRunStatus Status, bool Live);
+
 // Where a run is: one machine and its state. A machine that runs another
 // machine in one of its states gives one entry a level, outermost first.
 struct TCurrentState {

@@ -151,6 +151,7 @@ void TSession::Run() {
 void TSession::Design() {
     if (!FRun) return;
     FRun->Close();
+    if (const TLiveClient* L = Live(); L && !L->Recorded().empty()) FLastRecording = L->Recorded();
     // What the run covered stays over the diagram.
     FCoverage = FRun->Coverage();
     FCoverageShown = !FCoverage.States.empty();

@@ -141,6 +141,9 @@ public:
     // The attachment; nil when the run shown is no program's. It stays
     // (gone) after the program ended or was let go, until design mode.
     TLiveClient* Live() const;
+    // The last recording a live view of this session wrote, in full ("" when
+    // none): what File > Replay trace... offers.
+    const std::string& LastRecording() const { return FLastRecording; }
 
     // ---- a recorded run, played again
     // Opens the recording at Path: its form, read-only in Run mode as the
@@ -236,6 +239,7 @@ private:
     size_t FGeneration = 0;  // bumped by every change of the form
     mutable size_t FComparedAt = SIZE_MAX;  // the generation the comparison was found at
     bool FComparisonLayout = false;
+    std::string FLastRecording;
 };
 
 } // namespace designer
