@@ -7,7 +7,13 @@
 //   <!-- doc: excerpt PATH -->   every line of it is a line of the project's file PATH
 //                                (comments after the code and "// ..." aside)
 //   <!-- doc: skip WHY -->       not run, deliberately, and why
-//   <!-- package_check: NAME --> run by scripts/package_check.sh
+//   <!-- package_check: NAME --> written to NAME by scripts/package_check.sh, which builds it
+//                                against the installed and the packaged library
+//   <!-- package_check: source -->   run by scripts/package_check.sh at the top of the source tree
+//   <!-- package_check: package -->  run by scripts/package_check.sh, all of a page's in order in
+//                                one shell, in a folder that holds the Debian package and nothing
+//                                else (a newcomer with the package alone)
+// scripts/package_check.sh reads README.md and docs/install.md only.
 // A block with no mark fails the page's test. Each page runs in a folder of
 // its own that holds demo/, examples/ and tests/ of the source and
 // build/release, with the programs on PATH, and a home of its own.
@@ -197,7 +203,13 @@ TEST_P(DocBlocks, EveryBlockIsRunOrMarked) {
         } else if (B.Mark == "skip") {
             EXPECT_FALSE(B.Argument.empty()) << Where << "skip needs the reason the block is not run";
         } else if (B.Mark == "package_check") {
-            EXPECT_EQ(Name, "README.md") << Where << "scripts/package_check.sh reads README.md only";
+            EXPECT_TRUE(Name == "README.md" || Name == "docs/install.md")
+                << Where << "scripts/package_check.sh reads README.md and docs/install.md only";
+            EXPECT_FALSE(B.Argument.empty() || B.Argument.find("..") != std::string::npos || B.Argument[0] == '/')
+                << Where << "package_check needs source, package or a file name inside the check's folder";
+            const std::string Reader = "page_block " + Name + " " + B.Argument;
+            EXPECT_NE(Read(Source / "scripts" / "package_check.sh").find(Reader), std::string::npos)
+                << Where << "scripts/package_check.sh does not read this block ('" << Reader << "')";
         } else {
             ADD_FAILURE() << Where << "unknown mark '" << B.Mark << "'";
         }
