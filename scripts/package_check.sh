@@ -285,7 +285,9 @@ mkdir -p "$WORK/subdir"
 cp "$WORK/hello/hello.cpp" "$WORK/subdir/"
 page_block docs/install.md subdirectory/CMakeLists.txt >"$WORK/subdir/CMakeLists.txt"
 grep -q "add_subdirectory(statmach)" "$WORK/subdir/CMakeLists.txt" || fail "docs/install.md has no add_subdirectory project"
-ln -s "$ROOT" "$WORK/subdir/statmach"
+# The source tree is named where it lies (the binary folder keeps the name
+# statmach), so that its objects are the same from one check to the next.
+sed -i "s|^add_subdirectory(statmach)|add_subdirectory(\"$ROOT\" statmach)|" "$WORK/subdir/CMakeLists.txt"
 PKG_CONFIG_LIBDIR="$WORK/pc-libraries" cmake -S "$WORK/subdir" -B "$WORK/subdir-build" "${LIBONLY[@]}" \
     >"$WORK/subdir.log" 2>&1 || fail "a project adding statmach with add_subdirectory did not configure" "$WORK/subdir.log"
 if grep -q "statmach-check\|statmach-designer\|gtest\|imgui" "$WORK/subdir-build/build.ninja"; then
