@@ -17,10 +17,48 @@ find_program(STATMACH_GZIP gzip REQUIRED)
 execute_process(COMMAND ${STATMACH_GZIP} -9nf ${PROJECT_BINARY_DIR}/debian/changelog COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The guide and its pictures.
+# The README and the guide with its pictures, laid out as in the source so
+# that their links hold (README.md names docs/..., the pages ../README.md;
+# docs/ has a README.md of its own).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.svg")
+
+# Two programs to start from, for someone who has the package and no source:
+# the README's hello program with its CMakeLists.txt, taken from the README's
+# blocks after <!-- package_check: hello.cpp --> and <!-- package_check:
+# CMakeLists.txt --> (the same ones scripts/package_check.sh builds), and the
+# traffic-light example.
+function(statmach_readme_block Name Out)
+  file(READ ${PROJECT_SOURCE_DIR}/README.md Readme)
+  string(FIND "${Readme}" "<!-- package_check: ${Name} -->\n" At)
+  if(At EQUAL -1)
+    message(FATAL_ERROR "README.md has no block marked <!-- package_check: ${Name} -->")
+  endif()
+  string(SUBSTRING "${Readme}" ${At} -1 Rest)
+  string(FIND "${Rest}" "\n```" Fence)  # the end of the mark's line: the opening fence follows
+  math(EXPR Fence "${Fence} + 1")
+  string(SUBSTRING "${Rest}" ${Fence} -1 Rest)
+  string(FIND "${Rest}" "\n" LineEnd)  # the end of the opening fence's line
+  math(EXPR LineEnd "${LineEnd} + 1")
+  string(SUBSTRING "${Rest}" ${LineEnd} -1 Rest)
+  string(FIND "${Rest}" "\n```" Close)
+  if(Close EQUAL -1)
+    message(FATAL_ERROR "README.md: the block marked <!-- package_check: ${Name} --> is not closed")
+  endif()
+  math(EXPR Close "${Close} + 1")
+  string(SUBSTRING "${Rest}" 0 ${Close} Block)
+  file(WRITE ${Out}.new "${Block}")
+  file(COPY_FILE ${Out}.new ${Out} ONLY_IF_DIFFERENT)
+  file(REMOVE ${Out}.new)
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+set(StatmachHelloDir ${PROJECT_BINARY_DIR}/examples/hello)
+statmach_readme_block(hello.cpp ${StatmachHelloDir}/hello.cpp)
+statmach_readme_block(CMakeLists.txt ${StatmachHelloDir}/CMakeLists.txt)
+install(FILES ${StatmachHelloDir}/hello.cpp ${StatmachHelloDir}/CMakeLists.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hello)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/traffic-light DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The static libraries without their debugging sections when the install
 # strips (as CPack's does), as Debian's own -dev packages ship them.

@@ -21,26 +21,29 @@ EXAMPLE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
 fail() { echo "FAIL: $1"; [ $# -lt 2 ] || cat "$2"; exit 1; }
 WATCHED=""  # said when the designer of the build tree watched the example live
 
-# README's hello program and its CMakeLists.txt, exactly as README shows them:
-# the block after the line `<!-- package_check: FILE -->`.
-readme_block() {
-    awk -v want="<!-- package_check: $1 -->" '
+# The blocks of a page marked for this check (tests/docs/DocBlocksTest.cpp
+# keeps each mark read here): page_block PAGE MARK prints every block after a
+# line `<!-- package_check: MARK -->`, in order.
+page_block() {
+    awk -v want="<!-- package_check: $2 -->" '
         $0 == want { found = 1; next }
         found == 1 && /^```/ { found = 2; next }
-        found == 2 && /^```/ { exit }
-        found == 2 { print }' "$ROOT/README.md"
+        found == 2 && /^```/ { found = 0; next }
+        found == 2 { print }' "$ROOT/$1"
 }
+# README's hello program and its CMakeLists.txt, exactly as README shows them.
 mkdir -p "$WORK/hello"
-readme_block hello.cpp >"$WORK/hello/hello.cpp"
-readme_block CMakeLists.txt >"$WORK/hello/CMakeLists.txt"
+page_block README.md hello.cpp >"$WORK/hello/hello.cpp"
+page_block README.md CMakeLists.txt >"$WORK/hello/CMakeLists.txt"
 [ -s "$WORK/hello/hello.cpp" ] && [ -s "$WORK/hello/CMakeLists.txt" ] || fail "README has no hello program to build"
-HELLO_OUT="$(readme_block hello.out)"
+HELLO_OUT="$(page_block README.md hello.out)"
 [ -n "$HELLO_OUT" ] || fail "README does not say what the hello program prints"
 
-# check_example PREFIX: builds examples/traffic-light against PREFIX and runs both programs.
+# check_example PREFIX [SOURCE]: builds the traffic-light example (examples/traffic-light
+# of the source tree, or SOURCE) against PREFIX and runs both programs.
 check_example() {
-    local prefix="$1" build="$WORK/example-$(basename "$1")"
-    cmake -S "$ROOT/examples/traffic-light" -B "$build" "${EXAMPLE[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    local prefix="$1" source="${2:-$ROOT/examples/traffic-light}" build="$WORK/example-$(basename "$1")"
+    cmake -S "$source" -B "$build" "${EXAMPLE[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$build" >"$build.log" 2>&1 || fail "the example did not build against $prefix" "$build.log"
     grep -q "Checking the diagrams of crossing.dfm" "$build.log" || fail "the example's form was not checked" "$build.log"
     "$build/traffic-light" --headless --coverage "$WORK/light.cov" >"$WORK/road" 2>"$WORK/summary"
@@ -202,27 +205,50 @@ check_example "$WORK/shared"
 check_hello_pkgconfig "$WORK/shared"
 
 # ------------------------------------------------------------ the Debian package
-# Built from the release tree and linted (scripts/deb.sh), unpacked into a
-# root of its own: the example and README's hello build against what it
-# holds, with CMake and with pkg-config; its manual pages show.
-DEB="$("$ROOT/scripts/deb.sh" | tail -n 1)"
+# Built from the release tree and linted as docs/install.md says (scripts/deb.sh).
+(cd "$ROOT" && bash -euo pipefail -c "$(page_block docs/install.md source)") >"$WORK/deb.out" 2>"$WORK/deb.err" ||
+    fail "the package did not build as docs/install.md says" "$WORK/deb.err"
+DEB="$(tail -n 1 "$WORK/deb.out")"
+[ -f "$DEB" ] || fail "scripts/deb.sh did not print the package's path" "$WORK/deb.out"
+[ "$(basename "$DEB")" = "statmach_$(sed -n 's/^project(statmach VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt")_$(dpkg --print-architecture).deb" ] ||
+    fail "the package's file is not named statmach_VERSION_ARCH.deb: $DEB"
 dpkg-deb --info "$DEB" >"$WORK/deb-info"
 grep -q '^ Depends:.*libc6' "$WORK/deb-info" || fail "the package's run-time dependencies were not computed" "$WORK/deb-info"
 dpkg-deb --contents "$DEB" >"$WORK/deb-contents"
 for wanted in ./usr/lib/libstatmach_platform_core.a ./usr/include/statmach/statmach/Statmach.h \
               ./usr/lib/cmake/Statmach/StatmachConfig.cmake ./usr/lib/pkgconfig/statmach-headless.pc \
-              ./usr/bin/statmach-check ./usr/bin/statmach-designer ./usr/share/man/man1/statmach-check.1.gz \
-              ./usr/share/man/man6/statmach-demo.6.gz ./usr/share/doc/statmach/copyright ./usr/share/doc/statmach/install.md; do
+              ./usr/bin/statmach-check ./usr/bin/statmach-designer ./usr/bin/statmach-paths \
+              ./usr/share/man/man1/statmach-check.1.gz ./usr/share/man/man6/statmach-demo.6.gz \
+              ./usr/share/doc/statmach/copyright ./usr/share/doc/statmach/README.md \
+              ./usr/share/doc/statmach/docs/README.md ./usr/share/doc/statmach/docs/install.md \
+              ./usr/share/doc/statmach/docs/images/demo.png ./usr/share/doc/statmach/examples/hello/hello.cpp \
+              ./usr/share/doc/statmach/examples/traffic-light/CMakeLists.txt; do
     grep -q " $wanted\$" "$WORK/deb-contents" || fail "the package holds no $wanted" "$WORK/deb-contents"
 done
-dpkg -x "$DEB" "$WORK/deb-root"
-check_example "$WORK/deb-root/usr"
-cmake -S "$WORK/hello" -B "$WORK/hello-deb" "${CONSUMER[@]}" -DCMAKE_PREFIX_PATH="$WORK/deb-root/usr" \
-    >"$WORK/hello-deb.log" 2>&1 || fail "README's hello did not configure against the package" "$WORK/hello-deb.log"
-cmake --build "$WORK/hello-deb" >"$WORK/hello-deb.log" 2>&1 || fail "README's hello did not build against the package" "$WORK/hello-deb.log"
-[ "$("$WORK/hello-deb/hello")" = "$HELLO_OUT" ] || fail "README's hello (CMake, the package) did not print what README says"
-check_hello_pkgconfig "$WORK/deb-root/usr"
-for page in "$WORK"/deb-root/usr/share/man/man*/*.gz; do
+# A newcomer with the package alone: docs/install.md's blocks for the package
+# unpacked, run as they stand in one shell, in a folder that holds the package
+# file and nothing else, with a home of its own and nothing of this shell's
+# environment but the system's PATH.
+NEWCOMER="$WORK/newcomer"
+mkdir -p "$NEWCOMER/home"
+cp "$DEB" "$NEWCOMER/"
+page_block docs/install.md package >"$WORK/newcomer.sh"
+(cd "$NEWCOMER" && env -i HOME="$NEWCOMER/home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+    bash -euo pipefail "$WORK/newcomer.sh") >"$WORK/newcomer.log" 2>&1 ||
+    fail "docs/install.md's steps with the package alone failed" "$WORK/newcomer.log"
+[ "$(grep -c "^$HELLO_OUT\$" "$WORK/newcomer.log")" = 2 ] ||
+    fail "docs/install.md's hello (CMake and pkg-config, the package alone) did not print what README says" "$WORK/newcomer.log"
+DEB_ROOT="$NEWCOMER/home/statmach-root"
+[ -d "$DEB_ROOT/usr" ] || fail "docs/install.md does not unpack the package into \$HOME/statmach-root"
+# The package's hello is README's.
+cmp -s "$DEB_ROOT/usr/share/doc/statmach/examples/hello/hello.cpp" "$WORK/hello/hello.cpp" &&
+    cmp -s "$DEB_ROOT/usr/share/doc/statmach/examples/hello/CMakeLists.txt" "$WORK/hello/CMakeLists.txt" ||
+    fail "the package's examples/hello is not README's hello program"
+# The package's traffic-light example against the package; hello with the
+# SDL2 window system (pkg-config's statmach) too.
+check_example "$DEB_ROOT/usr" "$DEB_ROOT/usr/share/doc/statmach/examples/traffic-light"
+check_hello_pkgconfig "$DEB_ROOT/usr"
+for page in "$DEB_ROOT"/usr/share/man/man*/*.gz; do
     LC_ALL=C man --warnings -l "$page" >/dev/null 2>"$WORK/man.err" && [ ! -s "$WORK/man.err" ] ||
         fail "man -l $(basename "$page")" "$WORK/man.err"
 done
@@ -253,11 +279,15 @@ PKG_CONFIG_LIBDIR="$WORK/pc-libraries" cmake -S "$ROOT" -B "$WORK/libraries-only
     fail "the libraries alone did not configure without the programs' and tests' packages" "$WORK/libraries-only.log"
 grep -q "SDL2 not found: the SDL window system (platform_sdl) is left out" "$WORK/libraries-only.log" ||
     fail "a build without SDL2 does not say it leaves the SDL window system out" "$WORK/libraries-only.log"
+# The project of docs/install.md: README's hello.cpp beside its CMakeLists.txt,
+# the source tree in statmach/.
 mkdir -p "$WORK/subdir"
 cp "$WORK/hello/hello.cpp" "$WORK/subdir/"
-printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(hello_subdirectory LANGUAGES CXX)" \
-    "add_subdirectory(\"$ROOT\" statmach)" "add_executable(hello hello.cpp)" \
-    "target_link_libraries(hello PRIVATE Statmach::statmach)" >"$WORK/subdir/CMakeLists.txt"
+page_block docs/install.md subdirectory/CMakeLists.txt >"$WORK/subdir/CMakeLists.txt"
+grep -q "add_subdirectory(statmach)" "$WORK/subdir/CMakeLists.txt" || fail "docs/install.md has no add_subdirectory project"
+# The source tree is named where it lies (the binary folder keeps the name
+# statmach), so that its objects are the same from one check to the next.
+sed -i "s|^add_subdirectory(statmach)|add_subdirectory(\"$ROOT\" statmach)|" "$WORK/subdir/CMakeLists.txt"
 PKG_CONFIG_LIBDIR="$WORK/pc-libraries" cmake -S "$WORK/subdir" -B "$WORK/subdir-build" "${LIBONLY[@]}" \
     >"$WORK/subdir.log" 2>&1 || fail "a project adding statmach with add_subdirectory did not configure" "$WORK/subdir.log"
 if grep -q "statmach-check\|statmach-designer\|gtest\|imgui" "$WORK/subdir-build/build.ninja"; then
@@ -266,4 +296,4 @@ fi
 cmake --build "$WORK/subdir-build" >"$WORK/subdir.log" 2>&1 || fail "the add_subdirectory consumer did not build" "$WORK/subdir.log"
 [ "$("$WORK/subdir-build/hello")" = "$HELLO_OUT" ] || fail "README's hello (add_subdirectory) did not print what README says"
 
-echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form${WATCHED}) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build; $(basename "$DEB") linted, unpacked, the example and hello built against it (CMake, pkg-config); the libraries alone configured without the programs' and tests' packages, and built for an add_subdirectory consumer"
+echo "package: static and shared installs; the example (no C++ standard of its own, forms checked, designed form${WATCHED}) and README's hello (CMake COMPONENTS headless without SDL2 on the system, pkg-config alone from a moved prefix) built against each and ran; a form with an error failed its consumer's build; $(basename "$DEB") built and linted, docs/install.md's steps with it alone (unpacked, hello with CMake and pkg-config, a manual page), its own example built against it, every manual page shown; the libraries alone configured without the programs' and tests' packages, and built for an add_subdirectory consumer"

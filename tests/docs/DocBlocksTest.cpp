@@ -7,13 +7,20 @@
 //   <!-- doc: excerpt PATH -->   every line of it is a line of the project's file PATH
 //                                (comments after the code and "// ..." aside)
 //   <!-- doc: skip WHY -->       not run, deliberately, and why
-//   <!-- package_check: NAME --> run by scripts/package_check.sh
+//   <!-- package_check: NAME --> written to NAME by scripts/package_check.sh, which builds it
+//                                against the installed and the packaged library
+//   <!-- package_check: source -->   run by scripts/package_check.sh at the top of the source tree
+//   <!-- package_check: package -->  run by scripts/package_check.sh, all of a page's in order in
+//                                one shell, in a folder that holds the Debian package and nothing
+//                                else (a newcomer with the package alone)
+// scripts/package_check.sh reads README.md and docs/install.md only.
 // A block with no mark fails the page's test. Each page runs in a folder of
 // its own that holds demo/, examples/ and tests/ of the source and
-// build/release, with the programs on PATH, and a home of its own.
+// build/release, with the programs on PATH, a home of its own and a runtime
+// folder (XDG_RUNTIME_DIR, where live programs open their sockets) of its own.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -128,16 +135,25 @@ protected:
         fs::create_directory_symlink(STATMACH_BINARY_DIR, Dir / "build" / "release");
         fs::create_directories(Dir / "docs" / "images");  // pictures a page makes land here, not in the source
         fs::create_directories(Dir / "home" / ".config");
-        fs::create_directories(Dir / "run");
-        ::chmod((Dir / "run").c_str(), 0700);
+        // The runtime folder holds the live programs' sockets, whose paths
+        // must stay short (a Unix socket's path has about 100 bytes): a
+        // folder of its own in the temporary folder, not under Dir.
+        std::string Template = (fs::temp_directory_path() / "doc-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr) << "cannot make a runtime folder";
+        RunDir = Template;  // mkdtemp makes it 0700
     }
+    void TearDown() override {
+        if (!RunDir.empty()) fs::remove_all(RunDir);
+        FilesTest::TearDown();
+    }
+    fs::path RunDir;
 
     testing_support::TRun Run(const TBlock& B, int Index) {
         const fs::path Script = Dir / (".block-" + std::to_string(Index) + ".sh");
         std::ofstream(Script, std::ios::binary) << "set -eo pipefail\n" << B.Text;
         const std::string Env = "cd '" + Dir.string() + "' && env HOME='" + (Dir / "home").string() +
                                 "' XDG_CONFIG_HOME='" + (Dir / "home" / ".config").string() + "' XDG_RUNTIME_DIR='" +
-                                (Dir / "run").string() + "' PATH='" STATMACH_DOC_PROGRAMS ":'\"$PATH\" ";
+                                RunDir.string() + "' PATH='" STATMACH_DOC_PROGRAMS ":'\"$PATH\" ";
         return testing_support::RunProgram(Env + "timeout 300 bash", "'" + Script.string() + "'");
     }
 };
@@ -197,7 +213,13 @@ TEST_P(DocBlocks, EveryBlockIsRunOrMarked) {
         } else if (B.Mark == "skip") {
             EXPECT_FALSE(B.Argument.empty()) << Where << "skip needs the reason the block is not run";
         } else if (B.Mark == "package_check") {
-            EXPECT_EQ(Name, "README.md") << Where << "scripts/package_check.sh reads README.md only";
+            EXPECT_TRUE(Name == "README.md" || Name == "docs/install.md")
+                << Where << "scripts/package_check.sh reads README.md and docs/install.md only";
+            EXPECT_FALSE(B.Argument.empty() || B.Argument.find("..") != std::string::npos || B.Argument[0] == '/')
+                << Where << "package_check needs source, package or a file name inside the check's folder";
+            const std::string Reader = "page_block " + Name + " " + B.Argument;
+            EXPECT_NE(Read(Source / "scripts" / "package_check.sh").find(Reader), std::string::npos)
+                << Where << "scripts/package_check.sh does not read this block ('" << Reader << "')";
         } else {
             ADD_FAILURE() << Where << "unknown mark '" << B.Mark << "'";
         }
