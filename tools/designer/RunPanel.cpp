@@ -216,8 +216,8 @@ void TRunPanel::DrawCover(TCoverRest& Cover) {
             ImGui::TextDisabled("cannot: %s (%s)", It.Text.c_str(), It.Why.c_str());
             continue;
         }
-        const std::string Label = std::string(Cover.Taken(It) ? "taken    " : "untaken  ") + It.Text + "  (run " +
-                                  std::to_string(It.Run + 1) + ")##" + std::to_string(I);
+        const std::string Label = "run " + std::to_string(It.Run + 1) + (Cover.Taken(It) ? "   taken     " : "   untaken  ") +
+                                  It.Text + "##" + std::to_string(I);
         if (ImGui::Selectable(Label.c_str(), Cover.ShownRun() == It.Run))
             Cover.ShowRun(Cover.ShownRun() == It.Run ? SIZE_MAX : It.Run);
     }
