@@ -186,6 +186,9 @@ protected:
 // reaches, plays its runs through the usual trace, and tells what it left.
 TEST_F(Cover, TheCoverageTakesExactlyWhatARunReaches) {
     const std::string Loop = Write("loops.dfm", Loops);
+    // A coverage shown in design mode: the first step taken.
+    const std::string Opened = Write("first.cov", "statmach-coverage 1\nform FormDemo\nstate StateStart1 1\nstate StateNode1 1\n"
+                                                  "connector StateStart1 0 StateNode1 1\n");
     struct TCase {
         const char* Name;
         std::string File;
@@ -202,6 +205,8 @@ TEST_F(Cover, TheCoverageTakesExactlyWhatARunReaches) {
           "cover\tcannot\tconnector StateNodeReset 0 -> StateStart1\tunreachable: no run from StateStart1 enters StateNodeReset"},
          {"connector StateNodeReset 0 -> StateStart1"}},
         {"demo, from design mode", STATMACH_DEMO_DFM, "", {"cover\t1 run\t11 untaken"}, {"connector StateNodeReset 0 -> StateStart1"}},
+        {"demo, from design mode with a coverage shown", STATMACH_DEMO_DFM, "opencoverage:" + Opened + ",",
+         {"cover\t2 runs\t10 untaken"}, {"connector StateNodeReset 0 -> StateStart1"}},
         {"loops, links, an unreachable part", Loop, "run,", {"cover\t1 run\t8 untaken"},
          {"connector Orphan 0 -> Spare", "connector Spare 0 -> Done"}},
     };
