@@ -26,7 +26,7 @@ set(StatmachManDir ${PROJECT_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${StatmachManDir})
 set(StatmachManPages)
 foreach(Page formconv:1 statmach-check:1 statmach-formc:1 statmach-export:1 statmach-render:1 statmach-diff:1
-             statmach-merge:1 statmach-designer:1 statmach-demo:6)
+             statmach-merge:1 statmach-designer:1 statmach-demo:6 statmach-paths:1)
   string(REPLACE ":" ";" Page ${Page})
   list(GET Page 0 Program)
   list(GET Page 1 Section)

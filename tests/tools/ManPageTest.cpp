@@ -82,6 +82,7 @@ const TProgramCase Programs[] = {
     {"statmach-merge", STATMACH_MERGE_PATH, "1"},
     {"statmach-designer", STATMACH_DESIGNER_PATH, "1"},
     {"statmach-demo", STATMACH_DEMO_PATH, "6"},
+    {"statmach-paths", STATMACH_PATHS_PATH, "1"},
 };
 
 TEST(ManPages, EachProgramsPageSaysWhatItsHelpSays) {

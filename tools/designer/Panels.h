@@ -17,6 +17,7 @@ struct SDL_Texture;
 namespace designer {
 
 class TFormAreaWindowSystem;
+class TCoverRest;
 class TLiveRun;
 class TReplayRun;
 class TRunSource;
@@ -97,6 +98,8 @@ private:
     void DrawRun(TSimulation& Run);
     void DrawLive(TLiveRun& Run);
     void DrawReplay(TReplayRun& Run, bool Moved);
+    // Run > Cover the rest: the untaken items, a click shows the run that takes one.
+    void DrawCover(TCoverRest& Cover);
     // The trace events up to now; scrolled to the last when Scroll.
     void DrawTrace(const TRunSource& Run, bool Scroll);
     TSession& FSession;

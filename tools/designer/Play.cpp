@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Arrange.h"
+#include "CoverRest.h"
 #include "FileKinds.h"
 #include "QuickFix.h"
 #include "Simulation.h"
@@ -385,6 +386,35 @@ void Drive(TRunSource& Run, uint64_t States) {
             break;
 }
 
+// An answer waits for its question, as a person does: the run shown goes on
+// (headless, time does not pass between states) until a decision asks. It is
+// refused, saying why, where no decision can ask: the run is not under way,
+// is held, has ended, or goes round without a decision (with no code running,
+// the diagram alone says where a run goes: a stretch without a decision
+// longer than the form has states goes round for ever).
+void AwaitQuestion(TRunSource& Run) {
+    const bool Own = static_cast<TRunSource*>(&Run.Shown()) == &Run;  // a program or a recording asks nothing here
+    int32_t Bound = Run.Form()->ComponentCount() + 1;
+    while (Own && Run.Status() == rsRunning && Bound-- > 0)
+        if (Run.Poll(UINT64_MAX, 1) == 0 && Run.Status() == rsRunning) break;
+    const std::string Last = Run.TraceEvents() ? Run.TraceEvent(Run.TraceEvents() - 1) : std::string();
+    // Where the run is: the state it enters next.
+    const std::vector<TCurrentState> Now = Run.CurrentStates();
+    const std::string Next = Now.empty() ? std::string() : Now[0].State;
+    switch (Run.Status()) {
+    case rsAsking: return;
+    case rsIdle: Refuse("no decision asks: the run has not started (start first)");
+    case rsEnded:
+        Refuse("no decision asks: the run has ended" +
+               (Last.rfind("ended\t", 0) == 0 ? " (" + Last.substr(6) + ")" : std::string()));
+    case rsPaused:
+        Refuse("no decision asks: the run is held" + (Next.empty() ? "" : " before " + Next) + " (continue or step first)");
+    case rsRunning:
+        Refuse(Own ? "no decision asks: the run goes round" + (Next.empty() ? "" : " through " + Next) + " without one"
+                   : "no decision asks here: the program answers its own");
+    }
+}
+
 // The verbs of Run mode, refused outside it.
 TOutcome Simulate(TPlayer& P, const TAction& A) {
     TRunSource* Run = P.Running();
@@ -400,6 +430,7 @@ TOutcome Simulate(TPlayer& P, const TAction& A) {
         Run->Step();
         Drive(*Run, 1);
     } else if (V == "answer") {
+        AwaitQuestion(*Run);
         Run->Shown().Answer(A.Args[0] == "yes");
     } else if (V == "break") {
         auto* State = dynamic_cast<statmach::TStateControl*>(Run->Form()->FindComponent(A.Args[0]));
@@ -409,6 +440,24 @@ TOutcome Simulate(TPlayer& P, const TAction& A) {
         Drive(*Run, std::strtoull(A.Args[0].c_str(), nullptr, 10));
     }
     P.Settle();
+    return soDone;
+}
+
+// Run > Cover the rest, headless: the runs that take what the coverage has
+// not taken, played to their ends (through breakpoints). Refused when
+// something a run reaches is left untaken (a step the engine refuses).
+TOutcome CoverRest(TPlayer& P, const TAction&) {
+    if (!P.Running())
+        if (const size_t Errors = P.Session.ProblemCount(statmach::psError))
+            P.Session.Note("warning\t" + std::to_string(Errors) + (Errors == 1 ? " error" : " errors"));
+    TCoverRest& Cover = P.Session.CoverTheRest();
+    Cover.PlayAll();
+    P.Settle();
+    for (const TCoverItem& It : Cover.Items())
+        if (It.Refused) Refuse("cannot cover " + It.Text + ": " + It.Why);
+    if (const size_t Left = Cover.Left())
+        Refuse(std::to_string(Left) + (Left == 1 ? " connector a run reaches is" : " connectors a run reaches are") +
+               " still untaken");
     return soDone;
 }
 
@@ -476,9 +525,10 @@ const script::TVerb<TPlayer> Verbs[] = {
     {{"stop", {}, "Run mode: stops it"}, Simulate},
     {{"continue", {}, "Run mode: goes on from a pause"}, Simulate},
     {{"step", {}, "Run mode: one state"}, Simulate},
-    {{"answer", {akChoice, "yes|no"}, "Run mode: answers the question asked"}, Simulate},
+    {{"answer", {akChoice, "yes|no"}, "Run mode: answers the next decision that asks (the run goes on until one does)"}, Simulate},
     {{"break", {akText, "NAME"}, "Run mode: sets or clears a breakpoint on state NAME"}, Simulate},
     {{"wait", {akCount, "N", 0, 0, 1}, "Run mode: lets N states pass"}, Simulate},
+    {{"cover", {}, "Run > Cover the rest: plays the runs that take what the coverage has not taken"}, CoverRest},
     {{"coverage", {akText, "FILE"}, "saves the coverage to FILE"}, SaveCoverage, raFailed},
     {{"design", {}, "back to design from Run mode"}, Design},
 };

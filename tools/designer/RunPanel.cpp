@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Attach.h"
+#include "CoverRest.h"
 #include "Panels.h"
 #include "Replay.h"
 #include "RunSource.h"
@@ -162,7 +163,10 @@ void TRunPanel::DrawRun(TSimulation& Sim) {
     FirstPlace(904, 20, 370, 756);
     ImGui::Begin("Run");
     const TRunStatus Status = Sim.Status();
+    TCoverRest* Cover = FSession.Cover();
+    ImGui::BeginDisabled(Cover && Cover->Underway());  // the cover starts its own runs
     if (ImGui::Button("Start")) Sim.Start();
+    ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(Status != rsRunning && Status != rsAsking);
     if (ImGui::Button("Stop")) Sim.Hold();
@@ -198,9 +202,38 @@ void TRunPanel::DrawRun(TSimulation& Sim) {
         ImGui::SameLine();
         if (ImGui::Button("No", ImVec2(80, 0))) Sim.Answer(false);
     }
+    if (Cover) DrawCover(*Cover);
     ImGui::Separator();
     DrawTrace(Sim, Status == rsRunning || Status == rsAsking);
     ImGui::End();
+}
+
+// Run > Cover the rest: what the coverage had not taken, each with the run
+// that takes it and whether it is taken by now; a click draws that run over
+// the diagram (again: no run). What no run can take is told with why.
+void TRunPanel::DrawCover(TCoverRest& Cover) {
+    ImGui::Separator();
+    const size_t Runs = Cover.Runs().size();
+    if (Cover.Underway())
+        ImGui::Text("Cover the rest: run %zu of %zu, %zu untaken", Cover.Playing() + 1, Runs, Cover.Left());
+    else
+        ImGui::Text("Cover the rest: %zu %s played, %zu untaken", Runs, Runs == 1 ? "run" : "runs", Cover.Left());
+    ImGui::TextDisabled("(click one: the run that takes it, over the diagram)");
+    const float Line = ImGui::GetTextLineHeightWithSpacing();
+    const float Height = std::min(static_cast<float>(Cover.Items().size()) * Line + 8, 8 * Line + 8);
+    ImGui::BeginChild("Untaken", ImVec2(0, Height), true);
+    for (size_t I = 0; I < Cover.Items().size(); ++I) {
+        const TCoverItem& It = Cover.Items()[I];
+        if (It.Run == SIZE_MAX) {
+            ImGui::TextDisabled("cannot: %s (%s)", It.Text.c_str(), It.Why.c_str());
+            continue;
+        }
+        const std::string Label = "run " + std::to_string(It.Run + 1) + (Cover.Taken(It) ? "   taken     " : "   untaken  ") +
+                                  It.Text + "##" + std::to_string(I);
+        if (ImGui::Selectable(Label.c_str(), Cover.ShownRun() == It.Run))
+            Cover.ShowRun(Cover.ShownRun() == It.Run ? SIZE_MAX : It.Run);
+    }
+    ImGui::EndChild();
 }
 
 // Whatever the run comes from, it is taken in first: what is due is shown
@@ -208,7 +241,10 @@ void TRunPanel::DrawRun(TSimulation& Sim) {
 void TRunPanel::Draw() {
     TRunSource* Run = FSession.RunSource();
     if (!Run) return;
-    const bool Moved = Run->Poll(SDL_GetTicks64(), 200) > 0;
+    // A cover under way plays its runs: it polls the run itself, to end each where it ends.
+    TCoverRest* Cover = FSession.Cover();
+    const bool Moved = (Cover && Cover->Underway() ? Cover->Advance(SDL_GetTicks64(), false, 200)
+                                                   : Run->Poll(SDL_GetTicks64(), 200)) > 0;
     if (auto* Live = dynamic_cast<TLiveRun*>(Run))
         DrawLive(*Live);
     else if (auto* Replay = dynamic_cast<TReplayRun*>(Run))

@@ -14,6 +14,7 @@
 
 #include "Attach.h"
 #include "Compare.h"
+#include "CoverRest.h"
 #include "FileKinds.h"
 #include "Replay.h"
 #include "RunSource.h"
@@ -140,7 +141,29 @@ TReplay* TSession::Replay() const {
 
 void TSession::Show(std::unique_ptr<TRunSource> Run) {
     Run->OnTrace = [this](const std::string& Line) { Trace(Line); };
+    FCover.reset();
     FRun = std::move(Run);
+}
+
+bool TSession::CanCoverTheRest() const {
+    return !FRun || static_cast<TRunSource*>(&FRun->Shown()) == FRun.get();
+}
+
+TCoverRest& TSession::CoverTheRest() {
+    if (!CanCoverTheRest())
+        throw Exception("Cover the rest plays runs of the form here, not of a program or a recording (back to design first)");
+    if (!FRun) {
+        // What design mode shows is what the cover starts from.
+        const statmach::TCoverage Shown = FCoverageShown ? FCoverage : statmach::TCoverage();
+        Run();
+        if (!Shown.States.empty() || !Shown.Connectors.empty()) FRun->Coverage().Merge(Shown);
+    }
+    FCoverageShown = true;
+    FCover.reset();
+    FCover = std::make_unique<TCoverRest>(FRun->Shown(), FForm, FDesigner->Stored(),
+                                          [this](const std::string& Line) { Trace(Line); });
+    FRun->Form()->Invalidate();
+    return *FCover;
 }
 
 void TSession::Run() {
@@ -223,6 +246,7 @@ TSurface TSession::Picture() const {
     if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
     if (!FRun)
         if (const TComparison* C = Comparison()) C->DrawMarks(Over, Shown, FComparisonLayout);
+    if (const TCoverRest* C = Cover()) C->Paint(Over);
     // Breakpoints: a red dot at a state's top left corner.
     if (FRun)
         for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {

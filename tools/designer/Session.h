@@ -34,6 +34,7 @@
 namespace designer {
 
 class TComparison;
+class TCoverRest;
 class TSimulation;
 class TLiveClient;
 class TReplay;
@@ -132,6 +133,19 @@ public:
     // told at once, a replay's play stops there); traced. True when it is
     // set now; false (and nothing done) in design mode.
     bool ToggleBreakpoint(const std::string& State);
+
+    // ---- Run > Cover the rest
+    // Plays, in Run mode, the runs that take what the coverage has not taken
+    // yet: from design mode Run mode is entered first, the coverage shown
+    // there taken in as the run's. Returns the cover, whose Advance plays on
+    // (a cover begun before is dropped). Raises (changing nothing but the
+    // mode) when the run shown is a program's or a recording's, or the form
+    // has no machine to run.
+    TCoverRest& CoverTheRest();
+    // Whether Cover the rest can begin now: design mode, or Run mode's own run.
+    bool CanCoverTheRest() const;
+    // The cover of the run shown, under way or played; nil when none.
+    TCoverRest* Cover() const { return FRun ? FCover.get() : nullptr; }
 
     // ---- a running program, watched
     // Attaches to the program at Target (a pid or a socket's path), opens its
@@ -233,6 +247,7 @@ private:
     std::unique_ptr<TProblems> FProblems;
     std::unique_ptr<TSessionTrace> FTraceLines;
     std::unique_ptr<TRunSource> FRun;
+    std::unique_ptr<TCoverRest> FCover;  // of the run shown; made again with every run source
     statmach::TCoverage FCoverage;
     bool FCoverageShown = false;
     std::unique_ptr<TComparison> FComparison;

@@ -181,6 +181,9 @@ void TWindow::AddCommands() {
                    nullptr, false, true});
     FCommands.Add({"Run/Back to design", {VK_F1 + 8, {}}, ksAnywhere, [S] { return S->RunSource() != nullptr; },
                    [S] { S->Design(); }, nullptr, false, true});
+    // The runs that take what the coverage has not taken, played in Run mode (the run panel plays them on).
+    FCommands.Add({"Run/Cover the rest", {}, ksAnywhere, [S] { return S->CanCoverTheRest(); },
+                   [this] { Guarded(FSession, [&] { FSession.CoverTheRest(); }); }});
     FCommands.Add({"View/Show problems", {}, ksAnywhere, nullptr,
                    [this] {
                        FSession.SetProblemsShown(!FSession.ProblemsShown());

@@ -106,6 +106,9 @@ statmach::TStateMachine* ChooseMachine(platform::TComponent* Form, const std::st
 // "path 1 (4 steps): StateStart1, StateNode1, StateBoolean1=no, StateLink1 -> StateLink2, stop"
 // and a summary; the uncoverable items after.
 std::string WriteText(const TPathSet& Paths);
+// One run as WriteText tells it, after "path N (S steps): ":
+// "StateStart1, StateBoolean1=no, StateNode3, end".
+std::string RunText(const TRun& Run);
 std::string WriteJson(const TPathSet& Paths);
 // One designer script a line (statmach-designer --headless --play LINE FORM):
 // Run mode, start, the states let pass and the answers given, and the

@@ -51,19 +51,23 @@ std::string Plural(uint64_t N, const char* One, const char* Many) { return std::
 
 } // namespace
 
+std::string RunText(const TRun& Run) {
+    std::string Out;
+    for (size_t K = 0; K < Run.Entries.size(); ++K) {
+        const TEntry& E = Run.Entries[K];
+        Out += (K ? ", " : "") + E.State->Name();
+        // The answer where it leads on; at the last state only if the run goes on there.
+        if (E.Answer != anNone && K + 1 < Run.Entries.size()) Out += std::string("=") + AnswerWord(E.Answer);
+    }
+    if (Run.EndsByItself) Out += ", end";
+    return Out;
+}
+
 std::string WriteText(const TPathSet& Paths) {
     std::string Out;
     for (size_t I = 0; I < Paths.Runs.size(); ++I) {
         const TRun& R = Paths.Runs[I];
-        Out += "path " + std::to_string(I + 1) + " (" + Plural(R.Steps(), "step", "steps") + "): ";
-        for (size_t K = 0; K < R.Entries.size(); ++K) {
-            const TEntry& E = R.Entries[K];
-            Out += (K ? ", " : "") + E.State->Name();
-            // The answer where it leads on; at the last state only if the run goes on there.
-            if (E.Answer != anNone && K + 1 < R.Entries.size()) Out += std::string("=") + AnswerWord(E.Answer);
-        }
-        if (R.EndsByItself) Out += ", end";
-        Out += "\n";
+        Out += "path " + std::to_string(I + 1) + " (" + Plural(R.Steps(), "step", "steps") + "): " + RunText(R) + "\n";
         for (const std::string& T : R.Takes) Out += "  takes " + T + "\n";
     }
     for (const TUncoverable& U : Paths.Uncoverable) Out += "cannot cover " + U.Item + ": " + U.Why + "\n";
@@ -106,9 +110,9 @@ std::string WriteJson(const TPathSet& Paths) {
 }
 
 // Run mode asks at every decision before entering it and lets states pass
-// by count: each answer is given when its decision asks (an answer before
-// the asking is not taken), and every state of the run is let pass, the
-// last one included.
+// by count: each answer waits for its decision to ask (the states before it
+// are let pass first, so the script reads as the run goes), and every state
+// of the run is let pass, the last one included.
 std::string WritePlay(const TPathSet& Paths, const std::string& CoveragePrefix) {
     std::string Out;
     for (size_t I = 0; I < Paths.Runs.size(); ++I) {
@@ -120,8 +124,9 @@ std::string WritePlay(const TPathSet& Paths, const std::string& CoveragePrefix) 
                 ++Pending;
                 continue;
             }
-            // One more than passes before it: the decision then asks.
-            Line += ",wait:" + std::to_string(Pending + 1) + ",answer:" + AnswerWord(E.Answer);
+            // The states before the decision; then it asks.
+            if (Pending) Line += ",wait:" + std::to_string(Pending);
+            Line += std::string(",answer:") + AnswerWord(E.Answer);
             Pending = 1;  // the decision itself, entered once answered
         }
         if (Pending) Line += ",wait:" + std::to_string(Pending);

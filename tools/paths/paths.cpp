@@ -2,6 +2,7 @@
 // program's own form class that follow them.
 //   statmach-paths [--machine NAME] [--cover connectors|states|pairs]
 //                  [--coverage FILE] [--format text|json|play|gtest] FORM
+// Its options are one table, written out as --help and as its manual page.
 // Exit status 0 when everything a run reaches is covered, 1 when something
 // reachable cannot be (a step the engine refuses), 2 for a wrong command
 // line or a form that cannot be read.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "Paths.h"
+#include "cli/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
 #include "platform/Controls/Placeholder.h"
@@ -29,28 +31,44 @@ using namespace platform;
 
 namespace {
 
-const char* const Usage =
-    "usage: statmach-paths [OPTIONS] FORM\n"
-    "  --machine NAME      the machine to cover (default: the first with a State)\n"
-    "  --cover connectors|states|pairs\n"
-    "                      what the runs take together (default connectors; pairs:\n"
-    "                      every two steps one after the other)\n"
-    "  --coverage FILE     only what this coverage file left untaken, each with the\n"
-    "                      shortest run that takes it\n"
-    "  --format text|json|play|gtest\n"
-    "                      play: one statmach-designer --play script a line, each\n"
-    "                      saving its coverage to PREFIXN.cov (--prefix, default path);\n"
-    "                      gtest: a GoogleTest source (needs --class and --header)\n"
-    "  --class CLASS       the program's form class, derived from the generated base\n"
-    "  --header HEADER     the header that declares it\n"
-    "  -o FILE             write there instead of standard output\n"
-    "  --picture FILE.png  also draws a run over the diagram, its steps numbered\n"
-    "  --run N             the run --picture draws (default 1)\n"
-    "exit status: 0 all a run reaches covered, 1 something reachable cannot be\n"
-    "(a step the engine refuses), 2 a wrong command line or an unreadable form\n";
+const cli::TProgram Program{
+    .Name = "statmach-paths",
+    .Summary = "runs that cover a form's state diagram, and tests of the program's form class that follow them",
+    .Synopsis = {"[--machine NAME] [--cover connectors|states|pairs] [--coverage FILE] [--format text|json|play|gtest] "
+                 "[OPTIONS] FORM"},
+    .Description =
+        "Reads FORM (a text or binary form file) as the designer reads it and computes a few short runs from the "
+        "machine's initial state, each one the answers to give at decisions, that together take every connector a "
+        "run can take (or enter every state, or take every two steps one after the other). The steps are found by "
+        "the engine itself, single-stepped and headless: links are followed, transition elements entered, and on a "
+        "machine that verifies its transitions a step the engine refuses is never part of a run; it is listed with "
+        "the engine's message instead.\n"
+        "\n"
+        "The text format gives one line a run (path 1 (12 steps): StateStart1, StateBoolean1=yes, ..., and end "
+        "where the run ends by itself), what cannot be covered and why, and the total number of steps beside the "
+        "fewest any set of runs needs (a minimum-cost flow).",
+    .Options = {{"--machine", "NAME", "the machine to cover (default: the first with a State)"},
+                {"--cover", "connectors|states|pairs",
+                 "what the runs take together (default connectors; pairs: every two steps one after the other)"},
+                {"--coverage", "FILE",
+                 "only what this coverage file left untaken, each with the shortest run that takes it"},
+                {"--format", "text|json|play|gtest",
+                 "play: one statmach-designer --play script a line, each saving its coverage to PREFIXN.cov; "
+                 "gtest: a GoogleTest source (needs --class and --header)"},
+                {"--prefix", "PREFIX", "where the play scripts save their coverage (default path)"},
+                {"--class", "CLASS", "the program's form class, derived from the generated base"},
+                {"--header", "HEADER", "the header that declares it"},
+                {"-o", "FILE", "write there instead of standard output"},
+                {"--picture", "FILE.png", "also draws a run over the diagram, its steps numbered"},
+                {"--run", "N", "the run --picture draws (default 1)"}},
+    .Exits = {{0, "everything a run reaches is covered"},
+              {1, "something reachable cannot be covered (a step the engine refuses)"},
+              {2, "a wrong command line, or a form that cannot be read"}},
+    .SeeAlso = {"statmach-designer(1)", "statmach-check(1)", "statmach-formc(1)"},
+};
 
 int Refuse(const std::string& What) {
-    std::cerr << "statmach-paths: " << What << "\n" << Usage;
+    std::cerr << "statmach-paths: " << What << "\n" << cli::Usage(Program);
     return 2;
 }
 
@@ -67,14 +85,7 @@ int main(int argc, char** argv) {
             Out = argv[++I];
             return true;
         };
-        if (A == "--help" || A == "-h") {
-            std::cout << Usage;
-            return 0;
-        }
-        if (A == "--version") {
-            std::cout << "statmach-paths " << STATMACH_VERSION << '\n';
-            return 0;
-        }
+        if (auto Status = cli::AnswerStandard(Program, A)) return *Status;
         std::string* Target = A == "--machine"    ? &Machine
                               : A == "--coverage" ? &Coverage
                               : A == "--format"   ? &Format
