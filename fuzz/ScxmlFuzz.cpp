@@ -15,7 +15,8 @@
 
 namespace {
 
-// The SCXML of the one machine of the form Text, or nothing when the form does not load.
+// The SCXML of the top machine of the form Text (its sub-machines written
+// inside it), or nothing when the form does not load.
 bool ExportOf(const std::string& Text, std::string& Out) {
     auto* Designed = new platform::TForm(nullptr);
     bool Done = false;
@@ -25,7 +26,8 @@ bool ExportOf(const std::string& Text, std::string& Out) {
             Designer.Open(Text);
             std::vector<statmach::TStateMachine*> Machines;
             diagram_text::FindMachines(Designed, Machines);
-            if (Machines.size() != 1) std::abort(); // an import makes one machine
+            diagram_text::DropSubmachines(Machines);
+            if (Machines.size() != 1) std::abort(); // an import makes one machine, and those its sub-states run
             std::vector<std::string> Warnings;
             Out =
                 diagram_text::WriteMachine(diagram_text::fmScxml, Machines[0], &Designer.Stored(), Warnings);
@@ -61,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         platform::Application->Reset();
         return 0;
     }
-    // What reads flat as it stands has nothing to flatten.
-    if (!Flattened || Flat != Form || !Notes.empty()) std::abort();
+    // A form of one machine had no compound state: flattening changes nothing.
+    const bool OneMachine = Form.find(": TStateMachine\n") == Form.rfind(": TStateMachine\n");
+    if (OneMachine && (!Flattened || Flat != Form || !Notes.empty())) std::abort();
     std::string First, Second;
     if (ExportOf(Form, First)) {
         std::string Again;

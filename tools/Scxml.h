@@ -56,11 +56,21 @@ using TLayout = std::function<std::vector<platform::TPoint>(
 // note says so.
 constexpr size_t MaxLaidOutStates = 1000;
 
-// An SCXML document as a text form (one form, one machine), or raises
-// TImportError for anything that does not map to a flat diagram. States
-// without our geometry are placed by Layout when the file has none at all,
-// else (or without Layout) on a plain grid. Flat: compound states without
-// history are flattened. Notes gets a line for each thing worth saying
+// Sub-diagrams nested deeper than this are refused: a state on each level is
+// a machine of the form, and a file 10,000 levels deep is not a diagram.
+constexpr size_t MaxNesting = 100;
+
+// An SCXML document as a text form, or raises TImportError for anything that
+// does not map to a diagram. The top level is one machine; each compound
+// state is a sub-state (TStateSubmachine) running a machine of its own made
+// of its states (named by our sm:submachine, else ID + "Machine"), its
+// <final> states stop states, its done.state.ID transition the sub-state's
+// DefaultTransition, a shallow <history> its History; the machines are
+// written on the form level by level, the top one first. States without our
+// geometry are placed by Layout when their machine has none at all, else
+// (or without Layout) on a plain grid; machines without our geometry stand
+// level by level in columns. Flat: compound states without history are
+// flattened into the one machine instead. Notes gets a line for each thing worth saying
 // ("LINE: what"). A DOCTYPE with an internal subset is refused: no entity
 // is expanded and no attribute default applied. Each state is built from
 // the description of its kind: the kinds are registered first

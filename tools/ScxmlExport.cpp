@@ -135,6 +135,14 @@ const std::vector<TWordAttribute>& WordAttributes() {
 
 namespace {
 
+// Carried (" sm:NAME=..." each) with Prefix before each NAME.
+std::string Prefixed(std::string Carried, const std::string& Prefix) {
+    if (!Prefix.empty())
+        for (size_t At = Carried.find(" sm:"); At != std::string::npos; At = Carried.find(" sm:", At + 4))
+            Carried.insert(At + 4, Prefix);
+    return Carried;
+}
+
 // Our attributes of a machine, each as " sm:PREFIXNAME=...": its bounds, its
 // State as the file gave it, its handlers and its other properties.
 std::string MachineAttributes(TMachineView& M, const std::string& Prefix) {
@@ -144,11 +152,7 @@ std::string MachineAttributes(TMachineView& M, const std::string& Prefix) {
         S << " sm:" << Prefix << "state=\"" << XmlAttr(M.Machine->State()->Name()) << "\"";
     for (auto& [Name, Method] : M.Handlers(M.Machine))
         S << " sm:" << Prefix << Name << "=\"" << XmlAttr(Method) << "\"";
-    std::string Carried = CarriedProperties(M, M.Machine, SaidFor(nullptr));
-    if (!Prefix.empty())
-        for (size_t At = Carried.find(" sm:"); At != std::string::npos; At = Carried.find(" sm:", At + 4))
-            Carried.insert(At + 4, Prefix);
-    return S.str() + Carried;
+    return S.str() + Prefixed(CarriedProperties(M, M.Machine, SaidFor(nullptr)), Prefix);
 }
 
 // The id of the history of a sub-state: component names hold no dots, so it meets none of them.
@@ -239,6 +243,16 @@ std::string WriteScxml(TMachineView& M) {
         const TStoredComponent* R = M.Stored ? M.Stored->Find(Form) : nullptr;
         S << " sm:form=\"" << XmlAttr(Form->Name()) << "\" sm:class=\""
           << XmlAttr(R && !R->ClassName.empty() ? R->ClassName : std::string(Form->ClassName())) << "\"";
+        // And its own properties (its size, its handlers) as the file gave them, in its order.
+        if (R)
+            for (const TStoredComponent::TEntry& E : R->Entries) {
+                if (E.Implicit) continue;
+                TFormProperty P;
+                P.Name = E.Name();
+                P.Value = E.Read();
+                const bool Handler = P.Name.size() > 2 && P.Name.compare(0, 2, "On") == 0 && P.Value.Type == vaIdent;
+                S << " sm:form-" << P.Name << "=\"" << XmlAttr(Handler ? P.Value.Bytes : ValueText(P)) << "\"";
+            }
     }
     S << ">\n";
     WriteStates(S, M, "  ");

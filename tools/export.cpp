@@ -46,8 +46,10 @@ const cli::TProgram Program{
         "geometry in a namespace of our own), Graphviz DOT or Mermaid stateDiagram-v2. One machine goes to OUT; "
         "a form with several gives OUT-NAME.ext for each, unless --machine names one.\n"
         "\n"
-        "With --from-scxml it reads SCXML (flat: <state>, <final>, <initial>, <transition event target>) into a "
-        "form; states without our geometry are laid out by Graphviz's dot.\n"
+        "With --from-scxml it reads SCXML (<state>, <final>, <initial>, <transition event target>) into a "
+        "form; each compound state becomes a sub-state running a machine of its own (its <final> states stop "
+        "states, its done.state.ID transition the sub-state's way on, a shallow <history> its History). States "
+        "without our geometry are laid out by Graphviz's dot, machine by machine.\n"
         "\n"
         "With OUT ending in .html it writes one web page of the diagram that needs nothing else; with "
         "--recording, a player of the recorded run over it.",
@@ -56,7 +58,7 @@ const cli::TProgram Program{
                 {"--format", "F", "scxml, dot, mmd or html when OUT's extension does not say"},
                 {"--recording", "RUN.trace", "with an .html OUT: the recorded run, played over the diagram"},
                 {"--from-scxml", "", "reads the SCXML file IN.scxml into the form file FORM.dfm"},
-                {"--flatten", "", "lifts the states of compound states (without history) to the top level"},
+                {"--flatten", "", "lifts the states of compound states (without history) to the top level: one machine"},
                 {"--", "", "the arguments after it are files, even when they begin with '-'"}},
     .Exits = {{0, "all was written"},
               {1, "the form or the SCXML could not be read, exported or written"},

@@ -455,9 +455,9 @@ TEST_F(ExportTool, ScxmlThatDoesNotMapIsRefusedNamingItsLine) {
         std::string Says;
     } Rows[] = {
         {"a parallel state", "<state id=\"a\"/>\n<parallel id=\"p\"/>\n</scxml>", 3, "<parallel>"},
-        {"a compound state", "<state id=\"a\">\n<state id=\"b\"/>\n</state>\n</scxml>", 3,
-         "<state> in <state id=\"a\">"},
-        {"history", "<state id=\"a\">\n<history id=\"h\"/>\n</state>\n</scxml>", 3, "<history>"},
+        {"a compound state leaving on an event", "<state id=\"a\">\n<state id=\"b\"/>\n<transition event=\"x\" "
+         "target=\"a\"/>\n</state>\n</scxml>", 4, "done.state.a only"},
+        {"history at the top", "<history id=\"h\"/>\n</scxml>", 2, "<history>"},
         {"a script", "<script>x()</script>\n</scxml>", 2, "<script>"},
         {"an entry action", "<state id=\"a\">\n<onentry/>\n</state>\n</scxml>", 3, "<onentry>"},
         {"a condition", "<state id=\"a\">\n<transition cond=\"x\" target=\"a\"/>\n</state>\n</scxml>", 3,
@@ -571,16 +571,11 @@ namespace {
 
 const std::string Coffee = std::string(STATMACH_TEST_DATA_DIR) + "/scxml/coffee.scxml";
 
-// A file written by hand, with a compound state: refused as it stands,
-// flattened with --flatten (a note), and the form made of it runs in the
-// designer's Run mode to its final state.
+// A file written by hand, with a compound state: a sub-state as it stands
+// (tests/tools/ScxmlNestTest.cpp), one sheet with --flatten (a note), and
+// the form made of that runs in the designer's Run mode to its final state.
 TEST_F(ExportTool, AHandWrittenFileFlattensAndRunsToItsFinalState) {
-    testing_support::TRun R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")));
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find("coffee.scxml:9: <state> in <state id=\"brewing\">"), std::string::npos) << R.Err;
-    EXPECT_NE(R.Err.find("--flatten"), std::string::npos) << R.Err;
-    EXPECT_FALSE(Exists(Path("c.dfm")));
-    R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")) + " --flatten");
+    testing_support::TRun R = Export("--from-scxml " + Quote(Coffee) + " -o " + Quote(Path("c.dfm")) + " --flatten");
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_NE(R.Err.find("coffee.scxml:8: the compound state 'brewing' is flattened: its 4 states are lifted out, "
                          "a transition to it enters 'grind' (note)"),

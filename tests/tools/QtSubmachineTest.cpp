@@ -1,12 +1,15 @@
 // Sub-diagrams in Qt's own state-chart engine: a nested form exported to
 // SCXML (compound states, done.state transitions, shallow history) runs in
 // QScxmlStateMachine through the same states, in the same order, as our
-// engine runs the form, for several answer sets, with and without history.
+// engine runs the form, for several answer sets, with and without history;
+// and nested files written by hand, run by Qt as they stand and by our
+// engine as the import makes them.
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,4 +174,48 @@ TEST_F(QtSubmachine, HistoryChangesWhereASecondEntryGoesOn) {
     EXPECT_EQ(Joined(Without), "Start Sub In1 Pick In2 InStop Again Sub In1 Pick InStop Again Done ");
     // Left at its stop state, the sub-machine is entered there again.
     EXPECT_EQ(Joined(With), "Start Sub In1 Pick In2 InStop Again Sub InStop Again Done ");
+}
+
+// Nested SCXML written by hand (not by our export): Qt's engine runs the file
+// as it stands, ours the form statmach-export --from-scxml makes of it, for
+// several answer sets, with history (an order whose checkout goes on where it
+// was left) and without (a job in three levels, an <initial> element).
+TEST_F(QtSubmachine, HandWrittenNestedFilesImportedRunAsQtRunsTheFile) {
+    struct TFileCase {
+        std::string Title, File;
+        Strings Answers;
+    };
+    const std::string Data = STATMACH_TEST_DATA_DIR "/scxml/";
+    const TFileCase Cases[] = {
+        {"an order, straight through", "nested-order.scxml", {"yes", "yes", "no"}},
+        {"an order, round again through its history", "nested-order.scxml",
+         {"no", "yes", "no", "yes", "yes", "yes", "no"}},
+        {"an order, waiting inside the payment", "nested-order.scxml", {"yes", "no"}},
+        {"an order, no answer at all", "nested-order.scxml", {}},
+        {"a job, straight through", "nested-job.scxml", {"yes", "yes", "no"}},
+        {"a job, its steps and its work again", "nested-job.scxml",
+         {"no", "yes", "no", "yes", "yes", "yes", "yes", "yes", "no"}},
+        {"a job, waiting in its steps", "nested-job.scxml", {"no", "no"}},
+    };
+    for (const TFileCase& Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        const std::string File = Data + Case.File;
+        TRun C = RunProgram(QSCXMLC_PATH, "-o '" + Path("compiled") + "' '" + File + "'");
+        EXPECT_EQ(C.Status, 0) << C.Err;
+        std::string Answers;
+        for (const std::string& A : Case.Answers) Answers += " " + A;
+        TRun Qt = RunProgram("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " SCXML_RUN_PATH, "'" + File + "'" + Answers);
+        ASSERT_EQ(Qt.Status, 0) << Qt.Err;
+        TRun I = RunProgram(STATMACH_EXPORT_PATH, "--from-scxml '" + File + "' -o '" + Path("in.dfm") + "'");
+        ASSERT_EQ(I.Status, 0) << I.Err;
+        std::ifstream In(Path("in.dfm"), std::ios::binary);
+        const std::string Form((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        const Strings Ours = EngineRun(Form, Case.Answers), Theirs = QtEntered(Qt.Lines);
+        EXPECT_FALSE(Ours.empty());
+        EXPECT_EQ(Theirs, Ours) << "Qt:     " << Joined(Theirs) << "\nengine: " << Joined(Ours);
+        // The history is what makes the second entry go on at the checkout's end.
+        if (Case.Title == "an order, round again through its history") {
+            EXPECT_NE(Joined(Ours).find("more checkout placed more done "), std::string::npos) << Joined(Ours);
+        }
+    }
 }
