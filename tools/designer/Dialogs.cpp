@@ -158,6 +158,12 @@ void TDialogs::Draw() {
             FDialog = dlgClassOffer;
             FDialogOpened = false;
         }
+    if (FDialog == dlgNone)
+        if (std::string Offer = FSession.TakeSubdiagramOffer(); !Offer.empty()) {
+            FSubdiagramFor = std::move(Offer);
+            FDialog = dlgSubdiagram;
+            FDialogOpened = false;
+        }
     switch (FDialog) {
     case dlgNone: FDialogOpened = false; return;
     case dlgOpenCoverage:
@@ -222,6 +228,30 @@ void TDialogs::Draw() {
             }
             ImGui::SameLine();
             if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
+            if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
+    case dlgSubdiagram: {
+        const bool First = !FDialogOpened;
+        if (First) ImGui::OpenPopup("Sub-diagram");
+        FDialogOpened = true;
+        if (ImGui::BeginPopupModal("Sub-diagram", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::Text("%s runs another machine of the form as its sub-diagram.", FSubdiagramFor.c_str());
+            ImGui::TextDisabled("Or choose one later: its Submachine in the inspector.");
+            if (ImGui::Button("New sub-diagram") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+                FDialog = dlgNone;
+                Guarded(FSession, [&] { FSession.NewSubdiagram(FSubdiagramFor); });
+            }
+            // Where the button is (once the popup has its place), for scripts that drive the real window.
+            const ImVec2 Min = ImGui::GetItemRectMin(), Max = ImGui::GetItemRectMax();
+            const std::string Place = "button\tNew sub-diagram\t" + std::to_string(static_cast<int>((Min.x + Max.x) / 2)) +
+                                      "\t" + std::to_string(static_cast<int>((Min.y + Max.y) / 2));
+            if (First) FButtonNoted.clear();
+            if (Place != FButtonNoted && !ImGui::IsWindowAppearing()) FSession.Note(FButtonNoted = Place);
+            ImGui::SameLine();
+            if (ImGui::Button("Later") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) FDialog = dlgNone;
             if (FDialog == dlgNone) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Attach.h"
+#include "Levels.h"
 #include "Panels.h"
 #include "RunSource.h"
 #include "Wiring.h"
@@ -48,7 +49,13 @@ bool TFormAreaPanel::Route(const TInputMessage& In, bool DialogUp, const std::st
     return true;
 }
 
+void TFormAreaPanel::DoubleClicked(const TInputMessage& In, bool DialogUp) {
+    if (DialogUp || !Shows(In.Pos)) return;
+    Guarded(FSession, [&] { FSession.OpenAt(In.Pos); });
+}
+
 void TFormAreaPanel::UpdateTexture() {
+    FSession.FollowRun();
     TRunSource* Run = FSession.RunSource();
     TCustomForm* Form = Run ? static_cast<TCustomForm*>(Run->Form()) : FSession.Form();
     FHost.Show(Form->Handle());
@@ -93,18 +100,56 @@ void TFormAreaPanel::ZoomTo(int32_t Percent, const ImVec2* At) {
     const ImVec2 Pointer = At ? *At : ImVec2(FFormClip.Min.x + FAreaSize.x / 2, FFormClip.Min.y + FAreaSize.y / 2);
     TView View = FHost.View();
     View.ZoomAbout(Percent, {static_cast<int32_t>(Pointer.x), static_cast<int32_t>(Pointer.y)});
+    // Where the page's corner is with no scroll, less where it is to be.
+    const float Was = Scale(), Now = static_cast<float>(View.Zoom) / 100.0f;
     FHost.SetZoom(View.Zoom);
-    // Where the picture's corner is with no scroll, less where it is to be.
-    FZoomScrollTo = ImVec2(FFormOrigin.x + FScroll.x - static_cast<float>(View.Origin.X),
-                           FFormOrigin.y + FScroll.y - static_cast<float>(View.Origin.Y));
+    FZoomScrollTo = ImVec2(FFormOrigin.x + FScroll.x + static_cast<float>(FPage.Left) * (Was - Now) - static_cast<float>(View.Origin.X),
+                           FFormOrigin.y + FScroll.y + static_cast<float>(FPage.Top) * (Was - Now) - static_cast<float>(View.Origin.Y));
     FZoomScroll = true;
     FSession.Note("zoom\t" + std::to_string(View.Zoom));
 }
 
 void TFormAreaPanel::CentreOn(TPoint P) {
-    FZoomScrollTo = ImVec2(static_cast<float>(FHost.View().Scaled(P.X)) - FAreaSize.x / 2,
-                           static_cast<float>(FHost.View().Scaled(P.Y)) - FAreaSize.y / 2);
+    FZoomScrollTo = ImVec2(static_cast<float>(FHost.View().Scaled(P.X - FPage.Left)) - FAreaSize.x / 2,
+                           static_cast<float>(FHost.View().Scaled(P.Y - FPage.Top)) - FAreaSize.y / 2);
     FZoomScroll = true;
+}
+
+TRect TFormAreaPanel::PageShown() const {
+    TRect Page = FSession.PageRect();
+    if (!IntersectRect(Page, Page, {0, 0, FTextureW, FTextureH})) return {0, 0, FTextureW, FTextureH};
+    return Page;
+}
+
+void TFormAreaPanel::DrawBreadcrumb() {
+    const std::vector<TCrumb> Levels = FSession.Levels();
+    if (!ImGui::BeginMenuBar()) return;
+    std::string Places;
+    TCustomForm* Shown = FSession.RunSource() ? static_cast<TCustomForm*>(FSession.RunSource()->Form()) : FSession.Form();
+    for (size_t I = 0; I <= Levels.size(); ++I) {
+        const std::string Label = I == 0 ? Shown->Name() : Levels[I - 1].Label();
+        if (I > 0) ImGui::TextDisabled(">");
+        ImGui::PushID(static_cast<int>(I));
+        // The page shown is the last crumb; the ones before it go back up.
+        if (I == Levels.size()) {
+            ImGui::TextUnformatted(Label.c_str());
+        } else if (ImGui::MenuItem(Label.c_str())) {
+            Guarded(FSession, [&] { FSession.LevelUp(I); });
+        }
+        const ImVec2 Min = ImGui::GetItemRectMin(), Max = ImGui::GetItemRectMax();
+        Places += "\t" + Label + "\t" + std::to_string(static_cast<int>((Min.x + Max.x) / 2)) + "\t" +
+                  std::to_string(static_cast<int>((Min.y + Max.y) / 2));
+        ImGui::PopID();
+    }
+    if (!Levels.empty()) {
+        ImGui::TextDisabled("   (Alt+Up: up a level)");
+    }
+    ImGui::EndMenuBar();
+    // Where each crumb is, for scripts that drive the real window.
+    if (Places != FCrumbsNoted) {
+        FCrumbsNoted = Places;
+        FSession.Note("crumbs" + Places);
+    }
 }
 
 void TFormAreaPanel::DrawOverview() {
@@ -112,12 +157,14 @@ void TFormAreaPanel::DrawOverview() {
     FirstPlace(0, 596, 240, 180);
     if (ImGui::Begin("Overview", &FOverviewShown, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
         const ImVec2 Room = ImGui::GetContentRegionAvail();
-        const float Fit = std::min(Room.x / static_cast<float>(std::max(FTextureW, 1)),
-                                   Room.y / static_cast<float>(std::max(FTextureH, 1)));
+        const float PageW = static_cast<float>(std::max(FPage.Width(), 1)), PageH = static_cast<float>(std::max(FPage.Height(), 1));
+        const float Fit = std::min(Room.x / PageW, Room.y / PageH);
         if (Fit > 0) {
             const ImVec2 Corner = ImGui::GetCursorScreenPos();
-            const ImVec2 Size(static_cast<float>(FTextureW) * Fit, static_cast<float>(FTextureH) * Fit);
-            ImGui::Image(FFormTexture, Size);
+            const ImVec2 Size(PageW * Fit, PageH * Fit);
+            const float TexW = static_cast<float>(std::max(FTextureW, 1)), TexH = static_cast<float>(std::max(FTextureH, 1));
+            ImGui::Image(FFormTexture, Size, ImVec2(static_cast<float>(FPage.Left) / TexW, static_cast<float>(FPage.Top) / TexH),
+                         ImVec2(static_cast<float>(FPage.Right) / TexW, static_cast<float>(FPage.Bottom) / TexH));
             // The part the form area shows, in form pixels, then here.
             const float Zoom = Scale();
             const ImVec2 Seen(FScroll.x / Zoom, FScroll.y / Zoom);
@@ -146,17 +193,31 @@ void TFormAreaPanel::Draw() {
         const ImVec2 Pointer = IO.MousePos;
         ZoomTo(ZoomStep(FHost.Zoom(), IO.MouseWheel > 0 ? 1 : -1), &Pointer);
     }
+    // A page drilled into (or back out of) shows from its top left corner.
+    FPage = PageShown();
+    if (std::vector<TCrumb> Levels = FSession.Levels(); Levels != FLevelsShown) {
+        FLevelsShown = std::move(Levels);
+        FZoomScrollTo = ImVec2(0, 0);
+        FZoomScroll = true;
+    }
     if (FFitWanted) {
         FFitWanted = false;
-        ZoomTo(FitZoom(static_cast<int32_t>(FFitArea.x), static_cast<int32_t>(FFitArea.y), std::max(FTextureW, 1),
-                       std::max(FTextureH, 1)),
+        ZoomTo(FitZoom(static_cast<int32_t>(FFitArea.x), static_cast<int32_t>(FFitArea.y), std::max(FPage.Width(), 1),
+                       std::max(FPage.Height(), 1)),
                nullptr);
         FZoomScrollTo = ImVec2(0, 0);
         FZoomScroll = true;
     }
-    ImGui::SetNextWindowContentSize(ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
-                                           static_cast<float>(Form->ClientHeight()) * Scale()));
-    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar | (IO.KeyCtrl ? ImGuiWindowFlags_NoScrollWithMouse : 0));
+    const bool Whole = FPage == TRect{0, 0, FTextureW, FTextureH};
+    ImGui::SetNextWindowContentSize(Whole ? ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
+                                                   static_cast<float>(Form->ClientHeight()) * Scale())
+                                          : ImVec2(static_cast<float>(FPage.Width()) * Scale(),
+                                                   static_cast<float>(FPage.Height()) * Scale()));
+    // The breadcrumb bar, while the form has levels to go to.
+    const bool Crumbs = !FSession.Levels().empty() || HasSubdiagrams(FSession.Form());
+    ImGui::Begin("Form", nullptr, ImGuiWindowFlags_HorizontalScrollbar | (IO.KeyCtrl ? ImGuiWindowFlags_NoScrollWithMouse : 0) |
+                                      (Crumbs ? ImGuiWindowFlags_MenuBar : 0));
+    if (Crumbs) DrawBreadcrumb();
     if (FZoomScroll) {
         FZoomScroll = false;
         ImGui::SetScrollX(std::max(0.0f, FZoomScrollTo.x));
@@ -184,7 +245,9 @@ void TFormAreaPanel::Draw() {
         ImGui::SetScrollY(ImGui::GetScrollY() - IO.MouseDelta.y);
     }
     FScroll = ImVec2(ImGui::GetScrollX(), ImGui::GetScrollY());
-    ImVec2 Origin = ImGui::GetCursorScreenPos();
+    // Where the page's corner is drawn; the form's (0, 0) lies the page's offset before it.
+    const ImVec2 PageCorner = ImGui::GetCursorScreenPos();
+    ImVec2 Origin(PageCorner.x - static_cast<float>(FPage.Left) * Scale(), PageCorner.y - static_cast<float>(FPage.Top) * Scale());
     if (Origin.x != FFormOrigin.x || Origin.y != FFormOrigin.y) {
         FFormOrigin = Origin;
         FHost.SetOrigin({static_cast<int32_t>(Origin.x), static_cast<int32_t>(Origin.y)});
@@ -198,16 +261,18 @@ void TFormAreaPanel::Draw() {
         auto* C = Selection.size() == 1 ? dynamic_cast<TControl*>(Selection[0]) : nullptr;
         if (C && C != Form && C->Parent()) {
             const TPoint At = C->Parent()->ClientToForm({C->Left() + C->Width() / 2, C->Top() + C->Height() / 2});
-            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.X)) - FAreaSize.x / 2));
-            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y)) - FAreaSize.y / 2));
+            ImGui::SetScrollX(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.X - FPage.Left)) - FAreaSize.x / 2));
+            ImGui::SetScrollY(std::max(0.0f, static_cast<float>(FHost.View().Scaled(At.Y - FPage.Top)) - FAreaSize.y / 2));
         }
     }
-    const ImVec2 Size(static_cast<float>(FTextureW) * Scale(), static_cast<float>(FTextureH) * Scale());
+    const ImVec2 Size(static_cast<float>(FPage.Width()) * Scale(), static_cast<float>(FPage.Height()) * Scale());
     if (FFormTexture && Size.x >= 1 && Size.y >= 1) {
-        ImGui::Image(FFormTexture, Size);
+        const float TexW = static_cast<float>(std::max(FTextureW, 1)), TexH = static_cast<float>(std::max(FTextureH, 1));
+        ImGui::Image(FFormTexture, Size, ImVec2(static_cast<float>(FPage.Left) / TexW, static_cast<float>(FPage.Top) / TexH),
+                     ImVec2(static_cast<float>(FPage.Right) / TexW, static_cast<float>(FPage.Bottom) / TexH));
         // The picture takes the left button itself: a drag on it is the
         // form's (a move, a band, a wire), never a move of the Form panel.
-        ImGui::SetCursorScreenPos(Origin);
+        ImGui::SetCursorScreenPos(PageCorner);
         ImGui::InvisibleButton("##form", Size);
     }
     FFormHovered = ImGui::IsItemHovered();
@@ -218,7 +283,7 @@ void TFormAreaPanel::Draw() {
 }
 
 bool TFormAreaPanel::Shows(TPoint P) const {
-    if (P.X < 0 || P.Y < 0 || P.X >= FTextureW || P.Y >= FTextureH || !FFormVisible) return false;
+    if (P.X < FPage.Left || P.Y < FPage.Top || P.X >= FPage.Right || P.Y >= FPage.Bottom || !FFormVisible) return false;
     const ImVec2 At(FFormOrigin.x + static_cast<float>(P.X) * Scale(), FFormOrigin.y + static_cast<float>(P.Y) * Scale());
     if (!FFormClip.Contains(At)) return false;
     for (const ImRect& R : FAbove)

@@ -30,6 +30,9 @@ public:
     // in Run mode a click on a state its breakpoint. False when the loop has
     // nothing to settle (Run mode: nothing is delivered to the designed form).
     bool Route(const platform::TInputMessage& In, bool DialogUp, const std::string& Dragged);
+    // The second press of a double click (the window system counts them,
+    // whatever the frames): on a sub-state, its sub-diagram is shown.
+    void DoubleClicked(const platform::TInputMessage& In, bool DialogUp);
     // Space held over the form makes the left button pan (the key still reaches the form).
     void NoteKey(const platform::TInputMessage& In, bool DialogUp);
 
@@ -63,6 +66,12 @@ private:
     // Zooms to Percent keeping the form's point under At (window coordinates;
     // nil: the area's middle) where it is.
     void ZoomTo(int32_t Percent, const ImVec2* At);
+    // What the area shows of the form's picture, form coordinates: the page
+    // the session shows (the whole form, or one machine drilled into).
+    platform::TRect PageShown() const;
+    // The breadcrumb bar over the form, while the form has levels: a click
+    // on a crumb goes back up to it.
+    void DrawBreadcrumb();
     // Scrolls so that form point P is in the middle of the form area, as far as the form lets it.
     void CentreOn(platform::TPoint P);
     float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
@@ -89,6 +98,9 @@ private:
     ImVec2 FFitArea{660, 700};   // the same with no scroll bars
     bool FDrawnOutsidePaint = false;  // a drag drew on the form's surface last frame
     bool FMarked = false, FMarkedLayout = false;  // a comparison's marks, as last uploaded
+    platform::TRect FPage;       // the page shown this frame, form coordinates
+    std::vector<TCrumb> FLevelsShown;  // the level it is
+    std::string FCrumbsNoted;    // the crumbs' places as last traced
 };
 
 } // namespace designer

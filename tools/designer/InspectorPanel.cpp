@@ -93,6 +93,11 @@ void EditComponent(const TEdit& E) {
     TComponent* Now = E.Prop.GetRef(E.Target);
     if (!ImGui::BeginCombo("##v", Now ? Now->Name().c_str() : "(none)")) return;
     if (ImGui::Selectable("(none)", !Now)) E.Apply("nil");
+    // A sub-state's machine may be one made for it here.
+    auto* SubState = E.Targets.size() == 1 ? dynamic_cast<statmach::TStateControl*>(E.Targets[0]) : nullptr;
+    if (SubState && SubState->Kind().Traits.Contains(statmach::stRunsMachine) &&
+        E.Prop.RefClass->InheritsFrom(statmach::TStateMachine::StaticClass()) && ImGui::Selectable("(new sub-diagram)"))
+        Guarded(E.Session, [&] { E.Session.NewSubdiagram(SubState->Name()); });
     TCustomForm* Form = E.Session.Form();
     for (int32_t K = 0; K < Form->ComponentCount(); ++K) {
         TComponent* Candidate = Form->Components(K);

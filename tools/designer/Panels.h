@@ -5,6 +5,8 @@
 // Reflection.
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,9 @@ public:
 
 private:
     void Tree(platform::TWinControl* Parent);
+    // C's row, and inside it what C holds: its controls, and the machine a sub-state runs.
+    void Row(platform::TControl* C);
+    bool ShownNested(const statmach::TStateMachine* Machine) const;
     // The name editor in C's row while it is being renamed; true when it is.
     bool Renaming(platform::TComponent* C);
 
@@ -75,6 +80,8 @@ private:
     std::string FNewName;
     bool FFocusName = false;
     bool FNameActive = false;  // the name editor has had the keys
+    std::map<const statmach::TStateMachine*, statmach::TStateControl*> FRunners;  // found again each frame
+    std::set<const statmach::TStateMachine*> FWalk;  // the machines the row drawn now lies in
 };
 
 // The selected components' properties, an editor per kind of property.
@@ -188,6 +195,7 @@ enum TDialogKind {
     dlgClassOffer,    // the form renamed: its class too?
     dlgAskReplace,    // a save's file is there: replace it?
     dlgCompare,       // the form file to compare the form with
+    dlgSubdiagram,    // a sub-state dropped: a new sub-diagram for it?
 };
 
 // The modal questions (a file's name, whether to save first) and message boxes.
@@ -216,6 +224,8 @@ private:
     std::string FOpenPath;  // what dlgAskOpenFile opens once answered
     std::string FPathError;  // why the name in a file dialog is not taken
     std::string FClassOffer;  // what dlgClassOffer offers
+    std::string FSubdiagramFor;  // the sub-state dlgSubdiagram offers a sub-diagram for
+    std::string FButtonNoted;    // where its button was last said to be
     // A save waiting for dlgAskReplace's answer: where, and what to do then.
     std::string FReplacePath;
     std::function<void(const std::string&)> FReplaceThen;

@@ -111,6 +111,14 @@ struct TPlayer {
         return true;
     }
     TRunSource* Running() const { return Session.RunSource(); }
+    // A person points only at what the page shows: a point of a level not
+    // shown is refused, naming the page.
+    void OnPage(const TAction& A, TPoint At) const {
+        if (!Session.Page()) return;  // the whole form: as far as the pointer reaches
+        const TRect R = Session.PageRect();
+        if (At.X < R.Left || At.Y < R.Top || At.X >= R.Right || At.Y >= R.Bottom)
+            Refuse((A.Args.empty() ? A.Text : A.Args[0]) + " is not on the page shown (" + Session.Breadcrumb() + ")");
+    }
     // Where a pointer aimed at form point P lands: the window pixel that
     // shows P, taken back to the form as the window takes its input.
     TPoint Pointed(TPoint P) const { return Session.View().ToForm(Session.View().ToWindow(P)); }
@@ -121,8 +129,10 @@ struct TPlayer {
 TOutcome Mouse(TPlayer& P, const TAction& A) {
     TPoint At;
     if (!P.Point(A, At)) Missing("there is no control " + A.Args[0]);
-    At = P.Pointed(At);
     const std::string& V = A.Verb;
+    // A drag may go past the page's edge; a press cannot begin there.
+    if (V != "move" && V != "release") P.OnPage(A, At);
+    At = P.Pointed(At);
     const TMouseButton Button = V == "rightclick" ? mbRight : V == "middleclick" ? mbMiddle : mbLeft;
     const TShiftState Shift = V == "shiftclick" ? TShiftState{ssShift} : TShiftState{};
     const bool Click = V == "click" || V == "shiftclick" || V == "rightclick" || V == "middleclick";
@@ -154,6 +164,7 @@ TOutcome Select(TPlayer& P, const TAction& A) {
     TComponent* C = P.Session.Find(A.Args[0]);
     if (!C) Missing("there is no component " + A.Args[0]);
     P.Session.Designer().Select(C);
+    P.Session.ShowLevelOf(C);
     P.Settle();
     return soDone;
 }
@@ -215,6 +226,7 @@ TOutcome Find(TPlayer& P, const TAction& A) {
         Refuse(Why);
     }
     P.Session.Designer().Select(Found[0]);
+    P.Session.ShowLevelOf(Found[0]);
     P.Settle();
     return soDone;
 }
@@ -231,6 +243,8 @@ TOutcome Wire(TPlayer& P, const TAction& A) {
     auto* To = dynamic_cast<TControl*>(P.Session.Find(Parts[1]));
     if (!To || To == P.Form()) Missing("there is no control " + Parts[1]);
     const TShiftState Shift = Parts.size() == 3 ? TShiftState{ssShift} : TShiftState{};
+    P.OnPage(A, From->Parent()->ClientToForm({From->Left(), From->Top()}));
+    P.OnPage(A, To->Parent()->ClientToForm({To->Left() + To->Width() / 2, To->Top() + To->Height() / 2}));
     P.Session.Designer().Select(From);
     P.Settle();
     const size_t Said = P.Session.ErrorCount();
@@ -330,8 +344,36 @@ TOutcome Redo(TPlayer& P, const TAction&) {
     return soDone;
 }
 
+// A sub-state or a machine of the form (an identifier, never a path) is
+// opened as a level; anything else is a form file.
+bool NamesALevel(TPlayer& P, const std::string& Name) {
+    if (!IsValidIdent(Name)) return false;
+    TComponent* C = P.Session.RunSource() ? P.Session.RunSource()->Form()->FindComponent(Name) : P.Session.Find(Name);
+    auto* S = dynamic_cast<statmach::TStateControl*>(C);
+    return dynamic_cast<statmach::TStateMachine*>(C) || (S && S->Kind().Traits.Contains(statmach::stRunsMachine));
+}
+
 TOutcome Open(TPlayer& P, const TAction& A) {
+    if (NamesALevel(P, A.Args[0])) {
+        // Refused, not failed: the script goes on, as for an edit that would not take.
+        try {
+            P.Session.OpenLevel(A.Args[0]);
+        } catch (const Exception& E) {
+            P.Session.Error(E.Message());
+            Refuse(E.Message());
+        }
+        P.Settle();
+        return soDone;
+    }
     P.Session.Open(A.Args[0]);
+    P.Settle();
+    return soDone;
+}
+
+TOutcome Up(TPlayer& P, const TAction&) {
+    const size_t Depth = P.Session.Levels().size();
+    if (Depth == 0) Refuse("the whole form is shown: there is no level above it");
+    P.Session.LevelUp(Depth - 1);
     P.Settle();
     return soDone;
 }
@@ -350,7 +392,7 @@ TOutcome Header(TPlayer& P, const TAction&) {
 TOutcome Snapshot(TPlayer& P, const TAction& A) {
     P.Form()->Invalidate();
     CheckSaveTarget(A.Args[0], fkPicture);
-    SavePng(P.Session.Picture(), A.Args[0]);
+    SavePng(P.Session.PagePicture(), A.Args[0]);
     return soDone;
 }
 
@@ -512,7 +554,10 @@ const script::TVerb<TPlayer> Verbs[] = {
     {{"zoom", {akText, "PERCENT|fit"}, "zooms the view (25 to 400); coordinates stay the form's"}, Zoom},
     {{"undo", {}, "undoes the last change"}, Undo},
     {{"redo", {}, "does it again"}, Redo},
-    {{"open", {akText, "FILE"}, "opens the form FILE"}, Open, raFailedOnValue},
+    {{"open", {akText, "FILE|NAME"},
+      "opens the form FILE; NAME, a sub-state or machine of the form: shows its sub-diagram, or the machine alone"},
+     Open, raFailedOnValue},
+    {{"up", {}, "shows the level above the one shown (Alt+Up in the window)"}, Up},
     {{"save", {akText, "FILE"}, "saves to FILE"}, Save, raFailedOnValue},
     {{"header", {}, "writes the form's C++ header, NAME_form.h, beside its file"}, Header, raFailed},
     {{"snapshot", {akText, "FILE.png"}, "writes the picture of the form to FILE.png"}, Snapshot, raFailedOnValue},

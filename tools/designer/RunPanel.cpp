@@ -24,7 +24,8 @@ static std::string StateText(const statmach::TStateControl* State) {
 
 // The trace events up to now, a line each.
 void TRunPanel::DrawTrace(const TRunSource& Run, bool Scroll) {
-    ImGui::Checkbox("Follow", &FFollowTrace);
+    // The trace's last line, and the page of the innermost running machine.
+    if (ImGui::Checkbox("Follow", &FFollowTrace)) FSession.SetFollowing(FFollowTrace);
     ImGui::BeginChild("Trace", ImVec2(0, 0), true);
     ImGuiListClipper Clip;
     Clip.Begin(static_cast<int>(Run.TraceEvents()));

@@ -58,6 +58,15 @@ void TSession::Attach() {
         FDirty = true;
         ++FChanges;
         Trace("modified");
+        // A sub-state just dropped is offered a sub-diagram of its own.
+        const int32_t Count = FForm->ComponentCount();
+        if (Count == FCountAtChange + 1 && FDesigner->Selection().size() == 1)
+            if (auto* S = dynamic_cast<statmach::TStateControl*>(FDesigner->Selection()[0]);
+                S && S->Kind().Traits.Contains(statmach::stRunsMachine) && !S->SubMachine()) {
+                FSubdiagramOffer = S->Name();
+                Trace("offer\tsubdiagram\t" + S->Name());
+            }
+        FCountAtChange = Count;
     };
     FDesigner->OnError = [this](const std::string& E) { Error(E); };
     FWiring = std::make_unique<TWiring>(*FDesigner);
@@ -168,6 +177,8 @@ TCoverRest& TSession::CoverTheRest() {
 
 void TSession::Run() {
     FRun.reset();
+    FFollowed.clear();
+    FFollowedAt = 0;
     Show(std::make_unique<TSimulation>(FForm, FDesigner->Stored()));
 }
 
@@ -365,6 +376,7 @@ void TSession::Rename(TComponent* C, const std::string& Value) {
     }
     const std::string Old = C->Name(), Class = FormClass();
     RenameComponent(*FDesigner, C, Name);
+    if (!SameText(Old, C->Name())) FLevels.Renamed(Old, C->Name());
     if (C == FForm && !SameText(Old, C->Name()) && (FindClass(Class) || SameText(Class, "T" + Old))) {
         FClassOffer = ProposedClass();
         Trace("offer\tclass\t" + FClassOffer);
@@ -437,11 +449,20 @@ void TSession::Changed() {
 
 void TSession::Prime() {
     ++FGeneration;
+    // A form there afresh is shown whole.
+    FLevels.SetPath({});
+    FFollowed.clear();
+    FFollowedAt = 0;
+    FSubdiagramOffer.clear();
+    FCountAtChange = FForm ? FForm->ComponentCount() : 0;
     for (TSessionObserver* O : FObservers) O->FormOpened();
 }
 
 void TSession::Poll() {
     for (TSessionObserver* O : FObservers) O->Look();
+    // A level whose machine went (an undo, a delete) is left for the one above it.
+    if (FLevels.Prune(Shown())) TraceLevel();
+    FollowRun();
 }
 
 

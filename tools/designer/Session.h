@@ -23,6 +23,7 @@
 #include "platform/Designer.h"
 #include "platform/Graphics/Surface.h"
 #include "platform/backend/Headless.h"
+#include "Levels.h"
 #include "Palette.h"
 #include "statmach/Checks.h"
 #include "Problems.h"
@@ -182,6 +183,49 @@ public:
     // with the coverage over it.
     platform::TSurface Picture() const;
 
+    // ---- levels: which page of the form the view shows (Levels.h)
+    // The way from the form to the page shown, as far as the form shown
+    // (the running copy in Run mode) has it; empty: the whole form.
+    std::vector<TCrumb> Levels() const;
+    // "Form1 > Checkout > Payment": the form, then each level's sub-state
+    // (or the machine, for one opened by its name).
+    std::string Breadcrumb() const;
+    // The machine the page shows, in the form shown; nil for the whole form.
+    statmach::TStateMachine* Page() const;
+    // What the page shows of the form shown, in form coordinates.
+    platform::TRect PageRect() const;
+    // Opens a level: the sub-diagram of the sub-state Name, or the machine
+    // Name on a page of its own; traced ("level FORM CRUMB..."). Raises,
+    // changing nothing, for a name that is neither, or a sub-state that runs
+    // no machine.
+    void OpenLevel(const std::string& Name);
+    // A double click at form point P: a sub-state there that runs a machine
+    // opens its sub-diagram. False (nothing done) when there is none.
+    bool OpenAt(platform::TPoint P);
+    // Back to the level Depth crumbs down (0: the whole form); traced.
+    // Nothing when the page is there already or above it.
+    void LevelUp(size_t Depth);
+    // Opens the level C shows on, unless the page shown shows it: a state
+    // on its machine's page, a machine that a sub-state runs on its own.
+    // The whole form shows every machine no sub-state runs.
+    void ShowLevelOf(platform::TComponent* C);
+    // Makes a machine on the form the sub-diagram of the sub-state Name:
+    // named after it, below what the form holds, hidden at run time; then
+    // opens it. One undo step. Raises, changing nothing, when Name is no
+    // sub-state or runs a machine already.
+    void NewSubdiagram(const std::string& Name);
+    // A sub-state just dropped that runs no machine yet ("" when none); taken once.
+    std::string TakeSubdiagramOffer() { return std::exchange(FSubdiagramOffer, std::string()); }
+    // In Run mode, whether the page goes where the run goes: to the
+    // innermost running machine, each time the run moves to another level
+    // (a crumb chosen in between stays until it does).
+    bool Following() const { return FFollowing; }
+    void SetFollowing(bool Value) { FFollowing = Value; }
+    // Looks where the run is, and follows it there when it moved.
+    void FollowRun();
+    // The picture of the page: Picture() cut to PageRect().
+    platform::TSurface PagePicture() const;
+
     // ---- another version of the form beside it (File > Compare with...)
     // Compares the form as it stands with the form file Path ("": its own
     // file as last saved) and traces the changes; the list and the marks
@@ -231,6 +275,12 @@ private:
     void Prime();
     // Starts showing Run (made for the form as it is now).
     void Show(std::unique_ptr<TRunSource> Run);
+    // The form the view shows: the running copy in Run mode, else the designed form.
+    platform::TCustomForm* Shown() const;
+    // Shows the way Path, traced when it is another.
+    void GoTo(std::vector<TCrumb> Path);
+    // "level FORM CRUMB...": the page shown now.
+    void TraceLevel();
 
     platform::TForm* FForm = nullptr;
     std::unique_ptr<platform::TFormDesigner> FDesigner;
@@ -255,6 +305,12 @@ private:
     mutable size_t FComparedAt = SIZE_MAX;  // the generation the comparison was found at
     bool FComparisonLayout = false;
     std::string FLastRecording;
+    TLevels FLevels;
+    std::string FSubdiagramOffer;
+    int32_t FCountAtChange = 0;  // the form's components at the last change: one more is a drop
+    bool FFollowing = true;
+    std::vector<TCrumb> FFollowed;  // where the run was at the last look
+    uint64_t FFollowedAt = 0;       // how many states it had entered then
 };
 
 } // namespace designer

@@ -1,5 +1,9 @@
 #include "Simulation.h"
 
+#include <algorithm>
+
+#include "Levels.h"
+
 #include "platform/Controls/Placeholder.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
@@ -27,9 +31,12 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
         TObject::Free(FForm);
         throw;
     }
+    // A machine that a sub-state runs is run by it, not on its own.
+    auto Runs = [this](TStateMachine* M) { return M->State() && !RunnerOf(FForm, M); };
     for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
-        if (auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I)); M && (!FMachine || (!FMachine->State() && M->State())))
+        if (auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I)); M && (!FMachine || (!Runs(FMachine) && Runs(M))))
             FMachine = M;
+    FNested = HasSubdiagrams(FForm);
     for (int32_t I = 0; I < FForm->ComponentCount(); ++I) {
         auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I));
         if (!M) continue;
@@ -51,6 +58,14 @@ TSimulation::TSimulation(TCustomForm* Designed, const TStoredForm& Stored) : FDe
             if (FFault.empty()) FFault = (Node ? Node->Name() + ": " : std::string()) + E->Message();
         };
     }
+    // The sub-diagrams the run enters are watched as its own machine is.
+    if (FNested)
+        for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
+            if (auto* M = dynamic_cast<TStateMachine*>(FForm->Components(I)); M && M != FMachine && RunnerOf(FForm, M)) {
+                M->AddObserver(this);
+                FCoverage.Watch(M);
+                M->OnException = FMachine ? FMachine->OnException : TStateExceptionEvent();
+            }
     // A state whose kind asks a question (a decision) asks the user instead of calling code.
     for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
         if (auto* S = dynamic_cast<TStateControl*>(FForm->Components(I)))
@@ -88,12 +103,23 @@ void TSimulation::End(const std::string& Why) {
     Say(live::TraceLine({live::evEnded, {}, Why}));
 }
 
-void TSimulation::StateEntered(TStateMachine*, TStateControl* State) {
+void TSimulation::StateEntered(TStateMachine* Machine, TStateControl* State) {
     ++FEntered;
-    Say(live::TraceLine({live::evEnter, State->Name(), State->Label()}));
+    // A form with sub-diagrams names the machine of each state entered.
+    Say(live::TraceLine({live::evEnter, State->Name(), State->Label(), FNested && Machine ? Machine->Name() : std::string()}));
 }
 
-void TSimulation::RunEnded(TStateMachine*, TRunEndReason Reason, TStateControl*) {
+// A state a sub-machine enters in the step that started it (its start
+// state) has its breakpoint looked at here: the run stops before it.
+void TSimulation::StateEntering(TStateMachine* Machine, TStateControl* State) {
+    if (State == FPassing || FBreakAt || !HasBreakpoint(State->Name())) return;
+    FBreakAt = State;
+    Machine->Stop();
+}
+
+void TSimulation::RunEnded(TStateMachine* Machine, TRunEndReason Reason, TStateControl*) {
+    // A sub-machine's end goes on to the machine around it, which says how the run goes.
+    if (Machine != FMachine) return;
     FStepEnded = true;
     FStepEnd = Reason;
 }
@@ -123,7 +149,7 @@ void TSimulation::Stop() {
 }
 
 bool TSimulation::Continue() {
-    if (FStatus != rsPaused || !FMachine || !FMachine->State()) return false;
+    if (FStatus != rsPaused || !FMachine || !FMachine->Innermost()->State()) return false;
     FPassBreakpoint = true;  // the state it paused before is entered now
     FStatus = rsRunning;
     FNextDue = 0;
@@ -164,13 +190,19 @@ void TSimulation::ShowEntered(const std::string& Name) {
     auto* State = dynamic_cast<TStateControl*>(FForm->FindComponent(Name));
     if (!State || !State->StateMachine()) return;
     State->StateMachine()->SetState(State);  // not active: only the highlight moves
+    // The sub-state that runs the machine shows its state in its miniature.
+    if (FNested)
+        for (int32_t I = 0; I < FForm->ComponentCount(); ++I)
+            if (auto* S = dynamic_cast<TStateControl*>(FForm->Components(I)); S && S->SubMachine() == State->StateMachine())
+                S->Invalidate();
 }
 
 int TSimulation::Tick(uint64_t NowMs, int Limit) {
     if (FLive) return 0;
     int Count = 0;
     while (Count < Limit && FStatus == rsRunning && NowMs >= FNextDue) {
-        TStateControl* Next = FMachine ? FMachine->State() : nullptr;
+        // Inside a sub-diagram the next state is the innermost machine's.
+        TStateControl* Next = FMachine ? FMachine->Innermost()->State() : nullptr;
         if (!Next) {
             End("nowhere to go");
             break;
@@ -191,14 +223,26 @@ int TSimulation::Tick(uint64_t NowMs, int Limit) {
         // before the next one (its single step).
         FStepEnded = false;
         FFault.clear();
+        FPassing = Next;
+        FBreakAt = nullptr;
+        const uint64_t EnteredBefore = FEntered;
         try {
             FMachine->Execute();
             Application->ProcessMessages();
         } catch (const Exception& E) {
             if (FFault.empty()) FFault = E.Message();
         }
-        ++Count;
+        FPassing = nullptr;
+        // Entering a sub-state enters its sub-machine's start in the same step.
+        Count += static_cast<int>(std::max<uint64_t>(FEntered - EnteredBefore, 1));
         FNextDue = NowMs > UINT64_MAX - PauseMs ? UINT64_MAX : NowMs + PauseMs;
+        if (FBreakAt && FFault.empty()) {
+            FStatus = rsPaused;
+            Say(live::TraceLine({live::evPause, FBreakAt->Name(), {}}));
+            FBreakAt = nullptr;
+            break;
+        }
+        FBreakAt = nullptr;
         if (!FFault.empty()) {
             End("exception: " + FFault);
             break;

@@ -35,7 +35,8 @@ public:
     TSimulation& operator=(const TSimulation&) = delete;
 
     platform::TForm* Form() const { return FForm; }
-    // The machine that runs: the first with an initial state (else the first); nil when none.
+    // The machine that runs: the first with an initial state that no sub-state
+    // runs (else the first); nil when none.
     statmach::TStateMachine* Machine() const { return FMachine; }
 
     // Begins a run at the machine's initial state.
@@ -69,8 +70,9 @@ public:
     std::string EventNames(const platform::TComponent* State) const;
 
     statmach::TCoverage& Coverage() { return FCoverage.Coverage(); }
-    // The state shown now, when the machine that runs is in one.
-    statmach::TStateControl* State() const { return FMachine ? FMachine->State() : nullptr; }
+    // The state shown now, when the machine that runs is in one: inside a
+    // sub-diagram, the innermost running machine's.
+    statmach::TStateControl* State() const { return FMachine ? FMachine->Innermost()->State() : nullptr; }
 
     // ---- a running program's run shown instead of one of its own
     // While live, Tick runs nothing: the states the program enters are shown.
@@ -87,12 +89,16 @@ private:
     void End(const std::string& Why);
     void RunEnded(statmach::TStateMachine*, statmach::TRunEndReason Reason, statmach::TStateControl*) override;
     void StateEntered(statmach::TStateMachine*, statmach::TStateControl* State) override;
+    void StateEntering(statmach::TStateMachine*, statmach::TStateControl* State) override;
 
     platform::TCustomForm* FDesigned;
     const platform::TStoredForm& FStored;
     platform::TForm* FForm = nullptr;
     statmach::TStateMachine* FMachine = nullptr;
     statmach::TStateControl* FInitial = nullptr;
+    bool FNested = false;  // the form has sub-diagrams: they are watched, and enter lines name their machine
+    const statmach::TStateControl* FPassing = nullptr;  // the state this step enters, its breakpoint seen before
+    statmach::TStateControl* FBreakAt = nullptr;         // a state a sub-machine's start was held before
     statmach::TCoverageObserver FCoverage;
     platform::TExceptionEvent FKeptOnException;
 

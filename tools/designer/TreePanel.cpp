@@ -1,9 +1,11 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <set>
 
 #include "Panels.h"
 #include "platform/Stream/Filer.h"
+#include "statmach/Statmach.h"
 
 namespace designer {
 
@@ -50,30 +52,61 @@ bool TComponentTreePanel::Renaming(TComponent* C) {
     return true;
 }
 
-void TComponentTreePanel::Tree(TWinControl* Parent) {
+// Whether the tree shows Machine inside the sub-state that runs it: when a
+// chain of sub-states leads to it from a machine no sub-state runs (a
+// recursion leads to none, and shows at the top).
+bool TComponentTreePanel::ShownNested(const statmach::TStateMachine* Machine) const {
+    std::set<const statmach::TStateMachine*> Seen;
+    for (const statmach::TStateMachine* M = Machine; M && Seen.insert(M).second;) {
+        auto It = FRunners.find(M);
+        if (It == FRunners.end()) return M != Machine;
+        M = It->second->StateMachine();
+    }
+    return false;
+}
+
+void TComponentTreePanel::Row(TControl* C) {
     TFormDesigner& D = FSession.Designer();
+    std::string Label = C->Name() + ": " +
+                        (D.Stored().Find(C) ? D.Stored().Find(C)->ClassName : std::string(C->ClassName()));
+    if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
+    auto* Machine = dynamic_cast<statmach::TStateMachine*>(C);
+    if (Machine && FRunners.count(Machine)) Label += " (sub-diagram)";
+    if (Machine && Machine == FSession.Page()) Label += "  - shown";
+    // A sub-state holds the machine it runs, once on each way down.
+    auto* State = dynamic_cast<statmach::TStateControl*>(C);
+    statmach::TStateMachine* Sub = State ? State->SubMachine() : nullptr;
+    if (Sub && FWalk.count(Sub)) Sub = nullptr;
+    auto* Window = dynamic_cast<TWinControl*>(C);
+    ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
+    if ((!Window || Window->ControlCount() == 0) && !Sub) Flags |= ImGuiTreeNodeFlags_Leaf;
+    if (D.IsSelected(C)) Flags |= ImGuiTreeNodeFlags_Selected;
+    const bool Editing = C == FRenaming;
+    bool Open = ImGui::TreeNodeEx(C, Flags, "%s", Editing ? "" : Label.c_str());
+    if (Editing) {
+        ImGui::SameLine();
+        Renaming(C);
+    } else if (ImGui::IsItemClicked()) {
+        D.Select(C, ImGui::GetIO().KeyShift);
+        // What is chosen here shows on the page of its level.
+        if (!ImGui::GetIO().KeyShift) FSession.ShowLevelOf(C);
+    }
+    if (Open) {
+        if (Machine) FWalk.insert(Machine);
+        if (Window) Tree(Window);
+        if (Sub) Row(Sub);
+        if (Machine) FWalk.erase(Machine);
+        ImGui::TreePop();
+    }
+}
+
+void TComponentTreePanel::Tree(TWinControl* Parent) {
     for (int32_t I = 0; I < Parent->ControlCount(); ++I) {
         TControl* C = Parent->Controls(I);
         if (C->Owner() != FSession.Form()) continue;
-        std::string Label = C->Name() + ": " +
-                            (D.Stored().Find(C) ? D.Stored().Find(C)->ClassName : std::string(C->ClassName()));
-        if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
-        auto* Window = dynamic_cast<TWinControl*>(C);
-        ImGuiTreeNodeFlags Flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
-        if (!Window || Window->ControlCount() == 0) Flags |= ImGuiTreeNodeFlags_Leaf;
-        if (D.IsSelected(C)) Flags |= ImGuiTreeNodeFlags_Selected;
-        const bool Editing = C == FRenaming;
-        bool Open = ImGui::TreeNodeEx(C, Flags, "%s", Editing ? "" : Label.c_str());
-        if (Editing) {
-            ImGui::SameLine();
-            Renaming(C);
-        } else if (ImGui::IsItemClicked()) {
-            D.Select(C, ImGui::GetIO().KeyShift);
-        }
-        if (Open) {
-            if (Window) Tree(Window);
-            ImGui::TreePop();
-        }
+        // A sub-diagram shows inside the sub-state that runs it.
+        if (auto* M = dynamic_cast<statmach::TStateMachine*>(C); M && FRunners.count(M) && ShownNested(M)) continue;
+        Row(C);
     }
 }
 
@@ -84,8 +117,16 @@ void TComponentTreePanel::Draw() {
     // What is renamed must still be there (an undo may have taken it away).
     FRenaming = FRenamingName.empty() ? nullptr : FSession.Find(FRenamingName);
     if (!FRenaming) FRenamingName.clear();
-    if (!Renaming(Form) && ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form)))
+    if (!Renaming(Form) && ImGui::Selectable((Form->Name() + " (form)").c_str(), FSession.Designer().IsSelected(Form))) {
         FSession.Designer().Select(Form);
+        FSession.ShowLevelOf(Form);
+    }
+    // Which sub-state runs each machine that one runs (the first in the form's order).
+    FRunners.clear();
+    FWalk.clear();
+    for (int32_t I = 0; I < Form->ComponentCount(); ++I)
+        if (auto* S = dynamic_cast<statmach::TStateControl*>(Form->Components(I)); S && S->SubMachine())
+            FRunners.emplace(S->SubMachine(), S);
     Tree(Form);
     ImGui::End();
 }

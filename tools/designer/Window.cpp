@@ -68,15 +68,20 @@ private:
     TComponentTreePanel FTree{FSession};
     TInspectorPanel FInspector{FSession};
     TRunPanel FRunPanel{FSession};
-    TProblemsPanel FProblems{FSession, [this](TComponent* C) {
-                                 FSession.Designer().Select(C);
-                                 FFormArea.ShowSelection();
-                             }};
-    TFindPanel FFind{FSession, [this] { FFormArea.ShowSelection(); }};
-    TComparePanel FCompare{FSession, [this](TComponent* C) {
-                               FSession.Designer().Select(C);
-                               FFormArea.ShowSelection();
-                           }};
+    // What a problem row, a find or a change shows is selected, on the page
+    // of the level that holds it.
+    void ShowComponent(TComponent* C) {
+        FSession.Designer().Select(C);
+        FSession.ShowLevelOf(C);
+        FFormArea.ShowSelection();
+    }
+    TProblemsPanel FProblems{FSession, [this](TComponent* C) { ShowComponent(C); }};
+    TFindPanel FFind{FSession, [this] {
+                         const auto& Selection = FSession.Designer().Selection();
+                         if (Selection.size() == 1) FSession.ShowLevelOf(Selection[0]);
+                         FFormArea.ShowSelection();
+                     }};
+    TComparePanel FCompare{FSession, [this](TComponent* C) { ShowComponent(C); }};
     TAttachPanel FAttach{FSession};
     TStatusLine FStatusLine{FSession, [this] { return FHost.Zoom(); }};
     TDialogs FDialogs{FSession, FHost, [this] { FQuit = true; }};
@@ -170,6 +175,17 @@ void TWindow::AddCommands() {
     FCommands.Add({"View/Fit", {}, ksAnywhere, nullptr, [this] { FFormArea.Fit(); }});
     FCommands.Add({"View/Overview", {}, ksAnywhere, nullptr, [this] { FFormArea.OverviewShown() = !FFormArea.OverviewShown(); },
                    [this] { return FFormArea.OverviewShown(); }, true});
+    // Levels: Enter on a selected sub-state shows its sub-diagram, Alt+Up goes back up.
+    auto SubState = [S] {
+        const auto& Selection = S->Designer().Selection();
+        auto* State = Selection.size() == 1 ? dynamic_cast<statmach::TStateControl*>(Selection[0]) : nullptr;
+        return State && State->SubMachine() ? State : nullptr;
+    };
+    FCommands.Add({"View/Open sub-diagram", {VK_RETURN, {}}, ksNotInText,
+                   [=, this] { return Editing() && !FTree.RenameUnderway() && SubState() != nullptr; },
+                   [=, this] { Guarded(FSession, [&] { FSession.OpenLevel(SubState()->Name()); }); }, nullptr, true});
+    FCommands.Add({"View/Up a level", {VK_UP, {ssAlt}}, ksNotInText, [S] { return !S->Levels().empty(); },
+                   [S] { S->LevelUp(S->Levels().size() - 1); }});
     // A diagram with errors is run only when the user says so.
     FCommands.Add({"Run/Run mode", {VK_F1 + 8, {}}, ksAnywhere, Editing,
                    [this] {
@@ -248,8 +264,13 @@ int TWindow::Run() {
             // While a component is renamed in the tree its keys are the rename's.
             const bool Key = In.Msg == WM_KEYDOWN || In.Msg == WM_KEYUP || In.Msg == WM_CHAR;
             if (Key && FTree.RenameUnderway()) continue;
-            if (!FFormArea.Route(In, FDialogs.Up(), FPalette.Dragged())) continue;
+            const bool Double = E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && E.button.clicks >= 2;
+            if (!FFormArea.Route(In, FDialogs.Up(), FPalette.Dragged())) {
+                if (Double) FFormArea.DoubleClicked(In, FDialogs.Up());
+                continue;
+            }
             Application->ProcessMessages();
+            if (Double) FFormArea.DoubleClicked(In, FDialogs.Up());
             FSession.Poll();
         }
         // A component's message box (an obsolete property set, say) shows in the window.
