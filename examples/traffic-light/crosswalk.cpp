@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     Form->Show();
     Form->Machine->Execute();
-    Application->ProcessMessages();
+    Application->Run();  // in a window until it is closed; headless, until the run is over
     TObject::Free(Form);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,29 @@ TEST_F(RunSource, TheStatesThatAskAreTheKindsWithYesAndNo) {
         EXPECT_EQ(State->AskWith([](bool&) {}), YesNo);
     }
     platform::TObject::Free(Form);
+}
+
+// The form a recording (or a watched program) holds is a copy: back in
+// design it has no file of its own, so a save and its header ask for one
+// instead of writing beside a file named after the recording.
+TEST_F(RunSource, AFormFromARecordingHasNoFileOfItsOwnBackInDesign) {
+    designer::TSession Session;
+    Session.OpenData(Demo, "Unit1.dfm");
+    Session.OpenReplay(STATMACH_TEST_DATA "/live/demo-run.trace");
+    EXPECT_NE(Session.Title().find("demo-run.trace ("), std::string::npos) << Session.Title();
+    Session.Design();
+    EXPECT_EQ(Session.FileName(), "");
+    EXPECT_NE(Session.Title().find("replay)"), std::string::npos) << Session.Title();
+    try {
+        Session.GenerateHeader();
+        ADD_FAILURE() << "a header was written for a form without a file";
+    } catch (const platform::Exception& E) {
+        EXPECT_NE(E.Message().find("save the form first"), std::string::npos) << E.Message();
+    }
+    const std::string Saved = (std::filesystem::temp_directory_path() / "statmach-from-replay.dfm").string();
+    Session.Save(Saved);
+    std::filesystem::remove(Saved);
+    EXPECT_EQ(Session.Title().find("pid"), std::string::npos) << Session.Title();
 }
 
 } // namespace

@@ -107,6 +107,7 @@ void TSession::New(const std::string& Class) {
         FDesigner->StartHistoryHere();
     }
     FFileName.clear();
+    FCopyOf.clear();
     FDirty = false;
     Prime();
 }
@@ -130,10 +131,16 @@ void TSession::OpenData(std::string_view Data, const std::string& Path) {
     }
     Changed();
     FFileName = Path;
+    FCopyOf.clear();
     FDirty = false;
     FCoverageShown = false;
     Prime();
     if (FForm->Visible()) FForm->Invalidate();
+}
+
+void TSession::OpenCopy(std::string_view Data, const std::string& Title) {
+    OpenData(Data, {});
+    FCopyOf = Title;
 }
 
 TSimulation* TSession::Simulation() const { return FRun ? &FRun->Shown() : nullptr; }
@@ -201,7 +208,7 @@ void TSession::AttachLive(const std::string& Target) {
     Client->Open(Path);
     const std::string Form = Client->Stream();
     FRun.reset();
-    OpenData(Form, Client->Program() + " (pid " + Client->Pid() + ", live)");
+    OpenCopy(Form, Client->Program() + " (pid " + Client->Pid() + ", live)");
     Show(std::make_unique<TLiveRun>(std::move(Client), std::make_unique<TSimulation>(FForm, FDesigner->Stored())));
     FCoverageShown = true;
 }
@@ -220,7 +227,7 @@ void TSession::OpenReplay(const std::string& Path) {
     // The window's title takes what follows the last '/': the recording's own name.
     const std::string Name = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
     try {
-        OpenData(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
+        OpenCopy(R.Form, Name + " (" + R.Program + ", pid " + R.Pid + ", replay)");
     } catch (const Exception& E) {
         // The form's own lines count from the recording's stream block.
         throw Exception(Excerpt(Path, 200) + ": the recorded form (from line " + std::to_string(R.FormLine + 1) +
@@ -305,6 +312,7 @@ void TSession::Save(const std::string& Path) {
     CheckSaveTarget(Path, fkForm);
     WriteFileReplacing(Path, Data);
     FFileName = Path;
+    FCopyOf.clear();
     FDirty = false;
 }
 
@@ -338,7 +346,9 @@ std::string TSession::HeaderState() const {
 }
 
 std::string TSession::Title() const {
-    std::string Name = FFileName.empty() ? "(new form)" : FFileName.substr(FFileName.find_last_of('/') + 1);
+    std::string Name = !FFileName.empty() ? FFileName.substr(FFileName.find_last_of('/') + 1)
+                       : !FCopyOf.empty()  ? FCopyOf
+                                           : "(new form)";
     return Name + (FDirty ? " *" : "") + " - statmach-designer";
 }
 

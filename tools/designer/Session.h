@@ -68,6 +68,9 @@ public:
     void Open(const std::string& Path);
     // The same for a form file's contents; Path is only the name it goes by.
     void OpenData(std::string_view Data, const std::string& Path);
+    // The form a program or a recording holds: it has no file of its own (a
+    // save asks for one, and so does its header); Title is what it is called.
+    void OpenCopy(std::string_view Data, const std::string& Title);
     // Writes the form beside the file and renames it over, so a failed write
     // leaves the old file whole; raises saying why. Binary when the name ends
     // in ".bin" or the session was made binary.
@@ -287,6 +290,7 @@ private:
     std::unique_ptr<TWiring> FWiring;  // between the form and its designer
     TView FView;
     std::string FFileName;
+    std::string FCopyOf;  // what a form without a file of its own came from
     bool FBinary;
     bool FDirty = false;
     std::string FLastError;
