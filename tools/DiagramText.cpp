@@ -3,6 +3,7 @@
 #include "tools/DiagramText.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 using namespace platform;
@@ -225,8 +226,11 @@ TMachineView TMachineView::Of(TStateMachine* Machine, const TStoredForm* Stored)
     for (int32_t I = 0; I < Machine->ControlCount(); ++I)
         if (auto* C = dynamic_cast<TStateControl*>(Machine->Controls(I)); C && KindOf(C) != "other")
             M.States.push_back(C);
-    // Each machine below, once per path: a machine met again on its own path is a recursion.
+    // Each machine below, once per path: a machine met again on its own path is a recursion,
+    // and one met again on another path serves two sub-states, whose states would be
+    // written twice (once inside each).
     std::vector<std::pair<TStateMachine*, size_t>> Path{{Machine, 0}};
+    std::map<TStateMachine*, TStateControl*> RunBy;
     while (!Path.empty()) {
         auto& [At, Next] = Path.back();
         if (Next >= static_cast<size_t>(At->ControlCount())) {
@@ -239,6 +243,10 @@ TMachineView TMachineView::Of(TStateMachine* Machine, const TStoredForm* Stored)
             if (Above == C->SubMachine())
                 throw Exception(C->Name() + " runs " + C->SubMachine()->Name() + ", which holds " + C->Name() +
                                 ": a sub-state that runs itself cannot be written");
+        if (auto [It, First] = RunBy.emplace(C->SubMachine(), C); !First)
+            throw Exception(It->second->Name() + " and " + C->Name() + " both run " + C->SubMachine()->Name() +
+                            ": a sub-diagram that serves two sub-states cannot be written (its states would be "
+                            "written twice)");
         Path.emplace_back(C->SubMachine(), 0);
     }
     return M;

@@ -311,4 +311,28 @@ TEST_F(ScxmlNest, WhatANestedDiagramCannotSayIsRefusedNamingItsLine) {
     EXPECT_EQ(Read(Path("deep2.dfm")), Read(Path("deep.dfm")));
 }
 
+// One sub-machine may serve two sub-states when the form runs, but a file
+// that nests it inside each would hold its states twice (SCXML with two
+// states of one id; DOT and Mermaid with the states merged): refused in
+// every format, naming both sub-states, and nothing is written.
+TEST_F(ScxmlNest, ASubDiagramServingTwoSubStatesIsNotWritten) {
+    Write(Path("shared.dfm"),
+          Form(Machine("Top",
+                       Control("T1", "TStateStart", 10, 10, {"DefaultTransition = A"}) +
+                           Control("A", "TStateSubmachine", 100, 10, {"DefaultTransition = B", "Submachine = Inner"}, 105, 73) +
+                           Control("B", "TStateSubmachine", 100, 120, {"DefaultTransition = TStop", "Submachine = Inner"}, 105, 73) +
+                           Control("TStop", "TStateStop", 250, 10),
+                       {"State = T1"}) +
+               Machine("Inner",
+                       Control("I1", "TStateStart", 10, 10, {"DefaultTransition = IStop"}) +
+                           Control("IStop", "TStateStop", 100, 10),
+                       {"Options = []"})));
+    for (const char* Out : {"out.scxml", "out.dot", "out.mmd"}) {
+        TRun R = Export(Quote(Path("shared.dfm")) + " -o " + Quote(Path(Out)));
+        EXPECT_EQ(R.Status, 1) << Out << ": " << R.Err;
+        EXPECT_NE(R.Err.find("A and B both run Inner"), std::string::npos) << Out << ": " << R.Err;
+        EXPECT_FALSE(std::filesystem::exists(Path(Out))) << Out;
+    }
+}
+
 } // namespace
