@@ -2,6 +2,19 @@
 # taken before it read the form, unless the form was saved since, in which
 # case no stamp is left and the next build compiles the form again.
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED STATMACH_STAMP_NEW)
+  # A header of the same name beside the form (the designer's File > Generate
+  # header writes one there) is what a source beside it includes first: one
+  # that is not what the form gives now would be compiled instead of this one.
+  if(EXISTS "${STATMACH_BESIDE}")
+    file(READ "${STATMACH_BESIDE}" beside)
+    file(READ "${STATMACH_HEADER}" built)
+    if(NOT beside STREQUAL built)
+      file(REMOVE "${STATMACH_STAMP_NEW}")
+      message(FATAL_ERROR "${STATMACH_BESIDE} is not what ${STATMACH_FORM} gives now, and a source beside it "
+                          "would include it instead of ${STATMACH_HEADER}: remove it, or write it again "
+                          "(the designer's File > Generate header, or statmach-formc)")
+    endif()
+  endif()
   if("${STATMACH_FORM}" IS_NEWER_THAN "${STATMACH_STAMP_NEW}")
     file(REMOVE "${STATMACH_STAMP_NEW}" "${STATMACH_STAMP}")
   else()
@@ -103,6 +116,7 @@ function(statmach_add_forms TARGET)
     # The header's name as the designer and statmach-formc give it: the file's
     # name without ".dfm" (cross.walk.dfm: cross.walk_form.h; x.one: x.one_form.h).
     get_filename_component(Stem "${Form}" NAME)
+    get_filename_component(FormDir "${Path}" DIRECTORY)
     string(REGEX REPLACE "\\.[dD][fF][mM]$" "" Stem "${Stem}")
     if(Stem IN_LIST Stems)
       list(FIND Stems "${Stem}" At)
@@ -123,7 +137,8 @@ function(statmach_add_forms TARGET)
       COMMAND ${CMAKE_COMMAND} -E touch ${Dir}/${Stem}_form.stamp.new
       COMMAND ${Formc} ${Path} -o ${Header} --embed ${Source}
       COMMAND ${CMAKE_COMMAND} -DSTATMACH_FORM=${Path} -DSTATMACH_STAMP_NEW=${Dir}/${Stem}_form.stamp.new
-              -DSTATMACH_STAMP=${Dir}/${Stem}_form.stamp -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+              -DSTATMACH_STAMP=${Dir}/${Stem}_form.stamp -DSTATMACH_HEADER=${Header}
+              -DSTATMACH_BESIDE=${FormDir}/${Stem}_form.h -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
       DEPENDS ${Path} ${Formc}
       COMMENT "Generating ${Stem}_form.h from ${Form}"
       VERBATIM)
