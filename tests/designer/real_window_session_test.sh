@@ -190,7 +190,7 @@ expect "^ended	nowhere to go" "Run mode's Start did not run the diagram to its e
 status_is Ended "the Run panel does not say Ended after the run"
 shot run-mode
 # Run > Save coverage... offers the form's name with the coverage's extension.
-menu 147 185 79
+menu 147 185 98  # Save coverage... (below Cover the rest and Open coverage...)
 sleep 0.5
 shot save-coverage
 xdotool key Return
