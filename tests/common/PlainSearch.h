@@ -3,12 +3,18 @@
 // from the initial state can go, what it can enter and take. The tests of
 // the paths and of Run > Cover the rest hold what the engine does against it.
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "statmach/Coverage.h"
 #include "statmach/Statmach.h"
+
+namespace statmach {
+// How a failing comparison shows a connector.
+inline void PrintTo(const TConnectorKey& K, std::ostream* Out) { *Out << K.Owner << " " << K.Index << " -> " << K.Target; }
+} // namespace statmach
 
 namespace testing_support {
 

@@ -26,11 +26,6 @@
 #include "statmach/Coverage.h"
 #include "statmach/Statmach.h"
 
-namespace statmach {
-// How a failing comparison shows a connector.
-inline void PrintTo(const TConnectorKey& K, std::ostream* Out) { *Out << K.Owner << " " << K.Index << " -> " << K.Target; }
-} // namespace statmach
-
 namespace {
 
 using namespace platform;
