@@ -3,6 +3,7 @@
 #include "tools/DiagramText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -166,9 +167,8 @@ std::string WriteMermaid(TMachineView& M) {
 } // namespace
 
 bool TMachineView::Has(const TStateControl* C) const {
-    for (const TStateControl* S : States)
-        if (S == C) return true;
-    return false;
+    // States holds the machine's own controls of the kinds the exports write.
+    return C && C->Parent() == Machine && std::strcmp(C->Kind().Name, "other") != 0;
 }
 
 TStateControl* TMachineView::Initial() const {

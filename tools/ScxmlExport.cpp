@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -96,9 +97,19 @@ std::string CarriedProperties(const TMachineView& M, const TComponent* C, const 
 
 // What SCXML says itself for every component, and for each kind: the
 // bounds, the caption, the connectors, the references, the word attributes.
-std::set<std::string> SaidFor(const TStateKind* Kind) {
-    if (!Kind) return {"Left", "Top", "Width", "Height", "State"};  // the machine
-    std::set<std::string> S = {"Left", "Top", "Width", "Height", "Hint", "Connectors"};
+// Made once per kind: a form has thousands of states of a few kinds.
+const std::set<std::string>& SaidFor(const TStateKind* Kind) {
+    static std::mutex Guard;
+    static std::map<const TStateKind*, std::set<std::string>> Made;
+    std::lock_guard Lock(Guard);
+    auto [It, First] = Made.try_emplace(Kind);
+    std::set<std::string>& S = It->second;
+    if (!First) return S;
+    if (!Kind) {  // the machine
+        S = {"Left", "Top", "Width", "Height", "State"};
+        return S;
+    }
+    S = {"Left", "Top", "Width", "Height", "Hint", "Connectors"};
     for (const TStateReferenceInfo& R : Kind->References) S.insert(R.Property);
     for (const TWordAttribute& W : WordAttributes())
         if (std::string(W.Kind) == Kind->Name) S.insert(W.Property);
@@ -194,14 +205,17 @@ void WriteStates(std::ostringstream& S, TMachineView& M, const std::string& Inde
                 }
         for (auto& [Name, Method] : M.Handlers(C))
             S << " sm:" << Name << "=\"" << XmlAttr(Method) << "\"";
-        std::set<std::string> Said = SaidFor(&C->Kind());
+        const std::set<std::string>* Said = &SaidFor(&C->Kind());
+        std::set<std::string> SaidOfSubState;
         if (Inner) {
             // The sub-machine, named and described here: it is written nowhere else.
             S << " sm:submachine=\"" << XmlAttr(Inner->Machine->Name()) << "\"" << MachineAttributes(*Inner, "machine-");
-            Said.insert({"Submachine", "History"});
+            SaidOfSubState = *Said;
+            SaidOfSubState.insert({"Submachine", "History"});
+            Said = &SaidOfSubState;
             if (auto* Sub = dynamic_cast<TStateSubmachine*>(C); Sub && Sub->History()) S << " sm:history=\"shallow\"";
         }
-        S << CarriedProperties(M, C, Said);
+        S << CarriedProperties(M, C, *Said);
         std::vector<TEdge> Edges = M.Edges(C);
         if (Edges.empty() && !Inner) {
             S << "/>\n";

@@ -259,6 +259,10 @@ void TControl::Invalidate() {
 
 void TControl::Update() {
     if (!IsVisibleOnScreen()) return;  // nothing of it can be waiting to be painted
+    // A control being read from its form file paints nothing at once: what it
+    // invalidates waits for the loop, so a form is painted once, when it has
+    // been read whole, not at every state set among its references.
+    if (ComponentState().Contains(csLoading)) return;
     if (TCustomForm* Form = TopLevelForm()) Form->PaintNow();
 }
 

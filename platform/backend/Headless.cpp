@@ -9,18 +9,30 @@ namespace {
 class THeadlessWindow : public TNativeWindow {
 public:
     explicit THeadlessWindow(const TNativeWindowParams& Params)
-        : FSurface(WindowSide(Params.Width), WindowSide(Params.Height), clBtnFace) {}
+        : FWidth(WindowSide(Params.Width)), FHeight(WindowSide(Params.Height)) {}
     void SetCaption(const std::string&) override {}
     void SetClientSize(int32_t Width, int32_t Height) override {
-        Width = WindowSide(Width);
-        Height = WindowSide(Height);
-        if (Width != FSurface.Width() || Height != FSurface.Height()) FSurface.Resize(Width, Height, clBtnFace);
+        FWidth = WindowSide(Width);
+        FHeight = WindowSide(Height);
+        if (FMade && (FWidth != FSurface.Width() || FHeight != FSurface.Height()))
+            FSurface.Resize(FWidth, FHeight, clBtnFace);
     }
     void SetVisible(bool) override {}
-    TSurface& Surface() override { return FSurface; }
+    // The pixels are made when first painted or looked at: a program that
+    // reads a shown form and never paints it (a check, an export, a merge)
+    // does not pay for a picture of the whole form.
+    TSurface& Surface() override {
+        if (!FMade) {
+            FSurface.Resize(FWidth, FHeight, clBtnFace);
+            FMade = true;
+        }
+        return FSurface;
+    }
     void Present(const TRect&) override {}
 
 private:
+    int32_t FWidth, FHeight;
+    bool FMade = false;
     TSurface FSurface;
 };
 

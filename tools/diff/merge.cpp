@@ -58,24 +58,10 @@ int Fail(const std::string& What, bool ShowUsage = false) {
 
 
 // The merged form read back as the designer reads it; raises when it does
-// not. Whether the form shows itself is no question here: it is read hidden,
-// without a window to paint.
+// not. Read in place, looking only: nothing is taken from it or written back,
+// and a form that shows itself gets no picture, since nothing paints here.
 void ReadBack(const TFormObject& Merged) {
-    // Through the binary form, as a program reads it; the copy read is the
-    // one taken apart again.
-    TFormObject Read = ReadBinaryForm(WriteBinaryForm(Merged));
-    std::erase_if(Read.Properties, [](const TFormProperty& P) { return SameText(P.Name, "Visible"); });
-    auto* Root = new TForm(nullptr);
-    try {
-        Root->SetDesigning(true);
-        TStoredForm Stored = DesignReadContext();
-        Stored.LookOnly();  // read to be refused or not; nothing is written from it
-        TReader(std::make_shared<const TFormObject>(std::move(Read)), false, &Stored).ReadRootComponent(Root);
-    } catch (...) {
-        TObject::Free(Root);
-        throw;
-    }
-    TObject::Free(Root);
+    WithDesignedForm(Application, Merged, false, [](TComponent*, const TStoredForm*) {});
 }
 
 // The three versions, read side by side.
@@ -108,8 +94,14 @@ int main(int argc, char** argv) {
     statmach::RegisterStatmachClasses();
     int Status = 0;
     try {
-        const std::vector<TFormModel> Forms = ReadForms(Files);
-        TMergeResult M = MergeForms(Forms[0], Forms[1], Forms[2]);
+        // The three versions and the result stay to the end of the process:
+        // freeing their records one by one cost a tenth of the merge, and the
+        // system takes the memory back whole. (Held from here, not lost.)
+        static std::vector<TFormModel>* Forms = nullptr;
+        static TMergeResult* Merged = nullptr;
+        Forms = new std::vector<TFormModel>(ReadForms(Files));
+        Merged = new TMergeResult(MergeForms((*Forms)[0], (*Forms)[1], (*Forms)[2]));
+        const TMergeResult& M = *Merged;
         // The result is written out and its references looked up beside
         // reading it back (all three only look at it).
         auto Writing = std::async(std::launch::async, [&M] { return std::pair(M.Bytes(), UnresolvedReferences(M.Form)); });
