@@ -31,11 +31,26 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...] [--target TARGET...]
 # Configuring an existing tree again with the same options is quick and
 # rebuilds nothing; it keeps the options right whichever command came first.
+# Without --target the whole tree is built (tests and benchmarks too).
 configure_and_build() {
     local dir="$ROOT/build/$1"; shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    local options=() targets=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then
+            shift
+            targets=("$@")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    if [ ${#targets[@]} -eq 0 ]; then
+        cmake --build "$dir" -j "$(nproc)"
+    else
+        cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    fi
 }

@@ -74,7 +74,13 @@ TStoredComponent& TStoredForm::Start(const TComponent* C) {
     return Record;
 }
 
-TStoredComponent& TStoredForm::Ensure(const TComponent* C) { return FRecords[C]; }
+TStoredComponent& TStoredForm::Ensure(const TComponent* C) {
+    auto [It, Made] = FRecords.try_emplace(C);
+    // Made for a component the file did not hold (dropped since, say): it
+    // names the component's class, as a record read from the file does.
+    if (Made) It->second.ClassName = std::string(C->ClassName());
+    return It->second;
+}
 
 void TStoredForm::Forget(const TComponent* C) { FRecords.erase(C); }
 

@@ -115,7 +115,7 @@ public:
     TStoredComponent* Find(const TComponent* C) const;
     // A new, empty record for C, in place of any it had.
     TStoredComponent& Start(const TComponent* C);
-    // C's record, an empty one made when it has none.
+    // C's record; one made when it has none, empty but for C's class name.
     TStoredComponent& Ensure(const TComponent* C);
     // C is going; its record goes with it.
     void Forget(const TComponent* C);

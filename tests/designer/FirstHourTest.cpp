@@ -1,20 +1,26 @@
 // What a person meets in the designer's first hour, headless: saves that
 // never write over another kind of file and offer a name of their own kind,
 // the form's own class set in the designer, a machine dropped from the
-// palette that shows at run time, a paste beside what was copied.
+// palette that shows at run time, a paste beside what was copied, an event's
+// row in the inspector and the record a handler named there makes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "FileKinds.h"
 #include "Inspect.h"
+#include "Session.h"
 #include "common/Programs.h"
 #include "platform/Application.h"
 #include "platform/Controls/Form.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Stream/Filer.h"
+#include "platform/Stream/StoredForm.h"
 #include "platform/backend/Headless.h"
 #include "statmach/Statmach.h"
 
@@ -229,3 +235,90 @@ TEST_F(FirstHour, SeveralSelectedShowAValueOnlyWhereTheyShareIt) {
     platform::Application->Reset();
 }
 
+// An event's row in the inspector: it offers the form's handlers of the
+// event's kind and proposes the one name the default pattern gives (the
+// pattern a rename follows); naming a handler is one undo step, told to the
+// trace; a name no handler can have is refused and changes nothing.
+TEST_F(FirstHour, AnEventRowOffersTheFormsHandlersOfItsKindAndProposesTheDefaultName) {
+    platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+    platform::Application->Reset();
+    {
+        std::ostringstream Trace;
+        TSession Session;
+        Session.SetTrace(&Trace);
+        Session.OpenData(ReadFile(STATMACH_DEMO_DFM), "Unit1.dfm");
+        platform::TComponent* Node = Session.Find("StateNode2");
+        ASSERT_NE(Node, nullptr);
+        struct TCase {
+            const char* Event;
+            std::string Current, Proposed;
+            Strings Offered, NotOffered;
+        } Cases[] = {
+            {"OnExitState", "", "StateNode2ExitState", {"StateNode1EnterState", "StateNode2EnterState", "Button1Click"},
+             {"FormClose", "StateMachine1ChangeState"}},
+            {"OnEnterState", "StateNode2EnterState", "StateNode2EnterState", {"StateNode2EnterState", "FormShow"}, {"FormClose"}},
+        };
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(C.Event);
+            const TEventOffer Offer = EventOffer(Session, Node, C.Event);
+            EXPECT_EQ(Offer.Current, C.Current);
+            EXPECT_EQ(Offer.Proposed, C.Proposed);
+            EXPECT_EQ(Offer.Proposed, platform::DefaultMethodName(Node, C.Event)) << "one naming rule";
+            for (const std::string& Name : C.Offered) EXPECT_TRUE(Has(Offer.Handlers, Name)) << Name;
+            for (const std::string& Name : C.NotOffered) EXPECT_FALSE(Has(Offer.Handlers, Name)) << Name;
+            EXPECT_TRUE(std::is_sorted(Offer.Handlers.begin(), Offer.Handlers.end()));
+        }
+        // The proposal taken: one step, which one undo takes back.
+        const std::string Before = Trace.str();
+        NameHandler(Session, Node, "OnExitState", "StateNode2ExitState");
+        EXPECT_EQ(EventOffer(Session, Node, "OnExitState").Current, "StateNode2ExitState");
+        EXPECT_NE(Trace.str().find("handler\tStateNode2\tOnExitState\tStateNode2ExitState\n", Before.size()), std::string::npos)
+            << Trace.str().substr(Before.size());
+        ASSERT_TRUE(Session.Designer().Undo());
+        Node = Session.Find("StateNode2");
+        EXPECT_EQ(EventOffer(Session, Node, "OnExitState").Current, "");
+        EXPECT_EQ(EventOffer(Session, Node, "OnEnterState").Current, "StateNode2EnterState") << "the step before it is kept";
+        // A shared one, then none.
+        NameHandler(Session, Node, "OnExitState", "StateNode1EnterState");
+        EXPECT_EQ(EventOffer(Session, Node, "OnExitState").Current, "StateNode1EnterState");
+        NameHandler(Session, Node, "OnExitState", "");
+        EXPECT_EQ(EventOffer(Session, Node, "OnExitState").Current, "");
+        // Refused, saying why; nothing changes.
+        for (const char* Bad : {"not a name", "delete", "9Lives"}) {
+            SCOPED_TRACE(Bad);
+            EXPECT_THROW(NameHandler(Session, Node, "OnExitState", Bad), platform::Exception);
+            EXPECT_EQ(EventOffer(Session, Node, "OnExitState").Current, "");
+        }
+    }
+    platform::Application->ProcessMessages();
+    platform::Application->Reset();
+}
+
+// A state dropped since the form was read has no record of the file's: the
+// first handler named for it makes one, which names the state's class as a
+// record read from the file does (the tree showed "StateNode4: " for it, the
+// class name gone, until the form was read again).
+TEST_F(FirstHour, AHandlerNamedForADroppedStateKeepsItsClassInTheFormsRecord) {
+    platform::Application->SetWindowSystem(std::make_unique<platform::THeadlessWindowSystem>());
+    platform::Application->Reset();
+    {
+        TSession Session;
+        Session.OpenData(ReadFile(STATMACH_DEMO_DFM), "Unit1.dfm");
+        platform::TFormDesigner& D = Session.Designer();
+        platform::TComponent* Dropped = D.DropComponent("TStateNode", platform::TPoint{200, 250});
+        ASSERT_NE(Dropped, nullptr);
+        ASSERT_EQ(D.Stored().Find(Dropped), nullptr) << "a dropped state has no record of the file's";
+        NameHandler(Session, Dropped, "OnEnterState", platform::DefaultMethodName(Dropped, "OnEnterState"));
+        const platform::TStoredComponent* Record = D.Stored().Find(Dropped);
+        ASSERT_NE(Record, nullptr);
+        EXPECT_EQ(Record->ClassName, "TStateNode");
+        // The form as written says the same.
+        const std::string Saved = Path("dropped.dfm");
+        Session.Save(Saved);
+        const std::string Text = ReadFile(Saved);
+        EXPECT_NE(Text.find("object " + Dropped->Name() + ": TStateNode"), std::string::npos) << Text;
+        EXPECT_NE(Text.find("OnEnterState = " + Dropped->Name() + "EnterState"), std::string::npos) << Text;
+    }
+    platform::Application->ProcessMessages();
+    platform::Application->Reset();
+}

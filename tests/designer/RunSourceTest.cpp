@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "CoverRest.h"
 #include "RunSource.h"
 #include "Session.h"
 #include "Simulation.h"
@@ -74,6 +75,35 @@ TEST_F(RunSource, ABreakpointHoldsTheRunBeforeItsStateAndStepGoesOnByOne) {
     EXPECT_EQ(Run.Status(), designer::rsPaused);
     EXPECT_FALSE(Session.ToggleBreakpoint("StateNode2"));
     EXPECT_FALSE(Run.HasBreakpoint("StateNode2"));
+}
+
+// Run > Cover the rest answers the decisions itself while it plays, and gives
+// the run its own "answer with defaults" back at the end: also when it is
+// chosen again while it plays (the second cover must not take the first's
+// "no defaults" for the person's choice), and whether the person had it on or off.
+TEST_F(RunSource, CoverTheRestChosenAgainWhileItPlaysGivesBackAnswerWithDefaults) {
+    for (const bool Defaults : {true, false}) {
+        SCOPED_TRACE(Defaults ? "answer with defaults on" : "answer with defaults off");
+        designer::TSession Session;
+        Session.OpenData(Demo, "Unit1.dfm");
+        Session.Run();
+        designer::TSimulation& Run = Session.RunSource()->Shown();
+        Run.AnswerWithDefaults = Defaults;
+        designer::TCoverRest& First = Session.CoverTheRest();
+        First.Advance(UINT64_MAX, false, 3);
+        ASSERT_TRUE(First.Underway());
+        EXPECT_FALSE(Run.AnswerWithDefaults) << "the cover gives the answers while it plays";
+        designer::TCoverRest& Second = Session.CoverTheRest();
+        EXPECT_EQ(Run.AnswerWithDefaults, Defaults) << "the first cover, ended, gave the run its choice back";
+        Second.Advance(UINT64_MAX, false, 3);
+        ASSERT_TRUE(Second.Underway());
+        Second.PlayAll();
+        EXPECT_FALSE(Second.Underway());
+        EXPECT_EQ(Run.AnswerWithDefaults, Defaults) << "the second cover, played to its end, gave the run's choice back";
+        // And chosen again once it is done: nothing to give back twice.
+        Session.CoverTheRest().PlayAll();
+        EXPECT_EQ(Run.AnswerWithDefaults, Defaults);
+    }
 }
 
 // Only a kind whose references lead out on the answers yes and no asks; the

@@ -190,6 +190,14 @@ void TCoverRest::PlayAll() {
     }
 }
 
+void TCoverRest::Stop() {
+    if (!Underway()) return;
+    FRun.Stop();
+    FNext = FRuns.size();
+    FStarted = false;
+    Finish("stopped");
+}
+
 void TCoverRest::ShowRun(size_t Index) {
     FShown = Index < FRuns.size() ? Index : SIZE_MAX;
     FSay(FShown == SIZE_MAX ? std::string("cover\tshow\tnone") : "cover\tshow\tpath " + std::to_string(FShown + 1));

@@ -70,6 +70,9 @@ public:
     int Advance(uint64_t NowMs, bool Through, int Limit = 1000);
     // Plays every run to its end, through any pause (headless).
     void PlayAll();
+    // Ends a cover still under way (chosen again, say): the run played is
+    // stopped and the run's "answer with defaults" given back, as at the end.
+    void Stop();
     // Whether runs are still to be played.
     bool Underway() const { return FNext < FRuns.size(); }
     // The run being played (index into Runs()); Runs().size() once all were.

@@ -1,5 +1,7 @@
 #include "Inspect.h"
 
+#include "Session.h"
+#include "platform/DesignerEdits.h"
 #include "platform/Reflection.h"
 
 namespace designer {
@@ -38,6 +40,24 @@ std::string SharedValue(const std::vector<TComponent*>& Components, const std::s
         if (I == 0) First = std::move(Value);
     }
     return First;
+}
+
+TEventOffer EventOffer(TSession& Session, TComponent* C, const std::string& Event) {
+    TEventOffer Out;
+    const TPropInfo* Info = C->ClassType().FindProperty(Event);
+    if (!Info || Info->Kind != pkMethod) return Out;
+    const TStoredForm& Stored = Session.Designer().Stored();
+    Out.Current = EventMethod(Stored, C, Info->Name);
+    Out.Handlers = FormMethods(Stored, Session.Form(), Info->Signature);
+    Out.Proposed = DefaultMethodName(C, Info->Name);
+    return Out;
+}
+
+void NameHandler(TSession& Session, TComponent* C, const std::string& Event, const std::string& Method) {
+    const TPropInfo* Info = C->ClassType().FindProperty(Event);
+    const std::string Before = Info ? EventMethod(Session.Designer().Stored(), C, Info->Name) : std::string();
+    SetEventMethod(Session.Designer(), C, Event, Method);
+    if (Method != Before) Session.Note("handler\t" + C->Name() + "\t" + Info->Name + "\t" + Method);
 }
 
 } // namespace designer

@@ -34,6 +34,7 @@ struct TEdit {
     const TPropInfo& Prop;
     TObject* Target;
     const std::string& Name;
+    TEventEditing& Events;
 
     void Apply(const std::string& Value) const {
         Guarded(Session, [&] { Session.SetProperty(Targets, Name, Value); });
@@ -107,23 +108,95 @@ void EditComponent(const TEdit& E) {
     ImGui::EndCombo();
 }
 
-// An event: the name of its handler, as the form file keeps it. A double
-// click on an empty one names it by the default pattern; the drop-down
-// offers the form's handlers of the same signature, to share one.
+// While the event row's editor has the keys: keeps what it holds, and puts
+// a proposal in it (all selected, so typing replaces it).
+int EventEditorCallback(ImGuiInputTextCallbackData* Data) {
+    auto* Events = static_cast<TEventEditing*>(Data->UserData);
+    if (!Events->Pending.empty()) {
+        Data->DeleteChars(0, Data->BufTextLen);
+        Data->InsertChars(0, Events->Pending.c_str());
+        Data->SelectAll();
+        Events->Pending.clear();
+    }
+    Events->Text.assign(Data->Buf, static_cast<size_t>(Data->BufTextLen));
+    return 0;
+}
+
+// An event: the name of its handler, as the form file keeps it, edited in
+// place as a name is. A click gives the editor the keys (a caret): Return
+// names the handler (one undo step), Escape or a click elsewhere leaves it
+// as it was. A double-click on an empty one (which says so, greyed)
+// proposes the default pattern's name; the drop-down beside it offers that
+// name first (proposed in the editor the same way, to take with Return or
+// change), then the form's handlers of the same kind (taken at once, to
+// share one).
 void EditMethod(const TEdit& E) {
-    const std::string Method = EventMethod(E.Session.Designer().Stored(), E.Targets[0], E.Name);
+    TComponent* C = E.Targets[0];
+    TEventEditing& Ev = E.Events;
+    const std::string Row = C->Name() + "\t" + E.Prop.Name;
+    const TEventOffer Offer = EventOffer(E.Session, C, E.Prop.Name);
+    const bool Mine = Ev.Row == Row;
+    if (Mine) Ev.Seen = true;
+    auto Say = [&](const char* What, const std::string& Which) { E.Session.Note(std::string("handler\t") + What + "\t" + Which); };
+    auto Propose = [&] {
+        Ev.Row = Row;
+        Ev.Pending = Offer.Proposed;
+        Ev.Focus = true;
+        Ev.Seen = true;
+        Say("proposed", Row);
+    };
+
     char Buf[256];
-    std::snprintf(Buf, sizeof Buf, "%s", Method.c_str());
+    std::snprintf(Buf, sizeof Buf, "%s", Offer.Current.c_str());
     const float Button = ImGui::GetFrameHeight();
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - Button, 20.0f));
-    if (ImGui::InputText("##v", Buf, sizeof Buf, ImGuiInputTextFlags_EnterReturnsTrue)) E.Apply(Buf[0] ? Buf : "nil");
-    if (Method.empty() && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-        E.Apply(DefaultMethodName(E.Targets[0], E.Prop.Name));
+    if (Mine && Ev.Focus) ImGui::SetKeyboardFocusHere();
+    const char* Hint = Offer.Current.empty() ? "double-click to name" : "";
+    TEventEditing Idle;  // another row's editor keeps nothing of this one's
+    const bool Enter = ImGui::InputTextWithHint("##v", Hint, Buf, sizeof Buf,
+                                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways,
+                                                EventEditorCallback, Mine ? &Ev : &Idle);
+    const bool Active = ImGui::IsItemActive();
+    if (!Active && ImGui::IsItemHovered())
+        ImGui::SetTooltip(Offer.Current.empty() ? "Click to type the handler's name (Return names it, Escape leaves it);\n"
+                                                  "double-click proposes %s; the list offers the form's handlers"
+                                                : "Click to change the handler's name (Return names it, Escape leaves it);\n"
+                                                  "the list offers %s and the form's handlers",
+                          Offer.Proposed.c_str());
+    if (Active && !Mine) {
+        if (!Ev.Row.empty()) Say("cancel", Ev.Row);  // another row's editor, left by this click
+        Ev = TEventEditing{Row, Buf, {}, false, true};
+        Say("editing", Row);
+    } else if (Active && Ev.Focus) {
+        Ev.Focus = false;
+        Say("editing", Row);
+    }
+    if (Enter) {
+        Ev = TEventEditing();
+        Say("commit", Row);
+        const std::string Method = Buf;
+        Guarded(E.Session, [&] { NameHandler(E.Session, C, E.Prop.Name, Method); });
+    } else if (!Active && Ev.Row == Row && !Ev.Focus) {
+        Ev = TEventEditing();  // Escape, or a click elsewhere: the name stays as it was
+        Say("cancel", Row);
+    } else if (Active && Ev.Text.empty() && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+        Propose();
+    }
+
     ImGui::SameLine(0, 0);
     if (!ImGui::BeginCombo("##handlers", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) return;
-    if (ImGui::Selectable("(none)", Method.empty())) E.Apply("nil");
-    for (const std::string& Name : FormMethods(E.Session.Designer().Stored(), E.Session.Form(), E.Prop.Signature))
-        if (ImGui::Selectable(Name.c_str(), Name == Method)) E.Apply(Name);
+    // First the name a new handler gets (unless the form has it already), then the form's.
+    const bool Offered = std::any_of(Offer.Handlers.begin(), Offer.Handlers.end(),
+                                     [&](const std::string& Name) { return SameText(Name, Offer.Proposed); });
+    if (!Offered) {
+        if (ImGui::Selectable((Offer.Proposed + " (new)").c_str())) Propose();
+        ImGui::Separator();
+    }
+    if (!Offer.Current.empty() && ImGui::Selectable("(none)"))
+        Guarded(E.Session, [&] { NameHandler(E.Session, C, E.Prop.Name, ""); });
+    for (const std::string& Name : Offer.Handlers)
+        if (ImGui::Selectable(Name.c_str(), Name == Offer.Current))
+            Guarded(E.Session, [&] { NameHandler(E.Session, C, E.Prop.Name, Name); });
     ImGui::EndCombo();
 }
 
@@ -167,6 +240,15 @@ static_assert(std::size(Editors) == pkClass + 1, "an editor for every kind of pr
 } // namespace
 
 void TInspectorPanel::Draw() {
+    // An event row edited that is not drawn this frame (another selection, an
+    // undo took its component) keeps nothing for when it is drawn again.
+    struct TForget {
+        TEventEditing& Events;
+        ~TForget() {
+            if (!Events.Seen) Events = TEventEditing();
+        }
+    } Forget{FEvents};
+    FEvents.Seen = false;
     FirstPlace(900, 20, 380, 756);
     ImGui::Begin("Object Inspector");
     TFormDesigner& D = FSession.Designer();
@@ -229,7 +311,7 @@ void TInspectorPanel::Draw() {
             ImGui::SetNextItemWidth(-1);
             bool Mixed = false;
             if (Targets.size() > 1) SharedValue(Targets, Name, Mixed);
-            (Mixed ? EditMixed : Editors[P.Kind])(TEdit{FSession, Targets, P, Target, Name});
+            (Mixed ? EditMixed : Editors[P.Kind])(TEdit{FSession, Targets, P, Target, Name, FEvents});
             ImGui::PopID();
         }
     };

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Inspect.h"
 #include "Session.h"
 
 struct SDL_Renderer;
@@ -92,6 +93,7 @@ public:
 
 private:
     TSession& FSession;
+    TEventEditing FEvents;  // the event row being edited
 };
 
 // Run mode's controls and its trace, where the palette and inspector are in design mode.

@@ -175,6 +175,8 @@ TCoverRest& TSession::CoverTheRest() {
         if (!Shown.States.empty() || !Shown.Connectors.empty()) FRun->Coverage().Merge(Shown);
     }
     FCoverageShown = true;
+    // One still under way ends first, giving the run back what it took for its play.
+    if (FCover) FCover->Stop();
     FCover.reset();
     FCover = std::make_unique<TCoverRest>(FRun->Shown(), FForm, FDesigner->Stored(),
                                           [this](const std::string& Line) { Trace(Line); });

@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -231,6 +232,7 @@ int TWindow::Run() {
         // next frame.
         std::vector<SDL_Event> Held = std::exchange(FLater, {});
         std::vector<SDL_Scancode> Pressed;
+        bool DoubleClick = false;  // the system counted a left press of this frame as a double click
         size_t Next = 0;
         auto Take = [&](SDL_Event& Out) {
             if (Next < Held.size()) {
@@ -249,8 +251,13 @@ int TWindow::Run() {
                 break;
             }
             ImGui_ImplSDL2_ProcessEvent(&E);
+            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && E.button.clicks >= 2) DoubleClick = true;
             if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
+            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow))
+                FPointer = ImVec2(static_cast<float>(E.button.x), static_cast<float>(E.button.y));
+            if (E.type == SDL_WINDOWEVENT && E.window.event == SDL_WINDOWEVENT_LEAVE && FHeld == 0)
+                FPointer = ImVec2(-1, -1);  // out of the window: nothing of it is under the pointer
             if ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.button >= 1 && E.button.button <= 3) {
                 const unsigned Bit = 1u << (E.button.button - 1);
                 FHeld = E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow) ? FHeld | Bit : FHeld & ~Bit;
@@ -296,16 +303,25 @@ int TWindow::Run() {
             }
         }
         ImGui_ImplSDL2_NewFrame();
-        // While a button is held the SDL backend asks the system for the pointer
-        // and buttons (captured, global), which on some X servers stay as they
-        // were at the press: the window's own events say where the pointer is
-        // and what is held, so drags out of the palette and of the view follow.
-        if (FHeld != 0 && FPointer.x >= 0) {
+        // The SDL backend asks the system for the pointer and buttons (global),
+        // which on some X servers stay as they were at the last press: the
+        // window's own events say where the pointer is and what is held, so
+        // drags out of the palette and of the view follow, and a row under a
+        // menu entry that was clicked is not left looking hovered once the
+        // pointer has moved on.
+        {
             ImGuiIO& Io = ImGui::GetIO();
-            Io.MousePos = FPointer;
+            if (FPointer.x >= 0)
+                Io.MousePos = FPointer;
+            else if (FHeld == 0)
+                Io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
             for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
         }
         ImGui::NewFrame();
+        // Dear ImGui counts a double click by its own frames' clock: on a busy
+        // machine both presses can fall in one frame, or frames apart by more
+        // than its double-click time. The system's count is the person's.
+        if (DoubleClick && ImGui::GetIO().MouseClicked[0]) ImGui::GetIO().MouseDoubleClicked[0] = true;
         LayOut();
         FCommands.MenuBar();
         if (FSession.RunSource()) {
