@@ -8,6 +8,7 @@
 #include "platform/Reflection.h"
 #include "platform/Scope.h"
 #include "statmach/StateControl.h"
+#include "statmach/StateNodes.h"
 #include "statmach/StateSubmachine.h"
 
 PLATFORM_ENUM(statmach::TStateMachineOption, "soInteractive", "soSingleStep", "soVerifyTransitions")
@@ -210,7 +211,12 @@ void TStateMachine::ChildFinished(TStateSubmachine* Runner) {
         EndRun(reNowhereToGo);
         return;
     }
-    ChangeState(Next);
+    // A sub-state refuses no transition of its own, as a plain state: its
+    // default is vouched for. A descendant class may refuse, and is asked.
+    if (&typeid(*Runner) == &typeid(TStateSubmachine) || typeid(*Runner) == typeid(TStateSubmachine))
+        ChangeToDefault(Runner, Next);
+    else
+        ChangeState(Next);
     if (SingleStepping() && !FStopRequested) {
         FStopReason = reSingleStep;
         FStopRequested = true;
@@ -242,7 +248,9 @@ void TStateMachine::EndRun(TRunEndReason Reason) {
         if (Parent && Parent->FActive) Parent->EndRun(Reason);
         return;
     }
-    const bool Finished = Reason == reNowhereToGo && FState && FState->Kind().Traits.Contains(stEndsRun);
+    // (A stop state told by its type's address first: asked at every sub-run's end.)
+    const bool Finished = Reason == reNowhereToGo && FState &&
+                          (&typeid(*FState) == &typeid(TStateStop) || FState->Kind().Traits.Contains(stEndsRun));
     Detach(false);  // a run that ended here has no step in the queue
     if (!Parent || !Parent->FActive) return;
     if (Finished)
@@ -316,7 +324,7 @@ void TStateMachine::DoSetState(TStateControl* Value) {
         // A state that is gone (or cleared by a handler) has nowhere to go.
         if (!FTransitionRequested && (!FState || !FState->DoDefault())) EndRun(reNowhereToGo);
         // A sub-machine started here takes the steps now, and halts them.
-        if (SingleStepping() && !FChild) {
+        if (!FChild && SingleStepping()) {
             if (!FStopRequested) FStopReason = reSingleStep;
             FStopRequested = true;
         }

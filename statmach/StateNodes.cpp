@@ -47,7 +47,11 @@ bool TStateNode::DoDefault() {
     if (!Target) return false;
     // A plain or start state refuses no transition of its own; a descendant
     // class may, and is asked as for any other transition.
-    if (typeid(*this) == typeid(TStateNode) || typeid(*this) == typeid(TStateStart))
+    // (The type's address first: telling two types apart by name costs a
+    // string compare, which a start state paid on every step.)
+    const std::type_info& Type = typeid(*this);
+    if (&Type == &typeid(TStateNode) || &Type == &typeid(TStateStart) || Type == typeid(TStateNode) ||
+        Type == typeid(TStateStart))
         GetCheckStateMachine()->ChangeToDefault(this, Target);
     else
         GetCheckStateMachine()->ChangeState(Target);

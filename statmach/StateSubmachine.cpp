@@ -1,6 +1,7 @@
 #include "statmach/StateSubmachine.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/Exception.h"
 #include "platform/Reflection.h"
@@ -29,11 +30,17 @@ TStateSubmachine::TStateSubmachine(platform::TComponent* AOwner) : TStateNode(AO
 
 namespace {
 
-// Where a sub-machine starts without history: its first start state.
+// Where a sub-machine starts without history: its first start state. Each
+// entry asks, so the controls are told apart by their class's chain of
+// pointers, not by dynamic_cast (which compares the types' names).
 TStateControl* StartOf(TStateMachine* Machine) {
     for (int32_t I = 0, N = Machine->ControlCount(); I < N; ++I) {
-        auto* S = dynamic_cast<TStateControl*>(Machine->Controls(I));
-        if (S && S->Kind().Traits.Contains(stStartsRun)) return S;
+        platform::TControl* C = Machine->Controls(I);
+        // A start state itself, as a sub-diagram's first state mostly is, at once.
+        if (&typeid(*C) == &typeid(TStateStart)) return static_cast<TStateStart*>(C);
+        if (!C->InheritsFrom(TStateControl::StaticClass())) continue;
+        auto* S = static_cast<TStateControl*>(C);
+        if (S->Kind().Traits.Contains(stStartsRun)) return S;
     }
     return nullptr;
 }

@@ -398,9 +398,17 @@ void TEndpoint::Attach(uint64_t Peer) {
     Hello.Program = Application->Title();
     Hello.Pid = std::to_string(getpid());
     Reply(Write(Hello));
-    for (TStateMachine* M : FMachines)
-        Reply(Write(TMachineLine{M->Owner() ? M->Owner()->Name() : "", MachineName(M), M->State() ? M->State()->Name() : "",
-                                 M->Active()}));
+    for (TStateMachine* M : FMachines) {
+        TMachineLine Line{M->Owner() ? M->Owner()->Name() : "", MachineName(M), M->State() ? M->State()->Name() : "",
+                          M->Active()};
+        // The sub-state that runs it, so that a peer traces the form's
+        // levels as the designer's Run mode does.
+        if (platform::TComponent* Form = M->Owner())
+            for (int32_t I = 0; I < Form->ComponentCount() && Line.Runner.empty(); ++I)
+                if (auto* S = dynamic_cast<TStateControl*>(Form->Components(I)); S && S->SubMachine() == M)
+                    Line.Runner = S->Name();
+        Reply(Write(Line));
+    }
     if (FHeld) Reply(FHeldLine);
     Reply(Write(TReady{}));
 }

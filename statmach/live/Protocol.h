@@ -141,7 +141,7 @@ struct THello {
     //@}
 };
 // A machine of the program: its form, its name (FORM.MACHINE), its state, and whether it is
-// running.
+// running; and, for a machine that a sub-state runs as its sub-diagram, that sub-state.
 struct TMachineLine {
     // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
     // Write and Read).
@@ -151,7 +151,14 @@ struct TMachineLine {
     bool Active = false;  // written active or idle
     template <class S> static auto Ties(S& M) { return std::tie(M.Form, M.Machine, M.State, M.Active); }
     //@}
+    // The sub-state that runs this machine (the first in the form's order):
+    // a field more at the end of the line, written only when there is one,
+    // so a one-level form's lines are as they always were; a line without
+    // it reads as none.
+    std::string Runner = {};
 };
+// Whether a verb's line may end in one optional field after its Ties (Tail).
+template <class T> constexpr bool HasTail = std::is_same_v<T, TMachineLine>;
 // The hello is complete (after the machine lines).
 struct TReady {
     // The verb, how the protocol's page shows the fields, and the fields in line order (Ties, for
@@ -327,6 +334,8 @@ template <class T> constexpr size_t FieldCount = std::tuple_size_v<decltype(T::T
 template <class T> std::string Write(const T& Message) {
     std::string Line(T::Verb);
     std::apply([&](const auto&... F) { ((Line += '\t', detail::Put(Line, F)), ...); }, T::Ties(Message));
+    if constexpr (HasTail<T>)
+        if (!Message.Runner.empty()) (Line += '\t', detail::Put(Line, Message.Runner));
     if constexpr (IsBlock<T>) {
         Line += '\t' + std::to_string(Message.Block.size()) + '\n';
         Line += Message.Block;
@@ -354,6 +363,7 @@ template <class T> std::string Read(const TMessage& M, T& Out) {
              ...);
         },
         T::Ties(Out));
+    if constexpr (HasTail<T>) Out.Runner = M.Fields.size() > Count + 1 ? M.Fields[Count + 1] : std::string();
     if constexpr (IsBlock<T>) {
         if (!M.HasBlock) return "'" + std::string(T::Verb) + "' without its block";
         Out.Block = M.Block;

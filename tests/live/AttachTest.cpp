@@ -99,6 +99,14 @@ protected:
         }
         return {};
     }
+    // Starts the program built from the nested form Order.dfm, waiting for a peer.
+    void StartNestedOrder() {
+        std::remove(Path("demo.err").c_str());
+        std::string Command = "exec env XDG_RUNTIME_DIR=" + Runtime + " " STATMACH_NESTED_ORDER_PATH " >" + Path("demo.out") +
+                              " 2>" + Path("demo.err");
+        const char* Argv[] = {"sh", "-c", Command.c_str(), nullptr};
+        ASSERT_EQ(posix_spawn(&DemoPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
+    }
     testing_support::TRun Designer(const std::string& Script) {
         return testing_support::RunProgram("env XDG_RUNTIME_DIR=" + Runtime + " " STATMACH_DESIGNER_PATH,
                                            "--headless --attach " + std::to_string(DemoPid) + " --play " + Script);
@@ -687,3 +695,59 @@ TEST_F(AttachTest, TheLiveViewSaysRunningOnlyWhileAMachineRuns) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- sub-diagrams
+
+// The states of Order.dfm's run, three levels deep, as the designer's Run
+// mode traces them: each enter names its machine.
+const std::vector<std::string> OrderEnters = {
+    "enter\tBegin\tBegin\tMain",
+    "enter\tCheckout\tCheck out\tMain",
+    "enter\tPayStart\tPayStart\tCheckoutDiagram",
+    "enter\tCharge\tCharge the card\tCheckoutDiagram",
+    "enter\tVerify\tVerify\tCheckoutDiagram",
+    "enter\tCheckStart\tCheckStart\tVerifyDiagram",
+    "enter\tCheck\tCheck\tVerifyDiagram",
+    "enter\tChecked\tChecked\tVerifyDiagram",
+    "enter\tPaid\tPaid\tCheckoutDiagram",
+    "enter\tFinish\tFinish\tMain",
+};
+
+// A program built with statmach_add_forms from a form with sub-diagrams,
+// watched live: a breakpoint two levels down holds it before the inner
+// state, with the enter lines of every machine up to there, and the run
+// goes on to its end.
+TEST_F(AttachTest, ANestedProgramIsHeldInsideItsSubDiagramAndRunsToItsEnd) {
+    StartNestedOrder();
+    auto R = Designer("break:Check,continue,wait:pause,continue,wait:ended");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    auto Pause = std::find(R.Lines.begin(), R.Lines.end(), "pause\tCheck");
+    ASSERT_NE(Pause, R.Lines.end()) << ::testing::PrintToString(R.Lines);
+    const std::vector<std::string> Before(R.Lines.begin(), Pause), After(Pause + 1, R.Lines.end());
+    EXPECT_EQ(Enters(Before), std::vector<std::string>(OrderEnters.begin(), OrderEnters.begin() + 6));
+    EXPECT_EQ(Enters(After), std::vector<std::string>(OrderEnters.begin() + 6, OrderEnters.end()));
+    // Main's run ends at its stop state (the program checks it got there).
+    EXPECT_EQ(R.Lines.back(), "ended\tnowhere to go");
+}
+
+// The same nested run seen in Run mode, live and in a replay of its
+// recording: the same enter lines, each naming its machine.
+TEST_F(AttachTest, RunModeLiveAndReplayTraceANestedRunAlike) {
+    const std::string Form = STATMACH_TEST_DATA "/live/Order.dfm";
+    auto Run = testing_support::RunProgram(STATMACH_DESIGNER_PATH,
+                                           "--headless --trace --play run,start,wait:1000,close " + Form);
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Enters(Run.Lines), OrderEnters);
+
+    StartNestedOrder();
+    const std::string Recording = Path("order.trace");
+    auto Live = Designer("record:" + Recording + ",continue,wait:ended");
+    EXPECT_EQ(Live.Status, 0) << Live.Err;
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    EXPECT_EQ(Enters(Live.Lines), OrderEnters);
+
+    auto Replay = testing_support::RunProgram(STATMACH_DESIGNER_PATH, "--headless --replay " + Recording + " --play play");
+    EXPECT_EQ(Replay.Status, 0) << Replay.Err;
+    EXPECT_EQ(Enters(Replay.Lines), OrderEnters);
+}

@@ -124,6 +124,7 @@ TEST(LiveProtocol, TypedMessagesWriteTheirLinesAndReadThemBack) {
         {"hello\tstatmach-live\t1\tdemo\t42\n", Hello},
         {"machine\tF\tF.M\tA\tactive\n", TMachineLine{"F", "F.M", "A", true}},
         {"machine\tF\tF.M\t\tidle\n", TMachineLine{"F", "F.M", "", false}},
+        {"machine\tF\tF.Sub\t\tidle\tRunner\n", TMachineLine{"F", "F.Sub", "", false, "Runner"}},
         {"ready\n", TReady{}},
         {"enter\t18446744073709551615\tF.M\tA\tAy\n", TEnterLine{18446744073709551615u, "F.M", "A", "Ay"}},
         {"left\t7\tF.M\tA\n", TLeftLine{7, "F.M", "A"}},

@@ -121,6 +121,44 @@ TEST_F(ReplayTest, ARecordingMadeBeforeReplaysTheSame) {
     EXPECT_EQ(SA.str(), SB.str());
 }
 
+// A recording of a form with sub-diagrams replays the enter lines of Run mode:
+// each names its machine (without its form). The program says which forms
+// have sub-diagrams in its machine lines (the sub-state that runs each);
+// a recording made before it said so is known by the form it holds. Forms
+// without sub-diagrams keep their lines as they were.
+TEST_F(ReplayTest, AnEnterOfAFormWithSubDiagramsNamesItsMachine) {
+    const std::string Nested = "object Main: TForm\n  object Sub: TStateSubmachine\n    Submachine = Inner\n  end\nend";
+    const std::string Flat = "object Main: TForm\n  object Note: TStateNode\n    Hint = 'Submachine = Inner'\n  end\nend";
+    auto Make = [](const std::string& Machines, const std::string& Block) {
+        return "hello\tstatmach-live\t1\tdemo\t42\n" + Machines + "ready\n" + "stream\tMain\t" +
+               std::to_string(Block.size()) + "\n" + Block + "\n" +
+               "enter\t100\tMain.Outer\tSub\tSub\n"
+               "enter\t200\tMain.Inner\tIn1\tFirst in\n"
+               "enter\t300\tOther.Solo\tS1\tS1\n";
+    };
+    const std::string Outer = "machine\tMain\tMain.Outer\tStart\tactive\n";
+    const std::string InnerSaid = "machine\tMain\tMain.Inner\t\tidle\tSub\n";
+    const std::string InnerUnsaid = "machine\tMain\tMain.Inner\t\tidle\n";
+    const std::string Solo = "machine\tOther\tOther.Solo\tS0\tactive\n";
+    const struct {
+        const char* Title;
+        std::string Recording;
+        std::vector<std::string> Lines;
+    } Cases[] = {
+        {"the machine lines say it", Make(Outer + InnerSaid + Solo, Form),
+         {"enter\tSub\tSub\tOuter", "enter\tIn1\tFirst in\tInner", "enter\tS1\tS1"}},
+        {"a recording made before: the form says it", Make(Outer + InnerUnsaid + Solo, Nested),
+         {"enter\tSub\tSub\tOuter", "enter\tIn1\tFirst in\tInner", "enter\tS1\tS1"}},
+        {"a one-level form: lines as they were", Make(Outer + InnerUnsaid + Solo, Flat),
+         {"enter\tSub\tSub", "enter\tIn1\tFirst in", "enter\tS1\tS1"}},
+    };
+    for (const auto& Case : Cases) {
+        auto R = Replay(Case.Recording, "play");
+        EXPECT_EQ(R.Status, 0) << Case.Title << ": " << R.Err;
+        EXPECT_EQ(R.Lines, Case.Lines) << Case.Title;
+    }
+}
+
 TEST_F(ReplayTest, EveryCountTheProgramCanSendIsACount) {
     auto R = Replay(Recording + "dropped\t18446744073709551615\n", "play");
     EXPECT_EQ(R.Status, 0) << R.Err;

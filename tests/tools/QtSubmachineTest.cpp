@@ -1,9 +1,10 @@
 // Sub-diagrams in Qt's own state-chart engine: a nested form exported to
 // SCXML (compound states, done.state transitions, shallow history) runs in
 // QScxmlStateMachine through the same states, in the same order, as our
-// engine runs the form, for several answer sets, with and without history;
+// engine runs the form and as the designer's Run mode (headless, answering
+// the decisions) runs it, for several answer sets, with and without history;
 // and nested files written by hand, run by Qt as they stand and by our
-// engine as the import makes them.
+// engine and Run mode as the import makes them.
 
 #include <gtest/gtest.h>
 
@@ -130,8 +131,13 @@ protected:
         First->Execute();
         for (int I = 0; I < 1000 && Application->PendingMessages() > 0; ++I) Application->ProcessOneMessage();
         TObject::Free(F);
+        Asked = Strings(Answers.begin(), Answers.end() - static_cast<std::ptrdiff_t>(Left.size()));
         return Seen.Names;
     }
+    // The answers the last EngineRun's decisions took (a run that ends
+    // before the last answer leaves the rest unasked; Run mode refuses an
+    // answer no decision asks for).
+    Strings Asked;
 };
 
 Strings QtEntered(const Strings& Lines) {
@@ -139,6 +145,34 @@ Strings QtEntered(const Strings& Lines) {
     for (const std::string& L : Lines)
         if (L.rfind("enter ", 0) == 0) Out.push_back(L.substr(6));
     return Out;
+}
+
+// The states the designer's Run mode entered, from its trace
+// ("enter\tNAME\tCAPTION\tMACHINE" in a form with sub-diagrams). A decision
+// is traced as entered once it has its answer; one still asking when the
+// run rests ("ask\tNAME" last) has been entered all the same, as Qt's
+// engine, resting in it, says.
+Strings RunModeEntered(const Strings& Lines) {
+    Strings Out;
+    std::string Asking;
+    for (const std::string& L : Lines) {
+        if (L.rfind("enter\t", 0) == 0) {
+            Out.push_back(L.substr(6, L.find('\t', 6) - 6));
+            Asking.clear();
+        } else if (L.rfind("ask\t", 0) == 0) {
+            Asking = L.substr(4);
+        }
+    }
+    if (!Asking.empty()) Out.push_back(Asking);
+    return Out;
+}
+
+// The designer's Run mode on the form at FormPath, headless, each decision
+// answered in turn from Answers.
+TRun RunMode(const std::string& FormPath, const Strings& Answers) {
+    std::string Script = "run,start,wait:1000";
+    for (const std::string& A : Answers) Script += ",answer:" + A + ",wait:1000";
+    return RunProgram(STATMACH_DESIGNER_PATH, "--headless --trace --play '" + Script + ",close' '" + FormPath + "'");
 }
 
 std::string Joined(const Strings& S) {
@@ -149,7 +183,7 @@ std::string Joined(const Strings& S) {
 
 } // namespace
 
-TEST_F(QtSubmachine, QtsEngineEntersTheStatesOurEngineEnters) {
+TEST_F(QtSubmachine, QtsEngineEntersTheStatesOurEngineAndRunModeEnter) {
     for (const TRunCase& Case : RunCases()) {
         SCOPED_TRACE(Case.Title);
         std::ofstream(Path("in.dfm"), std::ios::binary) << Case.Form;
@@ -165,6 +199,10 @@ TEST_F(QtSubmachine, QtsEngineEntersTheStatesOurEngineEnters) {
         const Strings Ours = EngineRun(Case.Form, Case.Answers), Theirs = QtEntered(Qt.Lines);
         EXPECT_FALSE(Ours.empty());
         EXPECT_EQ(Theirs, Ours) << "Qt:     " << Joined(Theirs) << "\nengine: " << Joined(Ours);
+        TRun Run = RunMode(Path("in.dfm"), Asked);
+        ASSERT_EQ(Run.Status, 0) << Run.Err;
+        const Strings Designer = RunModeEntered(Run.Lines);
+        EXPECT_EQ(Theirs, Designer) << "Qt:       " << Joined(Theirs) << "\nRun mode: " << Joined(Designer);
     }
 }
 
@@ -180,7 +218,7 @@ TEST_F(QtSubmachine, HistoryChangesWhereASecondEntryGoesOn) {
 // as it stands, ours the form statmach-export --from-scxml makes of it, for
 // several answer sets, with history (an order whose checkout goes on where it
 // was left) and without (a job in three levels, an <initial> element).
-TEST_F(QtSubmachine, HandWrittenNestedFilesImportedRunAsQtRunsTheFile) {
+TEST_F(QtSubmachine, HandWrittenNestedFilesImportedRunInOurEngineAndRunModeAsQtRunsTheFile) {
     struct TFileCase {
         std::string Title, File;
         Strings Answers;
@@ -213,6 +251,10 @@ TEST_F(QtSubmachine, HandWrittenNestedFilesImportedRunAsQtRunsTheFile) {
         const Strings Ours = EngineRun(Form, Case.Answers), Theirs = QtEntered(Qt.Lines);
         EXPECT_FALSE(Ours.empty());
         EXPECT_EQ(Theirs, Ours) << "Qt:     " << Joined(Theirs) << "\nengine: " << Joined(Ours);
+        TRun Run = RunMode(Path("in.dfm"), Asked);
+        ASSERT_EQ(Run.Status, 0) << Run.Err;
+        const Strings Designer = RunModeEntered(Run.Lines);
+        EXPECT_EQ(Theirs, Designer) << "Qt:       " << Joined(Theirs) << "\nRun mode: " << Joined(Designer);
         // The history is what makes the second entry go on at the checkout's end.
         if (Case.Title == "an order, round again through its history") {
             EXPECT_NE(Joined(Ours).find("more checkout placed more done "), std::string::npos) << Joined(Ours);

@@ -291,6 +291,12 @@ void TLiveClient::Keep(const std::string& Line) {
     }
 }
 
+bool TLiveClient::NestedMachine(const std::string& Machine) const {
+    if (FNestedForms.empty()) return false;
+    const size_t Dot = Machine.rfind('.');
+    return FNestedForms.count(Dot == std::string::npos ? std::string() : Machine.substr(0, Dot)) > 0;
+}
+
 bool TLiveClient::RunsEnded() const {
     if (FRunsEnded.empty()) return false;
     for (const std::string& M : FRunning)
@@ -351,13 +357,15 @@ void TLiveClient::Handle(const TMessage& M) {
                     FPid = L.Pid;
                 } else if constexpr (std::is_same_v<T, live::TMachineLine>) {
                     if (L.Active) FRunning.insert(L.Machine);
+                    // A machine a sub-state runs: its form traces its levels.
+                    if (!L.Runner.empty()) FNestedForms.insert(L.Form);
                 } else if constexpr (std::is_same_v<T, live::TReady>) {
                     FReady = true;
                 } else if constexpr (std::is_same_v<T, live::TEnterLine>) {
                     ++FEntered;
                     FRunning.insert(L.Machine);
                     FRunsEnded.erase(L.Machine);
-                    FTraceOut(live::TraceLine(live::RunEventOf(L)));
+                    FTraceOut(live::TraceLine(live::RunEventOf(L, NestedMachine(L.Machine))));
                 } else if constexpr (std::is_same_v<T, live::TPauseLine>) {
                     FHeld = true;
                     FTraceOut(live::TraceLine(live::RunEventOf(L)));

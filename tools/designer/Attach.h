@@ -76,6 +76,10 @@ public:
     bool Broken() const { return FBroken; }
     // Every machine seen running has ended its run (a single step is no end).
     bool RunsEnded() const;
+    // Whether machine FORM.MACHINE is of a form with sub-diagrams (a sub-state
+    // of it runs a machine, as its machine lines said): its enter lines then
+    // name their machine, as Run mode's do.
+    bool NestedMachine(const std::string& Machine) const;
     // Some machine runs now: it was running when attached (or entered a
     // state since) and has not ended its run after.
     bool Running() const;
@@ -111,6 +115,7 @@ private:
     std::string FRecorded;
     std::string FHeldCoverage;  // the last coverage line, recorded at the end
     std::set<std::string> FRunning, FRunsEnded;  // machines, by FORM.MACHINE
+    std::set<std::string> FNestedForms;  // forms whose sub-states run machines
     bool FBroken = false;
     bool FRecordLost = false;
     bool FGone = false;

@@ -27,6 +27,21 @@ namespace {
     throw Exception("line " + std::to_string(Line) + ": " + Why);
 }
 
+// Whether a form in the text form format has a sub-state that runs a
+// machine: a property line "Submachine = NAME" (written only when set). A
+// string's text never starts a line with it: a string is quoted, and its
+// continued lines start with a quote or a '#'.
+bool RunsSubdiagrams(std::string_view Form) {
+    constexpr std::string_view Key = "Submachine = ";
+    for (size_t At = Form.find(Key); At != std::string_view::npos; At = Form.find(Key, At + 1)) {
+        size_t Start = At;
+        while (Start > 0 && Form[Start - 1] == ' ') --Start;
+        if ((Start == 0 || Form[Start - 1] == '\n') && At + Key.size() < Form.size() && Form[At + Key.size()] != '\n')
+            return true;
+    }
+    return false;
+}
+
 // Reads a recording's lines into it, names kept once.
 class TRecordingReader {
 public:
@@ -68,12 +83,16 @@ private:
         FR.Program = L.Program;
         FR.Pid = L.Pid;
     }
-    void Take(const live::TMachineLine& L, size_t) { FR.Start[L.Machine] = L.State; }
+    void Take(const live::TMachineLine& L, size_t) {
+        FR.Start[L.Machine] = L.State;
+        if (!L.Runner.empty()) FR.NestedForms.insert(L.Form);
+    }
     void Take(const live::TStreamBlock& L, size_t Line) {
         if (FHaveForm) return;
         FR.Form = L.Block;
         FR.FormLine = Line;
         FHaveForm = true;
+        if (RunsSubdiagrams(L.Block)) FR.NestedForms.insert(L.Form);
     }
     void Take(const live::TRequestLine& L, size_t Line) {
         Time(L.Time, Line);
@@ -108,6 +127,17 @@ private:
 };
 
 } // namespace
+
+live::TRunEvent TRecording::RunEvent(const TReplayEvent& E) const {
+    live::TRunEvent Event{E.Kind, Names[E.State], Names[E.Text]};
+    if (E.Kind != live::evEnter || NestedForms.empty()) return Event;
+    // FORM.MACHINE: the machine is named without its form, as Run mode names it.
+    const std::string& Machine = Names[E.Machine];
+    const size_t Dot = Machine.rfind('.');
+    if (NestedForms.count(Dot == std::string::npos ? std::string() : Machine.substr(0, Dot)))
+        Event.Machine = Dot == std::string::npos ? Machine : Machine.substr(Dot + 1);
+    return Event;
+}
 
 std::string TRecording::TraceLine(const TReplayEvent& E) const { return live::TraceLine(RunEvent(E)); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,9 +56,13 @@ struct TRecording {
         return {Events[I].Requests, I + 1 < Events.size() ? Events[I + 1].Requests : LastRequests};
     }
     size_t LastRequests = 0;  // where the requests after the last event begin
-    statmach::live::TRunEvent RunEvent(const TReplayEvent& E) const {
-        return {E.Kind, Names[E.State], Names[E.Text]};
-    }
+    // Forms with sub-diagrams: their enter lines name their machine, as in
+    // Run mode. Known from the machine lines (a sub-state that runs the
+    // machine) and, for a recording made before they said so, from the
+    // recorded form itself.
+    std::set<std::string> NestedForms;
+    // The run event a moment stands for, as Run mode traces it.
+    statmach::live::TRunEvent RunEvent(const TReplayEvent& E) const;
     // The trace line of Run mode an event stands for.
     std::string TraceLine(const TReplayEvent& E) const;
 };
