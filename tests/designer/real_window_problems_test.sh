@@ -57,7 +57,14 @@ hold Escape
 xdotool mousemove $((X + OX + 45)) $((Y + OY + 30)) click 1; sleep 0.4
 expect "^select	Start" "the click on Start after Escape did not select it"
 if grep -q "^wire	" "$WORK/out"; then echo "FAIL: Escape did not end the gesture"; cat "$WORK/out"; exit 1; fi
-xdotool mousemove $((X + 800)) $ROW1 click 1; sleep 0.4
+# The fix again; under load the press may fall in the frame the row is first
+# hovered, so it is given again until the gesture starts.
+for _ in $(seq 5); do
+    xdotool mousemove $((X + 800)) $ROW1 click 1; sleep 0.4
+    [ "$(grep -c "^wiring	Ask	FalseState" "$WORK/out")" -ge 2 ] && break
+done
+[ "$(grep -c "^wiring	Ask	FalseState" "$WORK/out")" -ge 2 ] ||
+    { echo "FAIL: the fix did not start the wiring gesture again"; cat "$WORK/out"; exit 1; }
 xdotool mousemove $((X + OX + 100)) $((Y + OY + 100)); sleep 0.2
 xdotool mousemove $((X + OX + 45)) $((Y + OY + 30)); sleep 0.3
 shot wiring

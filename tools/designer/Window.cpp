@@ -92,6 +92,7 @@ private:
     std::string FSeenFile;  // the session's file when the recent files last heard of it
     ImVec2 FPointer{-1, -1};          // where the window's last motion event put the pointer
     unsigned FHeld = 0;               // the buttons held, by the window's own events (bit 0: left)
+    bool FMovedSincePress = false;    // the pointer moved (or left) after the last press
     std::vector<SDL_Event> FLater;    // events held for the next frame (a key let go in the frame it went down)
 };
 
@@ -252,12 +253,18 @@ int TWindow::Run() {
             }
             ImGui_ImplSDL2_ProcessEvent(&E);
             if (E.type == SDL_MOUSEBUTTONDOWN && E.button.button == SDL_BUTTON_LEFT && E.button.clicks >= 2) DoubleClick = true;
-            if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow))
+            if (E.type == SDL_MOUSEMOTION && E.motion.windowID == SDL_GetWindowID(FWindow)) {
                 FPointer = ImVec2(static_cast<float>(E.motion.x), static_cast<float>(E.motion.y));
-            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow))
+                FMovedSincePress = true;
+            }
+            if (E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow)) {
                 FPointer = ImVec2(static_cast<float>(E.button.x), static_cast<float>(E.button.y));
-            if (E.type == SDL_WINDOWEVENT && E.window.event == SDL_WINDOWEVENT_LEAVE && FHeld == 0)
+                FMovedSincePress = false;
+            }
+            if (E.type == SDL_WINDOWEVENT && E.window.event == SDL_WINDOWEVENT_LEAVE && FHeld == 0) {
                 FPointer = ImVec2(-1, -1);  // out of the window: nothing of it is under the pointer
+                FMovedSincePress = true;
+            }
             if ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.button >= 1 && E.button.button <= 3) {
                 const unsigned Bit = 1u << (E.button.button - 1);
                 FHeld = E.type == SDL_MOUSEBUTTONDOWN && E.button.windowID == SDL_GetWindowID(FWindow) ? FHeld | Bit : FHeld & ~Bit;
@@ -309,12 +316,15 @@ int TWindow::Run() {
         // drags out of the palette and of the view follow, and a row under a
         // menu entry that was clicked is not left looking hovered once the
         // pointer has moved on.
+        // At a press the system's pointer is right (a press moved and
+        // clicked at once lands where it is): the events take over once the
+        // pointer has moved on from it, or while a button is held.
         {
             ImGuiIO& Io = ImGui::GetIO();
-            if (FPointer.x >= 0)
+            if (FHeld != 0 && FPointer.x >= 0)
                 Io.MousePos = FPointer;
-            else if (FHeld == 0)
-                Io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+            else if (FHeld == 0 && FMovedSincePress)
+                Io.MousePos = FPointer.x >= 0 ? FPointer : ImVec2(-FLT_MAX, -FLT_MAX);
             for (int B = 0; B < 3; ++B) Io.MouseDown[B] = Io.MouseDown[B] || (FHeld & (1u << B));
         }
         ImGui::NewFrame();
