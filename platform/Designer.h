@@ -129,6 +129,9 @@ public:
     //@}
     // How many steps back are kept.
     size_t UndoDepth = 1000;
+    // The form's stream as the undo history holds it: what a write of the
+    // form (WriteComponentToBinary with Stored()) gives now.
+    std::string HistoryStream() const { return FHistory.Stream(); }
 
     // The class a click on the form will drop (a palette's pick); empty for none.
     std::string PendingClass;
@@ -153,7 +156,13 @@ private:
 
     std::string Snapshot() const;
     void Restore(const std::string& Stream);
+    // Shows a step of the history: the whole form read again, or only the components the step added.
+    void Restore(const TFormChange& Change);
     void Changed();  // a user action is complete: one step and one Modified
+    // The same for an action that only added Made (top-level, in this order) into Parent:
+    // the step keeps what they are, not the whole form.
+    void ChangedAdding(TWinControl* Parent, const std::vector<TComponent*>& Made);
+    bool RecordAdded(TWinControl* Parent, const std::vector<TComponent*>& Made);
     TControl* ControlOf(TComponent* C) const { return dynamic_cast<TControl*>(C); }
     TWinControl* ContainerAt(TPoint FormPos) const;
     static bool IsContainer(const TControl* C);
