@@ -1,7 +1,7 @@
 // The form designer's history: N components dropped one by one into a
 // machine, then every drop undone, then every one redone. A step costs what
 // it changed, not the form's size: the time per step (drop_us, undo_us,
-// redo_us) stays flat as N grows.
+// redo_us, the thread's processor time per step) stays flat as N grows.
 // And the designer window's frames on the 1,000- and 10,000-control diagrams
 // zoomed out to 25 %: one while the view is panned, one while a wire is
 // dragged, one while a control is dragged.
@@ -11,7 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "FormHost.h"
 #include "LargeDiagram.h"
@@ -31,7 +31,12 @@ namespace {
 void DropsUndosRedos(benchmark::State& State) {
     RegisterStatmachClasses();
     const int32_t Count = static_cast<int32_t>(State.range(0));
-    using TClock = std::chrono::steady_clock;
+    // The thread's processor time: what a step costs, whatever else the machine runs.
+    auto Now = [] {
+        timespec T{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+        return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+    };
     double Drops = 0, Undos = 0, Redos = 0;  // seconds, over every iteration
     for (auto _ : State) {
         auto* F = new TForm(Application);
@@ -40,20 +45,20 @@ void DropsUndosRedos(benchmark::State& State) {
         Designer->UndoDepth = static_cast<size_t>(Count) + 1;
         auto* Machine = static_cast<TWinControl*>(Designer->AddComponent("TStateMachine", nullptr, {0, 0}));
         Machine->SetBounds(0, 0, 3900, 2900);
-        auto T0 = TClock::now();
+        const double T0 = Now();
         for (int32_t I = 0; I < Count; ++I)
             Designer->AddComponent("TStateNode", Machine, {(I % 40) * 90, (I / 40) * 60});
-        auto T1 = TClock::now();
+        const double T1 = Now();
         int32_t Undone = 0;
         while (Undone < Count && Designer->Undo()) ++Undone;
-        auto T2 = TClock::now();
+        const double T2 = Now();
         int32_t Redone = 0;
         while (Redone < Count && Designer->Redo()) ++Redone;
-        auto T3 = TClock::now();
+        const double T3 = Now();
         if (Undone != Count || Redone != Count) State.SkipWithError("an undo or redo step was refused");
-        Drops += std::chrono::duration<double>(T1 - T0).count();
-        Undos += std::chrono::duration<double>(T2 - T1).count();
-        Redos += std::chrono::duration<double>(T3 - T2).count();
+        Drops += T1 - T0;
+        Undos += T2 - T1;
+        Redos += T3 - T2;
         delete Designer;
         TObject::Free(F);
     }
@@ -63,7 +68,7 @@ void DropsUndosRedos(benchmark::State& State) {
     State.counters["redo_us"] = Redos / Steps * 1e6;
     State.SetItemsProcessed(State.iterations() * Count * 3);
 }
-BENCHMARK(DropsUndosRedos)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(DropsUndosRedos)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The designer window's form area as its frames draw it: the form's picture
 // in a texture of the software renderer, drawn zoomed into the form area and

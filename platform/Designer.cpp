@@ -131,6 +131,7 @@ std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FFor
 void TFormDesigner::Changed() {
     if (!FForm) return;
     if (FRestoring) return;
+    FNamesTaken.clear();  // a rename may have freed a name
     FHistory.Record(TWriter(&FStored).WriteRootComponent(FForm), UndoDepth);
     FForm->Invalidate();
     if (OnModified) OnModified();
@@ -201,6 +202,7 @@ void TFormDesigner::Restore(const TFormChange& Change) {
     FOrigin.clear();
     TScopedValue Restoring(FRestoring, true);
     if (!Change.Stream.empty()) {
+        FNamesTaken.clear();
         FForm->ClearComponents();
         ReadComponentFromData(FForm, Change.Stream, &FStored);
     } else {
@@ -259,11 +261,30 @@ bool TFormDesigner::Redo() {
 
 // ---- editing
 
+namespace {
+std::string NameBase(const std::string& ClassName) {
+    return ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+}
+} // namespace
+
 std::string TFormDesigner::UniqueName(TComponent* Owner, const std::string& ClassName) {
-    std::string Base = ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+    const std::string Base = NameBase(ClassName);
     for (int32_t N = 1;; ++N) {
         std::string Name = Base + std::to_string(N);
         if (!Owner->FindComponent(Name) && !SameText(Name, Owner->Name())) return Name;
+    }
+}
+
+std::string TFormDesigner::NewName(const std::string& ClassName) {
+    // The n-th drop of a class would otherwise try the n - 1 names before it.
+    const std::string Base = NameBase(ClassName);
+    int32_t& Taken = FNamesTaken[LowerKey(Base)];
+    for (int32_t N = std::max(Taken, 1);; ++N) {
+        std::string Name = Base + std::to_string(N);
+        if (!FForm->FindComponent(Name) && !SameText(Name, FForm->Name())) {
+            Taken = N;
+            return Name;
+        }
     }
 }
 
@@ -316,7 +337,7 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
     TComponent* C = nullptr;
     try {
         C = Class->Factory()(FForm);
-        C->SetName(UniqueName(FForm, Class->Name()));
+        C->SetName(NewName(Class->Name()));
         if (TControl* Control = ControlOf(C)) {
             Control->SetParent(Parent ? Parent : FForm);
             Control->SetBounds(Snap(Pos.X, false), Snap(Pos.Y, false), Control->Width(), Control->Height());
@@ -671,6 +692,15 @@ void TFormDesigner::PaintBackground(TWinControl* Window, TCanvas& Canvas) {
 
 void TFormDesigner::ComponentRemoving(TComponent* Component) {
     FStored.Forget(Component);
+    // Its name is free again: NewName tries it.
+    if (const std::string& Name = Component->Name(); !Name.empty() && !FNamesTaken.empty()) {
+        size_t Digits = Name.size();
+        while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Name[Digits - 1]))) --Digits;
+        if (Digits < Name.size() && Name.size() - Digits <= 9) {
+            auto It = FNamesTaken.find(LowerKey(Name.substr(0, Digits)));
+            if (It != FNamesTaken.end()) It->second = std::min(It->second, std::atoi(Name.c_str() + Digits));
+        }
+    }
     auto It = std::find(FSelection.begin(), FSelection.end(), Component);
     if (It != FSelection.end()) {
         FSelection.erase(It);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Component.h"
@@ -163,6 +164,8 @@ private:
     // the step keeps what they are, not the whole form.
     void ChangedAdding(TWinControl* Parent, const std::vector<TComponent*>& Made);
     bool RecordAdded(TWinControl* Parent, const std::vector<TComponent*>& Made);
+    // UniqueName for the designed form, without trying again the numbers known taken.
+    std::string NewName(const std::string& ClassName);
     TControl* ControlOf(TComponent* C) const { return dynamic_cast<TControl*>(C); }
     TWinControl* ContainerAt(TPoint FormPos) const;
     static bool IsContainer(const TControl* C);
@@ -184,6 +187,9 @@ private:
     std::vector<TComponent*> FSelection;
     TFormHistory FHistory;
     bool FRestoring = false;
+    // Per name base (lower case): every BaseN below the number is known taken.
+    // A removal lowers it; a rename or a form read again forgets them all.
+    std::unordered_map<std::string, int32_t> FNamesTaken;
 
     TDragKind FDrag = dkNone;
     TControl* FPressed = nullptr;  // what the press was on
