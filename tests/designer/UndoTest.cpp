@@ -37,6 +37,20 @@ struct TCase {
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
+// Where two form streams part, and both as text, for a failure to say.
+std::string Difference(const std::string& Got, const std::string& Want) {
+    size_t At = 0;
+    while (At < Got.size() && At < Want.size() && Got[At] == Want[At]) ++At;
+    auto Text = [](const std::string& Stream) {
+        try {
+            return BinaryFormToText(Stream);
+        } catch (const Exception& E) {
+            return "(not a form: " + E.Message() + ")";
+        }
+    };
+    return "the streams part at byte " + std::to_string(At) + "\nnow:\n" + Text(Got) + "\nthe snapshot:\n" + Text(Want);
+}
+
 std::vector<std::string> SelectedNames(const TFormDesigner& D) {
     std::vector<std::string> Names;
     for (TComponent* C : D.Selection()) Names.push_back(C->Name());
@@ -207,29 +221,34 @@ TEST_P(UndoHistory, EveryStepUndoneAndRedoneIsTheFormItsWholeSnapshotSays) {
             if (Done) ++At;
             return Done;
         };
+        // The form now, and the form as the history holds it, are the snapshot of the step shown.
+        auto Check = [&](const std::string& Where) {
+            const std::string Now = Player.Snapshot(), Held = D.HistoryStream();
+            EXPECT_TRUE(Now == Steps[At]) << Case.Name << ": " << Where << "\n" << Difference(Now, Steps[At]);
+            EXPECT_TRUE(Held == Steps[At]) << Case.Name << ": the history's form " << Where << "\n"
+                                           << Difference(Held, Steps[At]);
+            return Now == Steps[At] && Held == Steps[At];
+        };
         for (int I = 0; I < Case.Actions; ++I) {
             switch (Player.Act()) {
             case TSessionPlayer::aUndo: Undo(); break;
             case TSessionPlayer::aRedo: Redo(); break;
             default: break;
             }
-            ASSERT_EQ(Player.Snapshot(), Steps[At]) << Case.Name << ": after action " << I;
-            ASSERT_EQ(D.HistoryStream(), Steps[At]) << Case.Name << ": the history's form after action " << I;
+            ASSERT_TRUE(Check("after action " + std::to_string(I)));
         }
         // Every step back, then every step forward.
         while (At > 0) {
             const size_t Want = At - 1;
             ASSERT_TRUE(Undo()) << Case.Name << ": step " << At;
             ASSERT_EQ(At, Want);
-            ASSERT_EQ(Player.Snapshot(), Steps[At]) << Case.Name << ": undone to step " << At;
-            ASSERT_EQ(D.HistoryStream(), Steps[At]) << Case.Name << ": the history's form at step " << At;
+            ASSERT_TRUE(Check("undone to step " + std::to_string(At)));
         }
         EXPECT_FALSE(D.CanUndo());
         EXPECT_EQ(WriteComponentToText(Form, &D.Stored()), OpenedText) << Case.Name << ": saved when all is undone";
         while (At + 1 < Steps.size()) {
             ASSERT_TRUE(Redo()) << Case.Name << ": step " << At + 1;
-            ASSERT_EQ(Player.Snapshot(), Steps[At]) << Case.Name << ": redone to step " << At;
-            ASSERT_EQ(D.HistoryStream(), Steps[At]) << Case.Name << ": the history's form at step " << At;
+            ASSERT_TRUE(Check("redone to step " + std::to_string(At)));
         }
         EXPECT_FALSE(D.CanRedo());
         EXPECT_GT(Steps.size(), 10u) << Case.Name << ": the session made too few steps to say anything";
@@ -242,12 +261,13 @@ const std::string Corpus = STATMACH_CORPUS_DIR;
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, UndoHistory,
-    ::testing::Values(TCase{"demo, seed 1", STATMACH_DEMO_DFM, 1, 250}, TCase{"demo, seed 2", STATMACH_DEMO_DFM, 2, 250},
-                    TCase{"demo, seed 3", STATMACH_DEMO_DFM, 3, 400},
-                    TCase{"every kind", STATMACH_TEST_DATA "/designer/every-kind.dfm", 4, 250},
-                    TCase{"corpus text", Corpus + "/text/project-jedi__jvcl__JvTranslatorMainFormU.xfm", 5, 250},
-                    TCase{"corpus text, seed 6", Corpus + "/text/TurboPack__SynEdit__SynEditOptionsDialog.dfm", 6, 250},
-                    TCase{"corpus binary", Corpus + "/binary/TurboPack__AsyncPro__AboutDlg.dfm", 7, 250}),
+    ::testing::Values(TCase{"demo, seed 1", STATMACH_DEMO_DFM, 1, 250},
+                      TCase{"demo, seed 2", STATMACH_DEMO_DFM, 2, 250},
+                      TCase{"demo, seed 3", STATMACH_DEMO_DFM, 3, 400},
+                      TCase{"every kind", STATMACH_TEST_DATA "/designer/every-kind.dfm", 4, 250},
+                      TCase{"corpus text", Corpus + "/text/project-jedi__jvcl__JvTranslatorMainFormU.xfm", 5, 250},
+                      TCase{"corpus text, seed 6", Corpus + "/text/TurboPack__SynEdit__SynEditOptionsDialog.dfm", 6, 250},
+                      TCase{"corpus binary", Corpus + "/binary/TurboPack__AsyncPro__AboutDlg.dfm", 7, 250}),
     [](const ::testing::TestParamInfo<TCase>& Info) { return "Case" + std::to_string(Info.index); });
 
 } // namespace
