@@ -1,6 +1,7 @@
 // The form designer's history: N components dropped one by one into a
-// machine, then every drop undone. Each step costs what the form's size
-// costs, so the whole run grows with N squared and no faster.
+// machine, then every drop undone, then every one redone. A step costs what
+// it changed, not the form's size: the time per step (drop_us, undo_us,
+// redo_us, the thread's processor time per step) stays flat as N grows.
 // And the designer window's frames on the 1,000- and 10,000-control diagrams
 // zoomed out to 25 %: one while the view is panned, one while a wire is
 // dragged, one while a control is dragged.
@@ -10,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "FormHost.h"
 #include "LargeDiagram.h"
@@ -26,26 +28,47 @@ using namespace statmach;
 
 namespace {
 
-void DropsThenUndos(benchmark::State& State) {
+void DropsUndosRedos(benchmark::State& State) {
     RegisterStatmachClasses();
     const int32_t Count = static_cast<int32_t>(State.range(0));
+    // The thread's processor time: what a step costs, whatever else the machine runs.
+    auto Now = [] {
+        timespec T{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+        return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+    };
+    double Drops = 0, Undos = 0, Redos = 0;  // seconds, over every iteration
     for (auto _ : State) {
         auto* F = new TForm(Application);
         F->SetBounds(0, 0, 4000, 3000);
         auto* Designer = new TFormDesigner(F);
+        Designer->UndoDepth = static_cast<size_t>(Count) + 1;
         auto* Machine = static_cast<TWinControl*>(Designer->AddComponent("TStateMachine", nullptr, {0, 0}));
         Machine->SetBounds(0, 0, 3900, 2900);
+        const double T0 = Now();
         for (int32_t I = 0; I < Count; ++I)
             Designer->AddComponent("TStateNode", Machine, {(I % 40) * 90, (I / 40) * 60});
+        const double T1 = Now();
         int32_t Undone = 0;
         while (Undone < Count && Designer->Undo()) ++Undone;
-        if (Undone != Count) State.SkipWithError("an undo step was refused");
+        const double T2 = Now();
+        int32_t Redone = 0;
+        while (Redone < Count && Designer->Redo()) ++Redone;
+        const double T3 = Now();
+        if (Undone != Count || Redone != Count) State.SkipWithError("an undo or redo step was refused");
+        Drops += T1 - T0;
+        Undos += T2 - T1;
+        Redos += T3 - T2;
         delete Designer;
         TObject::Free(F);
     }
-    State.SetItemsProcessed(State.iterations() * Count * 2);
+    const double Steps = static_cast<double>(State.iterations()) * Count;
+    State.counters["drop_us"] = Drops / Steps * 1e6;
+    State.counters["undo_us"] = Undos / Steps * 1e6;
+    State.counters["redo_us"] = Redos / Steps * 1e6;
+    State.SetItemsProcessed(State.iterations() * Count * 3);
 }
-BENCHMARK(DropsThenUndos)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(DropsUndosRedos)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The designer window's form area as its frames draw it: the form's picture
 // in a texture of the software renderer, drawn zoomed into the form area and

@@ -131,14 +131,69 @@ std::string TFormDesigner::Snapshot() const { return WriteComponentToBinary(FFor
 void TFormDesigner::Changed() {
     if (!FForm) return;
     if (FRestoring) return;
-    FHistory.Record(Snapshot(), UndoDepth);
+    FNamesTaken.clear();  // a rename may have freed a name
+    FHistory.Record(TWriter(&FStored).WriteRootComponent(FForm), UndoDepth);
     FForm->Invalidate();
     if (OnModified) OnModified();
+}
+
+void TFormDesigner::ChangedAdding(TWinControl* Parent, const std::vector<TComponent*>& Made) {
+    if (!FForm) return;
+    if (FRestoring) return;
+    if (!RecordAdded(Parent, Made)) {
+        Changed();
+        return;
+    }
+    FForm->Invalidate();
+    if (OnModified) OnModified();
+}
+
+bool TFormDesigner::RecordAdded(TWinControl* Parent, const std::vector<TComponent*>& Made) {
+    // The step keeps only the new records when they are the last of what
+    // Parent holds, as the form's stream gives it, and nothing else moved:
+    // controls owned by the form, at the end of Parent's controls, not aligned
+    // (an aligned one moves its aligned neighbours), and Parent's own record
+    // as the history has it.
+    if (!Parent || Made.empty() || dynamic_cast<const TRecordHolder*>(Parent)) return false;
+    const size_t Count = static_cast<size_t>(Parent->ControlCount());
+    if (Made.size() > Count) return false;
+    for (size_t I = 0; I < Made.size(); ++I) {
+        TControl* C = ControlOf(Made[I]);
+        if (!C || C->Owner() != FForm || C->Parent() != Parent || C->Align() != alNone ||
+            Parent->Controls(static_cast<int32_t>(Count - Made.size() + I)) != C)
+            return false;
+    }
+    const bool IsRoot = Parent == FForm;
+    if (!IsRoot && (Parent->Name().empty() || Parent->Owner() != FForm)) return false;
+    TWriter Writer(&FStored);
+    TFormObject Head;
+    Head.ClassName = std::string(Parent->ClassName());
+    Head.Name = Parent->Name();
+    Head.Properties = Writer.CurrentProperties(FForm, Parent);
+    if (const TStoredComponent* Stored = FStored.Find(Parent)) {
+        Head.Properties = FStored.Merge(Parent, std::move(Head.Properties));
+        if (!Stored->ClassName.empty() && (SameText(Stored->ClassName, Head.ClassName) || IsRoot))
+            Head.ClassName = Stored->ClassName;
+        Head.Flags = Stored->Flags;
+        Head.HasPrefix = Stored->HasPrefix;
+        Head.Position = Stored->Position;
+        Head.PositionType = Stored->PositionType;
+    }
+    std::vector<TFormObject> Records;
+    Records.reserve(Made.size());
+    for (TComponent* C : Made) Records.push_back(Writer.WriteComponentOf(FForm, C));
+    return FHistory.RecordAdded(IsRoot, Parent->Name(), Head, Records, UndoDepth);
 }
 
 void TFormDesigner::Modified() { Changed(); }
 
 void TFormDesigner::Restore(const std::string& Stream) {
+    TFormChange Whole;
+    Whole.Stream = Stream;
+    Restore(Whole);
+}
+
+void TFormDesigner::Restore(const TFormChange& Change) {
     std::vector<std::string> Names;
     for (TComponent* C : FSelection) Names.push_back(C->Name());
     FSelection.clear();
@@ -146,8 +201,19 @@ void TFormDesigner::Restore(const std::string& Stream) {
     FPressed = nullptr;
     FOrigin.clear();
     TScopedValue Restoring(FRestoring, true);
-    FForm->ClearComponents();
-    ReadComponentFromData(FForm, Stream, &FStored);
+    if (!Change.Stream.empty()) {
+        FNamesTaken.clear();
+        FForm->ClearComponents();
+        ReadComponentFromData(FForm, Change.Stream, &FStored);
+    } else {
+        TComponent* Into = Change.IsRoot ? FForm : FForm->FindComponent(Change.Parent);
+        if (!Into) throw EComponentError("the undo history has no component " + Excerpt(Change.Parent) + " to change");
+        for (const std::string& N : Change.Remove)
+            if (TComponent* C = FForm->FindComponent(N)) TObject::Free(C);
+        if (!Change.Add.empty())
+            TReader(std::make_shared<const TFormObject>(ReadBinaryForm(Change.Add)), false, &FStored)
+                .ReadChildren(FForm, Into);
+    }
     for (const std::string& N : Names)
         if (TComponent* C = N == FForm->Name() ? FForm : FForm->FindComponent(N)) FSelection.push_back(C);
     FForm->Invalidate();
@@ -176,8 +242,9 @@ void TFormDesigner::Open(std::string_view Data) {
 bool TFormDesigner::Undo() {
     if (!FForm) return false;
     if (!CanUndo()) return false;
-    Restore(*FHistory.Previous());
-    FHistory.MovedBack();
+    const TFormChange Change = FHistory.Back();
+    Restore(Change);
+    FHistory.MovedBack(Change);
     if (OnModified) OnModified();
     return true;
 }
@@ -185,19 +252,39 @@ bool TFormDesigner::Undo() {
 bool TFormDesigner::Redo() {
     if (!FForm) return false;
     if (!CanRedo()) return false;
-    Restore(*FHistory.Next());
-    FHistory.MovedForward();
+    const TFormChange Change = FHistory.Forward();
+    Restore(Change);
+    FHistory.MovedForward(Change);
     if (OnModified) OnModified();
     return true;
 }
 
 // ---- editing
 
+namespace {
+std::string NameBase(const std::string& ClassName) {
+    return ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+}
+} // namespace
+
 std::string TFormDesigner::UniqueName(TComponent* Owner, const std::string& ClassName) {
-    std::string Base = ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+    const std::string Base = NameBase(ClassName);
     for (int32_t N = 1;; ++N) {
         std::string Name = Base + std::to_string(N);
         if (!Owner->FindComponent(Name) && !SameText(Name, Owner->Name())) return Name;
+    }
+}
+
+std::string TFormDesigner::NewName(const std::string& ClassName) {
+    // The n-th drop of a class would otherwise try the n - 1 names before it.
+    const std::string Base = NameBase(ClassName);
+    int32_t& Taken = FNamesTaken[LowerKey(Base)];
+    for (int32_t N = std::max(Taken, 1);; ++N) {
+        std::string Name = Base + std::to_string(N);
+        if (!FForm->FindComponent(Name) && !SameText(Name, FForm->Name())) {
+            Taken = N;
+            return Name;
+        }
     }
 }
 
@@ -250,7 +337,7 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
     TComponent* C = nullptr;
     try {
         C = Class->Factory()(FForm);
-        C->SetName(UniqueName(FForm, Class->Name()));
+        C->SetName(NewName(Class->Name()));
         if (TControl* Control = ControlOf(C)) {
             Control->SetParent(Parent ? Parent : FForm);
             Control->SetBounds(Snap(Pos.X, false), Snap(Pos.Y, false), Control->Width(), Control->Height());
@@ -264,7 +351,7 @@ TComponent* TFormDesigner::AddComponent(const std::string& ClassName, TWinContro
     }
     FSelection = {C};
     SelectionChanged();
-    Changed();
+    ChangedAdding(Parent ? Parent : FForm, {C});
     return C;
 }
 
@@ -340,7 +427,7 @@ std::vector<TComponent*> TFormDesigner::Paste(const std::string& Text, TWinContr
     OffsetPasted(Made);
     FSelection = Made;
     SelectionChanged();
-    Changed();
+    ChangedAdding(Parent, Made);
     return Made;
 }
 
@@ -605,6 +692,15 @@ void TFormDesigner::PaintBackground(TWinControl* Window, TCanvas& Canvas) {
 
 void TFormDesigner::ComponentRemoving(TComponent* Component) {
     FStored.Forget(Component);
+    // Its name is free again: NewName tries it.
+    if (const std::string& Name = Component->Name(); !Name.empty() && !FNamesTaken.empty()) {
+        size_t Digits = Name.size();
+        while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Name[Digits - 1]))) --Digits;
+        if (Digits < Name.size() && Name.size() - Digits <= 9) {
+            auto It = FNamesTaken.find(LowerKey(Name.substr(0, Digits)));
+            if (It != FNamesTaken.end()) It->second = std::min(It->second, std::atoi(Name.c_str() + Digits));
+        }
+    }
     auto It = std::find(FSelection.begin(), FSelection.end(), Component);
     if (It != FSelection.end()) {
         FSelection.erase(It);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Component.h"
@@ -129,6 +130,9 @@ public:
     //@}
     // How many steps back are kept.
     size_t UndoDepth = 1000;
+    // The form's stream as the undo history holds it: what a write of the
+    // form (WriteComponentToBinary with Stored()) gives now.
+    std::string HistoryStream() const { return FHistory.Stream(); }
 
     // The class a click on the form will drop (a palette's pick); empty for none.
     std::string PendingClass;
@@ -153,7 +157,15 @@ private:
 
     std::string Snapshot() const;
     void Restore(const std::string& Stream);
+    // Shows a step of the history: the whole form read again, or only the components the step added.
+    void Restore(const TFormChange& Change);
     void Changed();  // a user action is complete: one step and one Modified
+    // The same for an action that only added Made (top-level, in this order) into Parent:
+    // the step keeps what they are, not the whole form.
+    void ChangedAdding(TWinControl* Parent, const std::vector<TComponent*>& Made);
+    bool RecordAdded(TWinControl* Parent, const std::vector<TComponent*>& Made);
+    // UniqueName for the designed form, without trying again the numbers known taken.
+    std::string NewName(const std::string& ClassName);
     TControl* ControlOf(TComponent* C) const { return dynamic_cast<TControl*>(C); }
     TWinControl* ContainerAt(TPoint FormPos) const;
     static bool IsContainer(const TControl* C);
@@ -175,6 +187,9 @@ private:
     std::vector<TComponent*> FSelection;
     TFormHistory FHistory;
     bool FRestoring = false;
+    // Per name base (lower case): every BaseN below the number is known taken.
+    // A removal lowers it; a rename or a form read again forgets them all.
+    std::unordered_map<std::string, int32_t> FNamesTaken;
 
     TDragKind FDrag = dkNone;
     TControl* FPressed = nullptr;  // what the press was on

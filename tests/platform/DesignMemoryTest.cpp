@@ -176,36 +176,79 @@ TEST(ReadErrorPlace, SaysLineOrByteOffset) {
 
 // ---- the undo history
 
+namespace {
+// A form of one component whose Caption is Caption, as data, and as a stream.
+TFormObject CaptionForm(const std::string& Caption) {
+    return ReadTextForm("object Form1: TForm\n  Caption = '" + Caption + "'\nend\n");
+}
+std::string StreamOf(const TFormObject& O) { return WriteBinaryForm(O); }
+} // namespace
+
 TEST(FormHistory, StepsBackAndForthAndARecordDropsWhatCouldBeRedone) {
     TFormHistory H;
-    H.Reset("a");
+    H.Reset(WriteTextForm(CaptionForm("a")));
     EXPECT_FALSE(H.CanUndo());
     EXPECT_FALSE(H.CanRedo());
-    H.Record("b", 10);
-    H.Record("c", 10);
+    H.Record(CaptionForm("b"), 10);
+    H.Record(CaptionForm("c"), 10);
     ASSERT_TRUE(H.CanUndo());
-    EXPECT_EQ(*H.Previous(), "b");
-    H.MovedBack();
-    EXPECT_EQ(*H.Previous(), "a");
-    EXPECT_EQ(*H.Next(), "c");
-    H.Record("d", 10);  // after b: c can no longer be redone
+    EXPECT_EQ(H.Stream(), StreamOf(CaptionForm("c")));
+    TFormChange Back = H.Back();
+    EXPECT_EQ(Back.Stream, StreamOf(CaptionForm("b")));
+    H.MovedBack(Back);
+    // The oldest step is the stream the history started from, as it was given.
+    EXPECT_EQ(H.Back().Stream, WriteTextForm(CaptionForm("a")));
+    EXPECT_EQ(H.Forward().Stream, StreamOf(CaptionForm("c")));
+    H.Record(CaptionForm("d"), 10);  // after b: c can no longer be redone
     EXPECT_FALSE(H.CanRedo());
     EXPECT_EQ(H.Count(), 3u);
-    EXPECT_EQ(*H.Previous(), "b");
+    EXPECT_EQ(H.Back().Stream, StreamOf(CaptionForm("b")));
 }
 
 TEST(FormHistory, KeepsAtMostDepthStepsBack) {
     TFormHistory H;
-    H.Reset("0");
-    for (int I = 1; I <= 10; ++I) H.Record(std::to_string(I), 3);
+    H.Reset(StreamOf(CaptionForm("0")));
+    for (int I = 1; I <= 10; ++I) H.Record(CaptionForm(std::to_string(I)), 3);
     EXPECT_EQ(H.Count(), 4u);
     int Back = 0;
     while (H.CanUndo()) {
-        H.MovedBack();
+        H.MovedBack(H.Back());
         ++Back;
     }
     EXPECT_EQ(Back, 3);
-    EXPECT_EQ(*H.Next(), "8");
+    EXPECT_EQ(H.Stream(), StreamOf(CaptionForm("7")));
+    EXPECT_EQ(H.Forward().Stream, StreamOf(CaptionForm("8")));
+}
+
+TEST(FormHistory, AStepThatAddsKeepsOnlyWhatItAdded) {
+    const TFormObject Before = ReadTextForm("object Form1: TForm\n  object Panel1: TPanel\n    Left = 1\n  end\nend\n");
+    const TFormObject After = ReadTextForm(
+        "object Form1: TForm\n  object Panel1: TPanel\n    Left = 1\n    object Button1: TButton\n      Top = 2\n"
+        "    end\n  end\nend\n");
+    TFormHistory H;
+    H.Reset(StreamOf(Before));
+    TFormObject Head = Before.Children[0];
+    // Refused when the history's Panel1 is not the one the form has now.
+    TFormObject Moved = Head;
+    Moved.Properties[0].Value.Int = 2;
+    EXPECT_FALSE(H.RecordAdded(false, "Panel1", Moved, {After.Children[0].Children[0]}, 10));
+    EXPECT_FALSE(H.RecordAdded(false, "Panel9", Head, {After.Children[0].Children[0]}, 10));
+    EXPECT_FALSE(H.CanUndo());
+    ASSERT_TRUE(H.RecordAdded(false, "Panel1", Head, {After.Children[0].Children[0]}, 10));
+    EXPECT_EQ(H.Stream(), StreamOf(After));
+    TFormChange Back = H.Back();
+    EXPECT_TRUE(Back.Stream.empty());
+    EXPECT_EQ(Back.Parent, "Panel1");
+    EXPECT_EQ(Back.Remove, std::vector<std::string>{"Button1"});
+    H.MovedBack(Back);
+    EXPECT_EQ(H.Stream(), StreamOf(Before));
+    TFormChange Forward = H.Forward();
+    ASSERT_TRUE(Forward.Stream.empty());
+    const TFormObject Added = ReadBinaryForm(Forward.Add);
+    ASSERT_EQ(Added.Children.size(), 1u);
+    EXPECT_EQ(WriteTextForm(Added.Children[0]), WriteTextForm(After.Children[0].Children[0]));
+    H.MovedForward(Forward);
+    EXPECT_EQ(H.Stream(), StreamOf(After));
 }
 
 // ---- clearing a component's owned components
