@@ -34,6 +34,7 @@ run FormFileFuzz "$ROOT/fuzz/corpus/text" "$ROOT/fuzz/corpus/binary"
 run ScxmlFuzz "$ROOT/fuzz/corpus/scxml"
 run LiveCommandFuzz "$ROOT/fuzz/corpus/live-commands"
 run LiveMessageFuzz "$ROOT/fuzz/corpus/live-messages"
+run AttachSessionFuzz "$ROOT/fuzz/corpus/attach"
 run ReplayFuzz "$ROOT/fuzz/corpus/replay"
 run FormMergeFuzz "$ROOT/fuzz/corpus/merge"
 # The editing sessions build their own inputs from nothing, as whole sessions
