@@ -15,7 +15,9 @@
 //
 // The program is the loop's thread (libFuzzer's); the script runs on a thread
 // of its own, which is the peers and the worker that posts requests. Each
-// input opens the endpoint afresh and closes it at the end.
+// input opens the endpoint afresh (waiting for its first peer, or not) and
+// closes it at the end. ATTACH_FUZZ_ECHO=1 prints what the script does and
+// what its peers read, to follow a finding.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -253,8 +255,8 @@ std::string CommandBytes(uint8_t Which, bool& Closes) {
 
 class TScript {
 public:
-    TScript(TRun& Run, TProgram& Prog, std::string Path, const uint8_t* Data, size_t Size)
-        : FRun(Run), FProg(Prog), FPath(std::move(Path)), FData(Data), FSize(Size) {}
+    TScript(TRun& Run, TProgram& Prog, std::string Path, const uint8_t* Data, size_t Size, bool WaitForPeer)
+        : FRun(Run), FProg(Prog), FPath(std::move(Path)), FData(Data), FSize(Size), FWaitForPeer(WaitForPeer) {}
 
     void Play() {
         // The run has begun (its first state entered, or held before it).
@@ -263,6 +265,17 @@ public:
         for (size_t Op = 0; Op < MaxOps && 2 * Op + 1 < FSize; ++Op) Do(FData[2 * Op], FData[2 * Op + 1]);
         // The peers go (a hold they made is let go), then the run may end.
         for (TPeer& P : FPeers) Drop(P);
+        // A program waiting for its first peer holds until one has come and
+        // gone: one comes (once the endpoint is free) and goes.
+        for (int Try = 0; FWaitForPeer && Try < 100; ++Try) {
+            Connect(true);
+            TPeer& Last = FPeers.back();
+            for (int I = 0; I < 20 && !Last.Ready && !Last.Busy; ++I) Drain(Last, 2);
+            const bool Greeted = Last.Ready;
+            Drop(Last);
+            if (Greeted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         FRun.Done = true;
         Application->Wake();
     }
@@ -283,8 +296,8 @@ private:
         for (const TPeer& P : FPeers) Count += P.Fd >= 0;
         return static_cast<int>(Count);
     }
-    void Connect() {
-        if (Open() >= PeerSlots || FPeers.size() >= 16) return;
+    void Connect(bool Always = false) {
+        if (!Always && (Open() >= PeerSlots || FPeers.size() >= 16)) return;
         TPeer P;
         P.Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un A{};
@@ -377,6 +390,7 @@ private:
     std::string FPath;
     const uint8_t* FData;
     size_t FSize;
+    bool FWaitForPeer;
     std::vector<TPeer> FPeers;
 };
 
@@ -392,6 +406,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TProgram& Prog = Program();
     live::TLiveOptions Options;
     Options.Folder = Prog.Folder;
+    // An odd input's last byte: whether the program waits for its first peer
+    // (held before its first state until a peer has let it go).
+    Options.WaitForPeer = Size % 2 == 1 && (Data[Size - 1] & 1);
     const std::string Path = live::StartLiveEndpoint(Options);
 
     TRun Run;
@@ -426,7 +443,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             }
         };
 
-    TScript Script(Run, Prog, Path, Data, Size);
+    TScript Script(Run, Prog, Path, Data, Size, Options.WaitForPeer);
     std::atomic<bool> Played{false};
     Prog.Machine->SetState(Prog.Nodes[0]);
     std::thread Peers([&] {
