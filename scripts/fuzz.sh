@@ -34,6 +34,11 @@ run FormFileFuzz "$ROOT/fuzz/corpus/text" "$ROOT/fuzz/corpus/binary"
 run ScxmlFuzz "$ROOT/fuzz/corpus/scxml"
 run LiveCommandFuzz "$ROOT/fuzz/corpus/live-commands"
 run LiveMessageFuzz "$ROOT/fuzz/corpus/live-messages"
+# Attach sessions are scripts of up to 64 actions (two bytes each, and a
+# byte of flags): whole scripts from the start, as for the editing sessions.
+EXTRA=(-max_len=129 -len_control=0)
+run AttachSessionFuzz "$ROOT/fuzz/corpus/attach"
+EXTRA=()
 run ReplayFuzz "$ROOT/fuzz/corpus/replay"
 run FormMergeFuzz "$ROOT/fuzz/corpus/merge"
 # The editing sessions build their own inputs from nothing, as whole sessions

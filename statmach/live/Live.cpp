@@ -572,8 +572,10 @@ void TEndpoint::Accept() {
         return;
     }
     if (FPeer >= 0) {
+        // Sent as every line to a peer is: one that has gone already gets
+        // nothing, and the program no signal that would end it.
         const char Busy[] = "error\tanother peer is attached\n";
-        [[maybe_unused]] ssize_t N = write(Fd, Busy, sizeof Busy - 1);
+        [[maybe_unused]] ssize_t N = send(Fd, Busy, sizeof Busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         close(Fd);
         return;
     }

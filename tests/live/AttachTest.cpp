@@ -2,6 +2,7 @@
 // headless: what the designer sees against what the demo itself traced.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -417,6 +418,40 @@ TEST_F(AttachTest, AFloodOfCommandsIsCoalescedAndTheRunGoesOn) {
     Reader.join();
     close(Fd);
     EXPECT_GE(LinesStarting(Slurp(Path("demo.out")), "enter\t").size(), 100u);
+}
+
+// Peers that come while another is attached and go at once, before the
+// program has told them it is busy, cost it nothing: telling a peer that
+// has gone is no signal that ends the program.
+TEST_F(AttachTest, PeersThatComeAndGoWhileAnotherIsAttachedLeaveTheProgramRunning) {
+    StartDemo("--live-wait --trace --play start,wait:20,close");
+    const std::string Socket = DemoSocket();
+    ASSERT_FALSE(Socket.empty()) << Slurp(Path("demo.err"));
+    // Reads from F until Want has come (false at the end of the stream, or after 30 s of nothing).
+    auto ReadUntil = [](int F, std::string& Into, const std::string& Want) {
+        char Buffer[4096];
+        while (Into.find(Want) == std::string::npos) {
+            pollfd P{F, POLLIN, 0};
+            if (poll(&P, 1, 30000) <= 0) return false;
+            ssize_t N = read(F, Buffer, sizeof Buffer);
+            if (N <= 0) return false;
+            Into.append(Buffer, static_cast<size_t>(N));
+        }
+        return true;
+    };
+    int Fd = Connect(Socket);
+    std::string Seen;
+    ASSERT_TRUE(ReadUntil(Fd, Seen, "ready\n")) << Seen;
+    for (int I = 0; I < 100; ++I) close(Connect(Socket));
+    // One more stays to hear the answer, which comes after the others were taken.
+    int Last = Connect(Socket);
+    std::string Busy;
+    EXPECT_TRUE(ReadUntil(Last, Busy, "error\tanother peer is attached\n")) << Busy;
+    close(Last);
+    const std::string Go = "continue\ndetach\n";
+    EXPECT_EQ(send(Fd, Go.data(), Go.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Go.size()));
+    EXPECT_EQ(DemoStatus(), 0) << Slurp(Path("demo.err"));
+    close(Fd);
 }
 
 // A headless program watched live ends when its work is done, and the
