@@ -102,9 +102,12 @@ int main(int argc, char** argv) {
     // window, on the form host, whose windows are pictures in the designer's.
     designer::TFormAreaWindowSystem* Host = nullptr;
     if (Headless) {
-        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+        Application->SetWindowSystem(std::make_unique<designer::TPicturelessWindowSystem>());
     } else {
         auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
+        // The form's window holds what the form area shows, from the start:
+        // opening a form paints none of it before the first frame.
+        Made->FollowView(true);
         Host = Made.get();
         Application->SetWindowSystem(std::move(Made));
     }
