@@ -201,8 +201,7 @@ void MapBox(TSurface& Map, TRect R, uint32_t Pixel, bool Frame) {
 // control as a dark box.
 void MapControls(TWinControl* Parent, TSurface& Map, const TRect& Page, float Fit) {
     for (int32_t I = 0; I < Parent->ControlCount(); ++I) {
-        TControl* C = Parent->Controls(I);
-        if (!C->Visible()) continue;
+        TControl* C = Parent->Controls(I);  // a designed form shows its hidden controls too
         const TPoint P = Parent->ClientToForm({C->Left(), C->Top()});
         const TRect R{static_cast<int32_t>(std::floor(static_cast<float>(P.X - Page.Left) * Fit)),
                       static_cast<int32_t>(std::floor(static_cast<float>(P.Y - Page.Top) * Fit)),
