@@ -314,26 +314,4 @@ bool TFormAreaWindowSystem::UploadChanged(SDL_Texture* Texture, bool Whole) {
     return true;
 }
 
-namespace {
-
-// A window that holds nothing: its surface is empty, so painting its form
-// paints nothing.
-class TPicturelessWindow : public TNativeWindow {
-public:
-    void SetCaption(const std::string&) override {}
-    void SetClientSize(int32_t, int32_t) override {}
-    void SetVisible(bool) override {}
-    TSurface& Surface() override { return FSurface; }
-    void Present(const TRect&) override {}
-
-private:
-    TSurface FSurface;
-};
-
-} // namespace
-
-std::unique_ptr<TNativeWindow> TPicturelessWindowSystem::CreateNativeWindow(const TNativeWindowParams&) {
-    return std::make_unique<TPicturelessWindow>();
-}
-
 } // namespace designer

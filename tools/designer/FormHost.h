@@ -15,7 +15,6 @@
 
 #include "View.h"
 #include "platform/WindowSystem.h"
-#include "platform/backend/Headless.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -127,15 +126,6 @@ private:
     platform::TRect FClip;
     std::map<int, SDL_Cursor*> FCursors;
     std::vector<std::string> FMessages;
-};
-
-// The headless system of the designer with no window (--headless): input
-// is given by code as on the platform's, but a window holds nothing of its
-// form. Nothing is painted while a form is read, edited or run; a picture
-// of the form is painted whole when one is asked for (TSession::Picture).
-class TPicturelessWindowSystem : public platform::THeadlessWindowSystem {
-public:
-    std::unique_ptr<platform::TNativeWindow> CreateNativeWindow(const platform::TNativeWindowParams& Params) override;
 };
 
 } // namespace designer

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     // window, on the form host, whose windows are pictures in the designer's.
     designer::TFormAreaWindowSystem* Host = nullptr;
     if (Headless) {
-        Application->SetWindowSystem(std::make_unique<designer::TPicturelessWindowSystem>());
+        Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     } else {
         auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
         // The form's window holds what the form area shows, from the start:
