@@ -204,4 +204,111 @@ BENCHMARK(DesignerWireFrameZoomedOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 void DesignerDragFrameZoomedOut(benchmark::State& State) { GestureFrameZoomedOut(State, gMove); }
 BENCHMARK(DesignerDragFrameZoomedOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same frames with the window holding only what the view shows (as the
+// designer window has it): each frame the part of the form in view is held,
+// what comes into view is painted, what changed goes to a texture of the
+// held part, which is drawn zoomed into the area; the overview is a small
+// map of its own. Pan: the view moves as in DesignerPanFrame. Move: a
+// control is dragged as in DesignerDragFrameZoomedOut.
+enum TViewGesture { vPan, vMove };
+
+void ViewFrameZoomedOut(benchmark::State& State, TViewGesture Gesture) {
+    RegisterStatmachClasses();
+    auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
+    designer::TFormAreaWindowSystem& Host = *Made;
+    Application->SetWindowSystem(std::move(Made));
+    {
+        Host.FollowView(true);
+        TForm* F = bench::MakeLargeDiagram(static_cast<int32_t>(State.range(0)));
+        auto* Designer = new TFormDesigner(F);
+        Host.Show(F->Handle());
+        Host.SetZoom(25);
+        SDL_Surface* Window = SDL_CreateRGBSurfaceWithFormat(0, 1280, 800, 32, SDL_PIXELFORMAT_XRGB8888);
+        SDL_Renderer* Renderer = Window ? SDL_CreateSoftwareRenderer(Window) : nullptr;
+        SDL_Texture* Texture = nullptr;
+        SDL_Texture* Map = Renderer ? SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, 220, 150) : nullptr;
+        if (!Map) State.SkipWithError(SDL_GetError());
+        int32_t TextureW = 0, TextureH = 0;
+        const SDL_Rect Area{248, 49, 640, 720};
+        const float Z = 0.25f;
+        // One frame of the window with the area scrolled by Scroll (window pixels).
+        auto Frame = [&](SDL_FPoint Scroll) {
+            const TRect Seen{static_cast<int32_t>(Scroll.x / Z), static_cast<int32_t>(Scroll.y / Z),
+                             static_cast<int32_t>((Scroll.x + static_cast<float>(Area.w)) / Z) + 1,
+                             static_cast<int32_t>((Scroll.y + static_cast<float>(Area.h)) / Z) + 1};
+            for (const TRect& R : Host.SetViewArea(Host.HoldFor(Seen))) {
+                F->InvalidateFormRect(R);
+                F->PaintNow();
+            }
+            Application->ProcessMessages();
+            const TSurface* Picture = Host.Picture();
+            const TRect Held = Host.ViewArea();
+            if (!Texture || TextureW != Picture->Width() || TextureH != Picture->Height()) {
+                if (Texture) SDL_DestroyTexture(Texture);
+                TextureW = Picture->Width();
+                TextureH = Picture->Height();
+                Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, std::max(TextureW, 1),
+                                            std::max(TextureH, 1));
+                Host.UploadChanged(Texture, true);
+            } else {
+                Host.UploadChanged(Texture, false);
+            }
+            SDL_SetRenderDrawColor(Renderer, 0x3A, 0x3F, 0x46, 0xFF);
+            SDL_RenderClear(Renderer);
+            SDL_RenderSetClipRect(Renderer, &Area);
+            const SDL_FRect To{static_cast<float>(Area.x) - Scroll.x + static_cast<float>(Held.Left) * Z,
+                               static_cast<float>(Area.y) - Scroll.y + static_cast<float>(Held.Top) * Z,
+                               static_cast<float>(Held.Width()) * Z, static_cast<float>(Held.Height()) * Z};
+            SDL_RenderCopyF(Renderer, Texture, nullptr, &To);
+            const SDL_Rect Overview{0, 600, 240, 180};
+            SDL_RenderSetClipRect(Renderer, &Overview);
+            const SDL_Rect MapAt{8, 625, 220, 150};
+            SDL_RenderCopy(Renderer, Map, nullptr, &MapAt);
+            SDL_RenderPresent(Renderer);
+        };
+        auto* Source = static_cast<statmach::TStateControl*>(F->FindComponent("S420"));
+        Designer->Select(Source);
+        const TPoint Start{Source->Left() + Source->Width() / 2, Source->Top() + Source->Height() / 2};
+        // The view about the dragged control, or at the top left corner for a pan.
+        const SDL_FPoint Still{Gesture == vMove ? static_cast<float>(Start.X) * Z - 320 : 0,
+                               Gesture == vMove ? static_cast<float>(Start.Y) * Z - 360 : 0};
+        if (Map) Frame({std::max(Still.x, 0.0f), std::max(Still.y, 0.0f)});
+        auto Send = [&](uint32_t Msg, TPoint At, TShiftState Shift) {
+            Host.Deliver({Msg, 0, At, Shift});
+            Application->ProcessMessages();
+        };
+        if (Gesture == vMove) {
+            Send(WM_LBUTTONDOWN, Start, {ssLeft});
+            Send(WM_MOUSEMOVE, {Start.X + 20, Start.Y + 20}, {ssLeft});
+            if (!Designer->Dragging()) State.SkipWithError("the press inside the control started no drag");
+        }
+        int32_t Step = 0;
+        for (auto _ : State) {
+            ++Step;
+            if (Gesture == vPan) {
+                Frame({static_cast<float>((Step * 7) % 360), static_cast<float>((Step * 5) % 30)});
+            } else {
+                Host.Deliver({WM_MOUSEMOVE, 0, {Start.X + 12 * (Step % 30), Start.Y + 9 * (Step % 20)}, {ssLeft}});
+                Frame({std::max(Still.x, 0.0f), std::max(Still.y, 0.0f)});
+            }
+        }
+        if (Gesture == vMove) Send(WM_LBUTTONUP, Start, {});
+        State.counters["fps"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+        State.counters["held_KiB"] = static_cast<double>(TextureW) * TextureH * 4 / 1024;
+        if (Texture) SDL_DestroyTexture(Texture);
+        if (Map) SDL_DestroyTexture(Map);
+        if (Renderer) SDL_DestroyRenderer(Renderer);
+        if (Window) SDL_FreeSurface(Window);
+        delete Designer;
+        TObject::Free(F);
+    }
+    Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
+}
+
+void DesignerViewPanFrame(benchmark::State& State) { ViewFrameZoomedOut(State, vPan); }
+BENCHMARK(DesignerViewPanFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void DesignerViewDragFrameZoomedOut(benchmark::State& State) { ViewFrameZoomedOut(State, vMove); }
+BENCHMARK(DesignerViewDragFrameZoomedOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -243,7 +243,9 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintTo(TCanvasTarget& Target) {
-    TRect All = ClientRect();
+    // A target that holds part of the form is given that part only.
+    TRect All;
+    if (!IntersectRect(All, ClientRect(), Target.Extent())) return;
     PaintTree(Target, All);
     if (FDesigner) {
         TCanvas Over;
@@ -256,8 +258,12 @@ void TCustomForm::PaintNow() {
     // A reading that failed ends without Loaded: the window takes the form's size here.
     if (FWindowSizePending && !ComponentState().Contains(csLoading)) FitWindow();
     if (IsRectEmpty(FDirty) || !FWindow) return;
-    TRect Area = FDirty;
+    // A window that holds part of the form (what a view of it shows) is
+    // painted there only; the rest is painted when it comes into view.
+    TRect Area;
+    const bool Shows = IntersectRect(Area, FDirty, FWindow->Surface().Target().Extent());
     FDirty = {};
+    if (!Shows) return;
     ++FPaintCount;
     try {
         PaintTree(FWindow->Surface().Target(), Area);

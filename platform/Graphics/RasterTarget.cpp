@@ -1,10 +1,12 @@
 // The raster target (declared with the surface it draws on).
 
 #include "platform/Graphics/Surface.h"
+#include "platform/Graphics/SurfaceOrigin.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Encoding.h"
@@ -305,15 +307,60 @@ private:
 
 } // namespace
 
-TRect TRasterTarget::Extent() const { return FSurface ? Rect(0, 0, FSurface->Width(), FSurface->Height()) : TRect{}; }
+namespace {
+
+// The surfaces that hold part of a larger picture, and where. Few (the
+// designer's form area keeps one per window), and none in most programs:
+// every other surface is looked up in an empty map.
+std::unordered_map<const TSurface*, TPoint>& Origins() {
+    static std::unordered_map<const TSurface*, TPoint> Map;
+    return Map;
+}
+
+// The context of a figure in the surface's own pixels: the canvas's origin
+// and clip less the surface's origin. Figures are worked in canvas
+// coordinates, so they come out the same pixels whatever part holds them.
+TDrawContext OnSurface(const TSurface& S, const TDrawContext& C) {
+    const TPoint O = SurfaceOrigin(S);
+    TDrawContext Here{C.Pen, C.Brush, C.Font, {C.Origin.X - O.X, C.Origin.Y - O.Y}, C.Clip};
+    OffsetRect(Here.Clip, -O.X, -O.Y);
+    // A canvas bound before the surface took another part keeps its clip:
+    // what lies off the surface now is not drawn.
+    if (!IntersectRect(Here.Clip, Here.Clip, Rect(0, 0, S.Width(), S.Height()))) Here.Clip = {};
+    return Here;
+}
+
+} // namespace
+
+void SetSurfaceOrigin(const TSurface& Surface, TPoint Origin) {
+    if (Origin == TPoint{})
+        Origins().erase(&Surface);
+    else
+        Origins()[&Surface] = Origin;
+}
+
+TPoint SurfaceOrigin(const TSurface& Surface) {
+    const auto& Map = Origins();
+    if (Map.empty()) return {};
+    const auto It = Map.find(&Surface);
+    return It == Map.end() ? TPoint{} : It->second;
+}
+
+TRect TRasterTarget::Extent() const {
+    if (!FSurface) return {};
+    const TPoint O = SurfaceOrigin(*FSurface);
+    return Rect(O.X, O.Y, O.X + FSurface->Width(), O.Y + FSurface->Height());
+}
 
 uint32_t TRasterTarget::Pixel(int32_t X, int32_t Y) const {
     if (!FSurface || !PtInRect(Extent(), {X, Y})) return 0;
-    return FSurface->Pixel(X, Y);
+    const TPoint O = SurfaceOrigin(*FSurface);
+    return FSurface->Pixel(X - O.X, Y - O.Y);
 }
 
-void TRasterTarget::Polyline(const TDrawContext& C, const TPoint* Points, size_t Count) {
+void TRasterTarget::Polyline(const TDrawContext& Given, const TPoint* Points, size_t Count) {
     if (!FSurface || Count < 2) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     TRasterizer R(*FSurface, C);
     const TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
     if (C.Pen.Mode() == pmCopy) {
@@ -328,8 +375,9 @@ void TRasterTarget::Polyline(const TDrawContext& C, const TPoint* Points, size_t
 
 // The body is the even-odd inside less the outline: in the copy mode the
 // outline drawn over the whole inside leaves the same pixels.
-void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t Count) {
+void TRasterTarget::Polygon(const TDrawContext& Given, const TPoint* Points, size_t Count) {
     if (!FSurface || Count == 0) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     TRasterizer R(*FSurface, C);
     const TRect Bounds = R.Limit(R.PointsBounds(Points, Count, C.Pen.Width()));
     const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear && Count > 2;
@@ -352,8 +400,9 @@ void TRasterTarget::Polygon(const TDrawContext& C, const TPoint* Points, size_t 
 
 // A rectangle's body and outline are rectangles themselves: the same pixels
 // as the general figure's, drawn span by span.
-void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& Box) {
+void TRasterTarget::Rectangle(const TDrawContext& Given, const TRect& Box) {
     if (!FSurface) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear;
     const int32_t W = C.Pen.Width();
     const bool InsideFrame = C.Pen.Style() == psInsideFrame || W == 1;
@@ -383,8 +432,9 @@ void TRasterTarget::Rectangle(const TDrawContext& C, const TRect& Box) {
 // same figure grown or shrunk by the pen, form one run. The runs are found
 // from the ends of the row and drawn span by span: the pixels of the general
 // figure, each once.
-void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t CW, int32_t CH) {
+void TRasterTarget::RoundRect(const TDrawContext& Given, const TRect& Box, int32_t CW, int32_t CH) {
     if (!FSurface) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     const TRect R = Box;
     const bool Pen = C.Pen.Style() != psClear, Fill = C.Brush.Style() != bsClear;
     const int32_t W = C.Pen.Width();
@@ -462,8 +512,9 @@ void TRasterTarget::RoundRect(const TDrawContext& C, const TRect& Box, int32_t C
     }
 }
 
-void TRasterTarget::FillRect(const TDrawContext& C, const TRect& R) {
+void TRasterTarget::FillRect(const TDrawContext& Given, const TRect& R) {
     if (!FSurface) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     TRect Area = R;
     OffsetRect(Area, C.Origin.X, C.Origin.Y);
     if (!IntersectRect(Area, Area, C.Clip)) return;
@@ -471,9 +522,10 @@ void TRasterTarget::FillRect(const TDrawContext& C, const TRect& R) {
 }
 
 // Glyph coverage blends the font colour over what is there.
-void TRasterTarget::TextLine(const TDrawContext& C, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
+void TRasterTarget::TextLine(const TDrawContext& Given, int32_t X, int32_t Y, const std::string& Text, const TRect& Clip,
                              int32_t UnderlineIndex) {
     if (!FSurface) return;
+    const TDrawContext C = OnSurface(*FSurface, Given);
     TFontFace& Face = FaceFor(C.Font);
     uint32_t Color = TSurface::ToPixel(C.Font.Color());
     TRect SurfaceClip;

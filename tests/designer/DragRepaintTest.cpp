@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ public:
         if (FSurface) SDL_FreeSurface(FSurface);
     }
     SDL_Texture* Texture() const { return FTexture; }
+    int32_t Width() const { return FSurface ? FSurface->w : 0; }
+    int32_t Height() const { return FSurface ? FSurface->h : 0; }
     // The pixel the window shows for form pixel (X, Y), 0x00RRGGBB.
     std::vector<uint32_t> ReadBack() {
         SDL_SetTextureBlendMode(FTexture, SDL_BLENDMODE_NONE);
@@ -148,7 +151,8 @@ struct TDragCase {
     bool Resize;  // pressed on the bottom right grab handle instead of inside
 };
 
-class DesignerDragRepaint : public ::testing::TestWithParam<TDragCase> {
+// Forms on the designer window's form area system, as the window shows them.
+class TOnTheFormArea : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterStatmachClasses();
@@ -159,6 +163,8 @@ protected:
     void TearDown() override { Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>()); }
     designer::TFormAreaWindowSystem* Host = nullptr;
 };
+
+class DesignerDragRepaint : public TOnTheFormArea, public ::testing::WithParamInterface<TDragCase> {};
 
 TEST_P(DesignerDragRepaint, EachFrameIsWhatAFullRepaintGives) {
     const TDragCase& Case = GetParam();
@@ -278,3 +284,156 @@ TEST_F(DesignerDragRepaint, ControlsFarApartArePaintedAndDragged) {
 }
 
 } // namespace
+
+namespace {
+
+// A ring of 10,000 states, a hundred to a row, as the benchmarks' generated
+// forms lay them out, every tenth a decision.
+TForm* MakeLargeForm(const std::string& Name) {
+    constexpr int32_t Columns = 100, States = 10000;
+    auto* F = new TForm(Application);
+    F->SetName(Name);
+    F->SetClientWidth(Columns * 90 + 40);
+    F->SetClientHeight((States / Columns + 1) * 50 + 40);
+    auto* M = new TStateMachine(F);
+    M->SetName("Machine");
+    M->SetParent(F);
+    M->SetAlign(alClient);
+    M->SetOptions({soInteractive});
+    M->Show();
+    std::vector<TStateControl*> Controls;
+    for (int32_t I = 0; I < States; ++I) {
+        TStateControl* C = I % 10 == 5 ? static_cast<TStateControl*>(new TStateBoolean(F)) : new TStateNode(F);
+        C->SetName("S" + std::to_string(I));
+        C->SetParent(M);
+        C->SetBounds(10 + (I % Columns) * 90, 10 + (I / Columns) * 50, 69, 35);
+        C->SetHint("State " + std::to_string(I));
+        Controls.push_back(C);
+    }
+    for (int32_t I = 0; I < States; ++I) {
+        TStateControl* Next = Controls[(I + 1) % States];
+        if (auto* N = dynamic_cast<TStateNode*>(Controls[I])) N->SetDefaultTransition(Next);
+        if (auto* B = dynamic_cast<TStateBoolean*>(Controls[I])) {
+            B->SetTrueState(Next);
+            B->SetFalseState(Controls[(I + 3) % States]);
+        }
+    }
+    return F;
+}
+
+} // namespace
+
+// The designer window holds only what its view shows of a form: panned,
+// zoomed and dragged in, at 25, 100 and 400 %, what it holds (and the
+// texture it went to) is pixel for pixel that part of a full repaint, and
+// it never holds more than the view and its margin.
+class DesignerViewRepaint : public TOnTheFormArea, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DesignerViewRepaint, WhatTheViewHoldsIsWhatAFullRepaintGives) {
+    const int32_t Zoom = GetParam();
+    TDesigned Shown(MakeLargeForm("Shown"));
+    TDesigned Reference(MakeLargeForm("Reference"));
+    Host->FollowView(true);
+    Shown.Form->Show();
+    Host->Show(Shown.Form->Handle());
+    Host->SetZoom(Zoom);
+    Host->SetOrigin({0, 0});
+    Application->ProcessMessages();
+    const int32_t W = Shown.Form->ClientWidth(), H = Shown.Form->ClientHeight();
+    ASSERT_EQ(Host->ViewArea(), TRect{}) << "a window that follows the view holds nothing before a view asks";
+    // The form area of 660 x 576 window pixels, in form pixels at this zoom.
+    const int32_t SeenW = 660 * 100 / Zoom, SeenH = 576 * 100 / Zoom;
+    std::unique_ptr<TTexture> Texture;
+
+    auto Compare = [&](const std::string& When) {
+        std::vector<TComponent*> Same;
+        for (int32_t I = 0; I < Shown.Form->ComponentCount(); ++I) {
+            auto* From = dynamic_cast<TControl*>(Shown.Form->Components(I));
+            auto* To = dynamic_cast<TControl*>(Reference.Form->FindComponent(Shown.Form->Components(I)->Name()));
+            ASSERT_NE(To, nullptr);
+            if (From->BoundsRect() != To->BoundsRect()) To->SetBoundsRect(From->BoundsRect());
+        }
+        for (TComponent* C : Shown.Designer->Selection()) Same.push_back(Reference.Form->FindComponent(C->Name()));
+        Reference.Designer->SelectAll(Same);
+        Reference.Machine()->ExtentsChanged();
+        TSurface Full(W, H, clFuchsia);
+        Reference.Form->PaintTo(Full.Target());
+
+        const TRect Held = Host->ViewArea();
+        const TSurface* Picture = Host->Picture();
+        ASSERT_NE(Picture, nullptr);
+        ASSERT_EQ(Picture->Width(), Held.Width()) << When;
+        ASSERT_EQ(Picture->Height(), Held.Height()) << When;
+        // Never more than the view and a margin of two hundred form pixels either way.
+        EXPECT_LE(Held.Width(), SeenW + 401) << When;
+        EXPECT_LE(Held.Height(), SeenH + 401) << When;
+        TSurface Part(Held.Width(), Held.Height());
+        for (int32_t Y = 0; Y < Held.Height(); ++Y)
+            std::memcpy(Part.Pixels() + static_cast<size_t>(Y) * Part.Width(),
+                        Full.Pixels() + static_cast<size_t>(Held.Top + Y) * W + Held.Left, static_cast<size_t>(Held.Width()) * 4);
+        EXPECT_EQ(FirstDifference(Picture->Pixels(), Part.Pixels(), Held.Width(), Held.Height()), "")
+            << "at " << Zoom << " %, what the window holds " << When;
+        if (!Texture || Texture->Width() != Held.Width() || Texture->Height() != Held.Height()) {
+            Texture = std::make_unique<TTexture>(Held.Width(), Held.Height());
+            Host->UploadChanged(Texture->Texture(), true);
+        } else {
+            Host->UploadChanged(Texture->Texture(), false);
+        }
+        const std::vector<uint32_t> Shows = Texture->ReadBack();
+        EXPECT_EQ(FirstDifference(Shows.data(), Part.Pixels(), Held.Width(), Held.Height()), "")
+            << "at " << Zoom << " %, the window's texture " << When;
+    };
+    // What the form area does each frame: the window holds what shows, what
+    // comes into view is painted, then whatever else the form has to paint.
+    auto View = [&](TPoint Corner, int32_t Width, int32_t Height) {
+        for (const TRect& R : Host->SetViewArea({Corner.X, Corner.Y, Corner.X + Width, Corner.Y + Height})) {
+            Shown.Form->InvalidateFormRect(R);
+            Shown.Form->PaintNow();
+        }
+        Application->ProcessMessages();
+    };
+
+    // Opened, then panned a little, down, diagonally, back, far across, and
+    // to the form's far corner; then zoomed in and out about the same place.
+    const TPoint Places[] = {{0, 0}, {37, 0}, {37, 53}, {-20, 91}, {2, 5}, {3100, 2200}, {W - SeenW, H - SeenH}, {1500, 1200}};
+    for (size_t I = 0; I < std::size(Places); ++I) {
+        View(Places[I], SeenW + 200, SeenH + 200);
+        Compare("at place " + std::to_string(I + 1));
+        if (::testing::Test::HasFailure()) return;
+    }
+    View({1600, 1300}, SeenW / 2 + 200, SeenH / 2 + 200);
+    Compare("zoomed in");
+    View({1300, 1000}, SeenW + 200, SeenH + 200);
+    Compare("zoomed back out");
+    if (::testing::Test::HasFailure()) return;
+
+    // A drag of a decision in view, across others and beyond the held part.
+    auto* Pressed = static_cast<TControl*>(Shown.Form->FindComponent("S2015"));
+    Shown.Designer->Select(Pressed);
+    Application->ProcessMessages();
+    const TPoint Grab = Pressed->Parent()->ClientToForm({Pressed->Left() + 9, Pressed->Top() + 9});
+    const TRect Held = Host->ViewArea();
+    ASSERT_TRUE(PtInRect(Held, Grab)) << "the dragged decision is in view";
+    const designer::TView& Mapping = Host->View();
+    const TPoint Start = Mapping.ToWindow(Grab);
+    auto Send = [&](uint32_t Msg, TPoint Window, TShiftState Shift) {
+        Host->Deliver({Msg, 0, Mapping.ToForm(Window), Shift});
+        Application->ProcessMessages();
+    };
+    Compare("with the state selected");
+    Send(WM_LBUTTONDOWN, Start, {ssLeft});
+    const TPoint Steps[] = {{3, 0}, {40, 25}, {-130, 70}, {900, 600}, {22, 13}};
+    for (size_t I = 0; I < std::size(Steps); ++I) {
+        Send(WM_MOUSEMOVE, {Start.X + Steps[I].X, Start.Y + Steps[I].Y}, {ssLeft});
+        Compare("after move " + std::to_string(I + 1));
+        if (::testing::Test::HasFailure()) return;
+    }
+    Send(WM_LBUTTONUP, {Start.X + 22, Start.Y + 13}, {});
+    Compare("after the release");
+    // Panned while the decision is where it was dropped.
+    View({Held.Left + 150, Held.Top - 60}, SeenW + 200, SeenH + 200);
+    Compare("panned after the drag");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, DesignerViewRepaint, ::testing::Values(25, 100, 400),
+                         [](const ::testing::TestParamInfo<int32_t>& Info) { return "At" + std::to_string(Info.param); });

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Attach.h"
 #include "Levels.h"
+#include "Marks.h"
 #include "Panels.h"
 #include "RunSource.h"
 #include "Wiring.h"
@@ -20,6 +22,7 @@ using namespace platform;
 
 TFormAreaPanel::~TFormAreaPanel() {
     if (FFormTexture) SDL_DestroyTexture(FFormTexture);
+    if (FMapTexture) SDL_DestroyTexture(FMapTexture);
 }
 
 void TFormAreaPanel::NoteKey(const TInputMessage& In, bool DialogUp) {
@@ -59,6 +62,14 @@ void TFormAreaPanel::UpdateTexture() {
     TRunSource* Run = FSession.RunSource();
     TCustomForm* Form = Run ? static_cast<TCustomForm*>(Run->Form()) : FSession.Form();
     FHost.Show(Form->Handle());
+    FPictureW = WindowSide(Form->Width());
+    FPictureH = WindowSide(Form->Height());
+    // The window holds what the area shows of the form, and what comes into
+    // view is painted now; the rest of the form is not painted at all.
+    for (const TRect& R : FHost.SetViewArea(HeldArea())) {
+        Form->InvalidateFormRect(R);
+        Form->PaintNow();
+    }
     Application->ProcessMessages();
     const TSurface* S = FHost.Picture();
     if (!S) return;
@@ -76,9 +87,14 @@ void TFormAreaPanel::UpdateTexture() {
     FMarked = Marked;
     FMarkedLayout = FSession.ComparisonLayoutShown();
     if (Run || FSession.ShownCoverage() || Marked) {
-        // What is drawn over the form is drawn on a copy of it, all of it each time.
+        // What is drawn over the form is drawn on a copy of what the window
+        // holds of it, all of that each time.
         if (!FHost.UploadChanged(FFormTexture, Resized)) return;
-        TSurface Picture = FSession.Picture();
+        TSurface Picture = *S;
+        const TRect Held = FHost.ViewArea();
+        TCanvas Over;
+        Over.Bind(&Picture, {-Held.Left, -Held.Top}, {0, 0, Picture.Width(), Picture.Height()});
+        PaintMarks(FSession, Over);
         SDL_UpdateTexture(FFormTexture, nullptr, Picture.Pixels(), Picture.Width() * 4);
         return;
     }
@@ -90,6 +106,18 @@ void TFormAreaPanel::UpdateTexture() {
     const bool DrawnOutsidePaint = Designer && Designer->Dragging() && !FSession.Wiring().Wiring();
     FHost.UploadChanged(FFormTexture, Resized || DrawnOutsidePaint || FDrawnOutsidePaint);
     FDrawnOutsidePaint = DrawnOutsidePaint;
+}
+
+TRect TFormAreaPanel::HeldArea() const {
+    // What the area showed last frame, form coordinates.
+    const float Zoom = Scale();
+    // A zoom's scroll, waiting for this frame, is where the area will be.
+    const ImVec2 Scroll = FZoomScroll ? ImVec2(std::max(0.0f, FZoomScrollTo.x), std::max(0.0f, FZoomScrollTo.y)) : FScroll;
+    const int32_t Left = FPage.Left + static_cast<int32_t>(std::floor(Scroll.x / Zoom));
+    const int32_t Top = FPage.Top + static_cast<int32_t>(std::floor(Scroll.y / Zoom));
+    const TRect Seen{Left, Top, Left + static_cast<int32_t>(std::ceil(FAreaSize.x / Zoom)) + 1,
+                     Top + static_cast<int32_t>(std::ceil(FAreaSize.y / Zoom)) + 1};
+    return FHost.HoldFor(Seen);
 }
 
 void TFormAreaPanel::ZoomTo(int32_t Percent, const ImVec2* At) {
@@ -117,7 +145,7 @@ void TFormAreaPanel::CentreOn(TPoint P) {
 
 TRect TFormAreaPanel::PageShown() const {
     TRect Page = FSession.PageRect();
-    if (!IntersectRect(Page, Page, {0, 0, FTextureW, FTextureH})) return {0, 0, FTextureW, FTextureH};
+    if (!IntersectRect(Page, Page, {0, 0, FPictureW, FPictureH})) return {0, 0, FPictureW, FPictureH};
     return Page;
 }
 
@@ -152,6 +180,69 @@ void TFormAreaPanel::DrawBreadcrumb() {
     }
 }
 
+namespace {
+
+// The box R (map pixels) in Pixel, cut to the map; Frame: its edges only.
+void MapBox(TSurface& Map, TRect R, uint32_t Pixel, bool Frame) {
+    R.Right = std::max(R.Right, R.Left + 1);
+    R.Bottom = std::max(R.Bottom, R.Top + 1);
+    auto Put = [&](TRect Part) {
+        if (IntersectRect(Part, Part, {0, 0, Map.Width(), Map.Height()})) Map.FillPixels(Part, Pixel);
+    };
+    if (!Frame) return Put(R);
+    Put({R.Left, R.Top, R.Right, R.Top + 1});
+    Put({R.Left, R.Bottom - 1, R.Right, R.Bottom});
+    Put({R.Left, R.Top, R.Left + 1, R.Bottom});
+    Put({R.Right - 1, R.Top, R.Right, R.Bottom});
+}
+
+// Parent's controls on the map of Page at Fit map pixels a form pixel: a
+// window as its colour in a frame, with its own controls on it; any other
+// control as a dark box.
+void MapControls(TWinControl* Parent, TSurface& Map, const TRect& Page, float Fit) {
+    for (int32_t I = 0; I < Parent->ControlCount(); ++I) {
+        TControl* C = Parent->Controls(I);  // a designed form shows its hidden controls too
+        const TPoint P = Parent->ClientToForm({C->Left(), C->Top()});
+        const TRect R{static_cast<int32_t>(std::floor(static_cast<float>(P.X - Page.Left) * Fit)),
+                      static_cast<int32_t>(std::floor(static_cast<float>(P.Y - Page.Top) * Fit)),
+                      static_cast<int32_t>(std::floor(static_cast<float>(P.X + C->Width() - Page.Left) * Fit)),
+                      static_cast<int32_t>(std::floor(static_cast<float>(P.Y + C->Height() - Page.Top) * Fit))};
+        if (R.Right < 0 || R.Bottom < 0 || R.Left >= Map.Width() || R.Top >= Map.Height()) continue;
+        if (C->IsWindowed()) {
+            MapBox(Map, R, TSurface::ToPixel(C->Color()), false);
+            MapBox(Map, R, TSurface::ToPixel(clBtnShadow), true);
+            MapControls(static_cast<TWinControl*>(C), Map, Page, Fit);
+        } else {
+            MapBox(Map, R, TSurface::ToPixel(clGray), false);
+        }
+    }
+}
+
+} // namespace
+
+void TFormAreaPanel::UpdateMap(int32_t W, int32_t H, float Fit) {
+    W = std::max(W, 1);
+    H = std::max(H, 1);
+    // Made again when the form has put something on screen since, at most
+    // twice a second: a map of 10,000 controls takes about a millisecond.
+    const bool Sized = FMapTexture && W == FMapW && H == FMapH && FPage == FMapPage;
+    const bool Fresh = FHost.Presentations() == FMapPresentations;
+    if (Sized && (Fresh || ImGui::GetTime() - FMapMade < 0.5)) return;
+    TCustomForm* Form = FSession.Form();
+    TSurface Map(W, H, Form->Color());
+    MapControls(Form, Map, FPage, Fit);
+    if (!Sized) {
+        if (FMapTexture) SDL_DestroyTexture(FMapTexture);
+        FMapTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, W, H);
+        FMapW = W;
+        FMapH = H;
+        FMapPage = FPage;
+    }
+    if (FMapTexture) SDL_UpdateTexture(FMapTexture, nullptr, Map.Pixels(), W * 4);
+    FMapPresentations = FHost.Presentations();
+    FMapMade = ImGui::GetTime();
+}
+
 void TFormAreaPanel::DrawOverview() {
     if (!FOverviewShown || !FFormTexture || FSession.RunSource()) return;
     FirstPlace(0, 596, 240, 180);
@@ -162,9 +253,11 @@ void TFormAreaPanel::DrawOverview() {
         if (Fit > 0) {
             const ImVec2 Corner = ImGui::GetCursorScreenPos();
             const ImVec2 Size(PageW * Fit, PageH * Fit);
-            const float TexW = static_cast<float>(std::max(FTextureW, 1)), TexH = static_cast<float>(std::max(FTextureH, 1));
-            ImGui::Image(FFormTexture, Size, ImVec2(static_cast<float>(FPage.Left) / TexW, static_cast<float>(FPage.Top) / TexH),
-                         ImVec2(static_cast<float>(FPage.Right) / TexW, static_cast<float>(FPage.Bottom) / TexH));
+            UpdateMap(static_cast<int32_t>(Size.x), static_cast<int32_t>(Size.y), Fit);
+            if (FMapTexture)
+                ImGui::Image(FMapTexture, Size);
+            else
+                ImGui::Dummy(Size);
             // The part the form area shows, in form pixels, then here.
             const float Zoom = Scale();
             const ImVec2 Seen(FScroll.x / Zoom, FScroll.y / Zoom);
@@ -208,7 +301,7 @@ void TFormAreaPanel::Draw() {
         FZoomScrollTo = ImVec2(0, 0);
         FZoomScroll = true;
     }
-    const bool Whole = FPage == TRect{0, 0, FTextureW, FTextureH};
+    const bool Whole = FPage == TRect{0, 0, FPictureW, FPictureH};
     ImGui::SetNextWindowContentSize(Whole ? ImVec2(static_cast<float>(Form->ClientWidth()) * Scale(),
                                                    static_cast<float>(Form->ClientHeight()) * Scale())
                                           : ImVec2(static_cast<float>(FPage.Width()) * Scale(),
@@ -267,9 +360,21 @@ void TFormAreaPanel::Draw() {
     }
     const ImVec2 Size(static_cast<float>(FPage.Width()) * Scale(), static_cast<float>(FPage.Height()) * Scale());
     if (FFormTexture && Size.x >= 1 && Size.y >= 1) {
-        const float TexW = static_cast<float>(std::max(FTextureW, 1)), TexH = static_cast<float>(std::max(FTextureH, 1));
-        ImGui::Image(FFormTexture, Size, ImVec2(static_cast<float>(FPage.Left) / TexW, static_cast<float>(FPage.Top) / TexH),
-                     ImVec2(static_cast<float>(FPage.Right) / TexW, static_cast<float>(FPage.Bottom) / TexH));
+        // The texture holds the part of the form the window holds: that
+        // part of the page is drawn where it lies on the page.
+        const TRect Held = FHost.ViewArea();
+        TRect Part;
+        if (IntersectRect(Part, Held, FPage)) {
+            const float TexW = static_cast<float>(std::max(FTextureW, 1)), TexH = static_cast<float>(std::max(FTextureH, 1));
+            const ImVec2 Min(PageCorner.x + static_cast<float>(Part.Left - FPage.Left) * Scale(),
+                             PageCorner.y + static_cast<float>(Part.Top - FPage.Top) * Scale());
+            const ImVec2 Max(PageCorner.x + static_cast<float>(Part.Right - FPage.Left) * Scale(),
+                             PageCorner.y + static_cast<float>(Part.Bottom - FPage.Top) * Scale());
+            ImGui::GetWindowDrawList()->AddImage(
+                FFormTexture, Min, Max,
+                ImVec2(static_cast<float>(Part.Left - Held.Left) / TexW, static_cast<float>(Part.Top - Held.Top) / TexH),
+                ImVec2(static_cast<float>(Part.Right - Held.Left) / TexW, static_cast<float>(Part.Bottom - Held.Top) / TexH));
+        }
         // The picture takes the left button itself: a drag on it is the
         // form's (a move, a band, a wire), never a move of the Form panel.
         ImGui::SetCursorScreenPos(PageCorner);

@@ -20,7 +20,10 @@ namespace designer {
 class TFormAreaPanel {
 public:
     TFormAreaPanel(TSession& Session, TFormAreaWindowSystem& Host, SDL_Renderer* Renderer)
-        : FSession(Session), FHost(Host), FRenderer(Renderer) {}
+        : FSession(Session), FHost(Host), FRenderer(Renderer) {
+        // The window holds what the area shows of the form, not all of it.
+        FHost.FollowView(true);
+    }
     ~TFormAreaPanel();
     TFormAreaPanel(const TFormAreaPanel&) = delete;
     TFormAreaPanel& operator=(const TFormAreaPanel&) = delete;
@@ -75,12 +78,23 @@ private:
     // Scrolls so that form point P is in the middle of the form area, as far as the form lets it.
     void CentreOn(platform::TPoint P);
     float Scale() const { return static_cast<float>(FHost.Zoom()) / 100.0f; }
+    // The part of the form the window is to hold (form coordinates): what the
+    // area showed last frame, with some to spare.
+    platform::TRect HeldArea() const;
+    // The overview's map of the page, W x H at Fit: made again when the form changed.
+    void UpdateMap(int32_t W, int32_t H, float Fit);
 
     TSession& FSession;
     TFormAreaWindowSystem& FHost;
     SDL_Renderer* FRenderer;
     SDL_Texture* FFormTexture = nullptr;
-    int32_t FTextureW = 0, FTextureH = 0;
+    int32_t FTextureW = 0, FTextureH = 0;  // the part of the form the window holds
+    int32_t FPictureW = 0, FPictureH = 0;  // the whole form's picture
+    SDL_Texture* FMapTexture = nullptr;    // the overview's map
+    int32_t FMapW = 0, FMapH = 0;
+    platform::TRect FMapPage;
+    uint64_t FMapPresentations = 0;
+    double FMapMade = 0;
     ImVec2 FFormOrigin{0, 0};  // where the form's client area is on the window
     bool FFormHovered = false, FFormFocused = false, FFormVisible = true;
     platform::TShiftState FPressedOnForm;  // the buttons that went down over the form and are not up yet

@@ -63,13 +63,37 @@ public:
     // Queues the input for the shown form.
     void Deliver(const platform::TInputMessage& Input);
 
-    // The shown form's picture; nil while there is none.
+    // The shown form's picture; nil while there is none. While windows
+    // follow the view it holds the part of the form ViewArea says, its pixel
+    // (0, 0) at that area's top left corner (platform/Graphics/SurfaceOrigin.h).
     const platform::TSurface* Picture() const;
     // Copies into Texture (as large as the picture) what the shown form put
     // on screen since the last call: the areas it presented, all of it when
-    // another form is shown, it was resized, or Whole (what is drawn over the
-    // form, pixels drawn outside painting). False when nothing was copied.
+    // another form is shown, it was resized, the view's area moved, or Whole
+    // (what is drawn over the form, pixels drawn outside painting). False
+    // when nothing was copied.
     bool UploadChanged(SDL_Texture* Texture, bool Whole);
+
+    // Whether a window holds only the part of its form that the form area
+    // shows (what SetViewArea gives; nothing until then), not a picture of
+    // the whole form. Off (the whole form) until the form area turns it on.
+    void FollowView(bool Follow);
+    bool FollowsView() const { return FFollowView; }
+    // The part of the shown form (form coordinates) its window is to hold,
+    // cut to the form. The pixels of the part held before are kept; the
+    // parts that come into view are returned, for the form to paint now.
+    std::vector<platform::TRect> SetViewArea(const platform::TRect& Area);
+    // The part of the shown form its window holds, form coordinates.
+    platform::TRect ViewArea() const;
+    // The part of the shown form to hold while Seen (form coordinates) shows:
+    // what is held already while that holds Seen and is not much larger,
+    // otherwise Seen grown to steps of 100 form pixels (a whole number of
+    // window pixels at every zoom) with a step to spare on every side, so
+    // that a pan moves what is held only now and then. Cut to the form.
+    platform::TRect HoldFor(const platform::TRect& Seen) const;
+    // How many times any shown form put something on screen, to know when
+    // what is made from its picture (the overview) is out of date.
+    uint64_t Presentations() const { return FPresentations; }
     // Marks the whole picture changed for what is drawn over the form
     // (coverage, breakpoints), which the form itself does not know about.
     void Invalidate() { FChanged = FWholeChanged = true; }
@@ -92,6 +116,8 @@ private:
     TView FView;
     platform::HWND FShown = 0;
     bool FChanged = true, FWholeChanged = true;
+    bool FFollowView = false;
+    uint64_t FPresentations = 0;
     platform::TRect FChangedArea;  // the presented areas since the last upload
     std::map<platform::HWND, THostWindow*> FWindows;
     platform::TCursor FCursor = platform::crDefault;

@@ -45,7 +45,7 @@ TSurface DrawIcon(const std::string& ClassName) {
         }
         Form->Show();
         Application->ProcessMessages();
-        if (Form->Surface()) Out = *Form->Surface();
+        Form->PaintTo(Out.Target());  // the window may hold none of the form: painted here whole
     } catch (const Exception&) {
     }
     TObject::Free(Form);

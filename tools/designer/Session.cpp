@@ -16,6 +16,7 @@
 #include "Compare.h"
 #include "CoverRest.h"
 #include "FileKinds.h"
+#include "Marks.h"
 #include "Replay.h"
 #include "RunSource.h"
 #include "Simulation.h"
@@ -24,6 +25,7 @@
 #include "platform/Application.h"
 #include "platform/DesignerEdits.h"
 #include "platform/Graphics/Canvas.h"
+#include "platform/Graphics/SurfaceOrigin.h"
 #include "platform/Encoding.h"
 #include "platform/Reflection.h"
 #include "platform/Stream/File.h"
@@ -261,17 +263,35 @@ const statmach::TCoverage* TSession::ShownCoverage() const {
 TSurface TSession::Picture() const {
     TCustomForm* Shown = FRun ? static_cast<TCustomForm*>(FRun->Form()) : FForm;
     Shown->PaintNow();
-    TSurface Out = Shown->Surface() ? *Shown->Surface() : TSurface();
+    const TSurface* Held = Shown->Surface();
+    if (!Held) return TSurface();
+    // A window that holds the whole form gives its picture; one that holds a
+    // part (or none), the whole form painted now.
+    const int32_t W = WindowSide(Shown->Width()), H = WindowSide(Shown->Height());
+    TSurface Out;
+    if (Held->Width() == W && Held->Height() == H && SurfaceOrigin(*Held) == TPoint{}) {
+        Out = *Held;
+    } else {
+        Out.Resize(W, H, clBtnFace);
+        Shown->PaintTo(Out.Target());
+    }
     TCanvas Over(Out);
-    if (const statmach::TCoverage* C = ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
-    if (!FRun)
-        if (const TComparison* C = Comparison()) C->DrawMarks(Over, Shown, FComparisonLayout);
-    if (const TCoverRest* C = Cover()) C->Paint(Over);
+    PaintMarks(*this, Over);
+    return Out;
+}
+
+void PaintMarks(const TSession& Session, TCanvas& Over) {
+    TRunSource* Run = Session.RunSource();
+    TCustomForm* Shown = Run ? static_cast<TCustomForm*>(Run->Form()) : Session.Form();
+    if (const statmach::TCoverage* C = Session.ShownCoverage()) statmach::PaintCoverage(Over, Shown, *C);
+    if (!Run)
+        if (const TComparison* C = Session.Comparison()) C->DrawMarks(Over, Shown, Session.ComparisonLayoutShown());
+    if (const TCoverRest* C = Session.Cover()) C->Paint(Over);
     // Breakpoints: a red dot at a state's top left corner.
-    if (FRun)
+    if (Run)
         for (int32_t I = 0; I < Shown->ComponentCount(); ++I) {
             auto* S = dynamic_cast<statmach::TStateControl*>(Shown->Components(I));
-            if (!S || !S->StateMachine() || !FRun->HasBreakpoint(S->Name())) continue;
+            if (!S || !S->StateMachine() || !Run->HasBreakpoint(S->Name())) continue;
             const TPoint O = S->StateMachine()->ClientToForm({S->Left(), S->Top()});
             Over.Pen()->SetColor(clMaroon);
             Over.Pen()->SetWidth(1);
@@ -280,7 +300,6 @@ TSurface TSession::Picture() const {
             Over.Brush()->SetColor(clRed);
             Over.Ellipse(O.X - 5, O.Y - 5, O.X + 6, O.Y + 6);
         }
-    return Out;
 }
 
 void TSession::Compare(const std::string& Path) {

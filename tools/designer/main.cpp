@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
         Application->SetWindowSystem(std::make_unique<THeadlessWindowSystem>());
     } else {
         auto Made = std::make_unique<designer::TFormAreaWindowSystem>();
+        // The form's window holds what the form area shows, from the start:
+        // opening a form paints none of it before the first frame.
+        Made->FollowView(true);
         Host = Made.get();
         Application->SetWindowSystem(std::move(Made));
     }
