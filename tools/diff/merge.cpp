@@ -60,8 +60,20 @@ int Fail(const std::string& What, bool ShowUsage = false) {
 // The merged form read back as the designer reads it; raises when it does
 // not. Read in place, looking only: nothing is taken from it or written back,
 // and a form that shows itself gets no picture, since nothing paints here.
+// What was read stays to the end of the process, as the versions do.
 void ReadBack(const TFormObject& Merged) {
-    WithDesignedForm(Application, Merged, false, [](TComponent*, const TStoredForm*) {});
+    [[maybe_unused]] static TForm* Read = nullptr;
+    auto* Root = new TForm(nullptr);
+    try {
+        Root->SetDesigning(true);
+        TStoredForm Stored = DesignReadContext();
+        Stored.LookOnly();
+        TReader(Merged, false, &Stored).ReadRootComponent(Root);
+    } catch (...) {
+        TObject::Free(Root);
+        throw;
+    }
+    Read = Root;
 }
 
 // The three versions, read side by side.
