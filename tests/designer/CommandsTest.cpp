@@ -71,6 +71,9 @@ TEST(Commands, ShortcutsReadAsTheMenusShowThem) {
         {{'S', {ssCtrl, ssShift}}, "Ctrl+Shift+S"},
         {{VK_F1 + 11, {}}, "F12"},
         {{VK_DELETE, {}}, "Del"},
+        {{VK_UP, {ssAlt}}, "Alt+Up"},
+        {{VK_RETURN, {}}, "Enter"},
+        {{'7', {ssCtrl}}, "Ctrl+7"},
         {{}, ""},
     };
     for (const TCase& C : Cases) EXPECT_EQ(C.Keys.Text(), C.Text);

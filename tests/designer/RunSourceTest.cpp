@@ -148,4 +148,22 @@ TEST_F(RunSource, AFormFromARecordingHasNoFileOfItsOwnBackInDesign) {
     EXPECT_EQ(Session.Title().find("pid"), std::string::npos) << Session.Title();
 }
 
+// Held at a breakpoint, a recording highlights the state the run holds
+// before, as the program and the live view do (not the state entered last).
+TEST_F(RunSource, AReplayHeldAtABreakpointShowsTheStateItHoldsBefore) {
+    designer::TSession Session;
+    Session.OpenData(Demo, "Unit1.dfm");
+    Session.OpenReplay(STATMACH_TEST_DATA "/live/demo-run.trace");
+    designer::TRunSource& Run = *Session.RunSource();
+    std::vector<std::string> Held;
+    for (int I = 0; I < 2000 && Run.Status() != designer::rsEnded; ++I) {
+        Run.Step();
+        if (Run.Status() == designer::rsPaused && Run.Shown().State()) Held.push_back(Run.Shown().State()->Name());
+    }
+    ASSERT_EQ(Run.Status(), designer::rsEnded);
+    // The recording was held before StateNode3 at a breakpoint.
+    EXPECT_NE(std::find(Held.begin(), Held.end(), "StateNode3"), Held.end())
+        << "held at: " << testing::PrintToString(Held);
+}
+
 } // namespace

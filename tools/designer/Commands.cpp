@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace designer {
 
@@ -15,8 +16,17 @@ std::string TShortcut::Text() const {
     if (Shift.Contains(ssShift)) Out += "Shift+";
     if (Shift.Contains(ssAlt)) Out += "Alt+";
     if (Key >= VK_F1 && Key <= VK_F1 + 11) return Out + "F" + std::to_string(Key - VK_F1 + 1);
-    if (Key == VK_DELETE) return Out + "Del";
-    return Out + static_cast<char>(Key);
+    // Keys that are no letter or digit go by their names: their codes are
+    // other characters' ("Alt+&" was Alt+Up).
+    static const std::pair<WPARAM, const char*> Named[] = {
+        {VK_DELETE, "Del"}, {VK_UP, "Up"},         {VK_DOWN, "Down"},   {VK_LEFT, "Left"},
+        {VK_RIGHT, "Right"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_TAB, "Tab"},
+        {VK_SPACE, "Space"},
+    };
+    for (const auto& [Code, Name] : Named)
+        if (Key == Code) return Out + Name;
+    const bool Plain = (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z');
+    return Out + (Plain ? std::string(1, static_cast<char>(Key)) : "#" + std::to_string(Key));
 }
 
 void TCommands::MenuBar() const {

@@ -23,6 +23,9 @@ TReplayRun::~TReplayRun() = default;
 
 void TReplayRun::ShowMoment() {
     for (const auto& [Machine, State] : FReplay->States()) FShown->ShowEntered(State);
+    // Held at a breakpoint, the program shows the state it holds before, as
+    // the live view does.
+    if (!FReplay->Held().empty()) FShown->ShowEntered(FReplay->Held());
     statmach::TCoverage& C = FShown->Coverage();
     C.States.clear();
     C.Connectors.clear();
