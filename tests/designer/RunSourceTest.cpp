@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "CoverRest.h"
@@ -164,6 +166,40 @@ TEST_F(RunSource, AReplayHeldAtABreakpointShowsTheStateItHoldsBefore) {
     // The recording was held before StateNode3 at a breakpoint.
     EXPECT_NE(std::find(Held.begin(), Held.end(), "StateNode3"), Held.end())
         << "held at: " << testing::PrintToString(Held);
+}
+
+// A recording whose program waited a minute (for a designer, or held) plays
+// that wait as two seconds, not as a minute of a frozen clock.
+TEST_F(RunSource, AReplayPlaysALongWaitOfTheProgramAsTwoSeconds) {
+    std::istringstream In(testing_support::ReadFile(STATMACH_TEST_DATA "/live/demo-run.trace"));
+    std::string Text, Line;
+    bool AfterFirstPause = false;
+    for (int Number = 1; std::getline(In, Line); ++Number) {
+        // Every event after the first one comes a minute later.
+        static const char* const Timed[] = {"enter\t", "request\t", "left\t", "pause\t", "ended\t", "exception\t"};
+        const bool IsTimed = std::any_of(std::begin(Timed), std::end(Timed), [&](const char* K) { return Line.rfind(K, 0) == 0; });
+        if (IsTimed && AfterFirstPause) {
+            const size_t A = Line.find('\t') + 1, B = Line.find('\t', A);
+            Line = Line.substr(0, A) + std::to_string(std::stoull(Line.substr(A, B - A)) + 60'000'000) + Line.substr(B);
+        }
+        AfterFirstPause = AfterFirstPause || (IsTimed && Line.rfind("pause\t", 0) == 0);
+        Text += Line + "\n";
+    }
+    const std::string Path = (std::filesystem::temp_directory_path() / "statmach-long-wait.trace").string();
+    std::ofstream(Path, std::ios::binary) << Text;
+    designer::TSession Session;
+    Session.OpenData(Demo, "Unit1.dfm");
+    Session.OpenReplay(Path);
+    std::filesystem::remove(Path);
+    designer::TRunSource& Run = *Session.RunSource();
+    Run.Poll(1000);
+    Run.Continue();
+    Run.Poll(1000);
+    const size_t Shown = Run.TraceEvents();
+    Run.Poll(1000 + 1500);
+    EXPECT_EQ(Run.TraceEvents(), Shown) << "the wait is played, two seconds of it";
+    Run.Poll(1000 + 2100);
+    EXPECT_GT(Run.TraceEvents(), Shown) << "a minute's wait held the play past two seconds";
 }
 
 } // namespace

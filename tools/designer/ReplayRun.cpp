@@ -1,6 +1,7 @@
 // The run source of a recording played again: the moments whose recorded
 // time has come (Speed times faster) shown one after the other over the
-// recorded form, held where a breakpoint's state is entered.
+// recorded form, held where a breakpoint's state is entered; a long wait of
+// the program is cut short.
 #include "Replay.h"
 #include "RunSource.h"
 #include "Simulation.h"
@@ -84,6 +85,11 @@ int TReplayRun::Poll(uint64_t NowMs, int) {
     while (FPlaying && !FReplay->AtEnd() && R.Events[FReplay->Moment()].Time <= Due) {
         const TReplayEvent* E = FReplay->Step();
         ++Count;
+        // A wait of the program (held at a breakpoint, or for a designer to
+        // come) plays as two seconds at most, as the page of a run plays it.
+        const uint64_t Longest = 2'000'000 * static_cast<uint64_t>(FSpeed);
+        if (!FReplay->AtEnd() && R.Events[FReplay->Moment()].Time > E->Time + Longest)
+            FPlayFromUs += R.Events[FReplay->Moment()].Time - E->Time - Longest;
         // A breakpoint holds the play where the state is entered, as Run mode holds the run.
         const std::string& State = R.Name(E->State);
         if (E->Kind == live::evEnter && HasBreakpoint(State)) {
