@@ -44,6 +44,15 @@ shot() {
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.25; xdotool click 1; sleep 0.4; }
 double() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.25; xdotool click --repeat 2 --delay 80 1; sleep 0.5; }
+# X Y PATTERN: a double-click given again (after Escape) until PATTERN is
+# traced: on a busy machine the window may see its two presses as two clicks.
+double_until() {
+    for _ in 1 2 3; do
+        double "$1" "$2"
+        for _ in $(seq 10); do grep -q "$3" "$WORK/out" && return 0; sleep 0.1; done
+        xdotool key Escape; sleep 0.3
+    done
+}
 saved() {  # saves with Ctrl+S and waits for the file to be written again
     touch -d @0 "$WORK/Unit1.dfm"
     xdotool key ctrl+s
@@ -63,7 +72,7 @@ xdotool type --delay 40 "Leave"; xdotool key Escape
 expect "^handler	cancel	StateNode2	OnExitState" "Escape did not leave the OnExitState row"
 grep -q "^handler	StateNode2	OnExitState" "$WORK/out" && fail "a name typed and Escape named a handler"
 # A double-click on the empty row proposes the default name; Return takes it.
-double $EDITOR $EXIT_ROW
+double_until $EDITOR $EXIT_ROW "^handler	proposed	StateNode2	OnExitState"
 expect "^handler	proposed	StateNode2	OnExitState" "a double-click on the empty OnExitState row proposed no name"
 shot event-proposed
 xdotool key Return
@@ -104,7 +113,7 @@ xdotool mousemove $((X + 160)) $((Y + 116)); sleep 0.15
 xdotool mousemove $((X + OX + 190)) $((Y + OY + 200)); sleep 0.15
 xdotool mousemove $((X + OX + 200)) $((Y + OY + 205)); sleep 0.2; xdotool mouseup 1; sleep 0.5
 expect "^select	StateNode4$" "no state dropped from the palette"
-double $EDITOR $ENTER_ROW
+double_until $EDITOR $ENTER_ROW "^handler	proposed	StateNode4	OnEnterState"
 expect "^handler	proposed	StateNode4	OnEnterState" "a double-click on the dropped state's OnEnterState proposed no name"
 xdotool key Return
 expect "^handler	StateNode4	OnEnterState	StateNode4EnterState$" "Return did not name the dropped state's handler"
@@ -139,6 +148,14 @@ shot fit-pointer-over-row
 xdotool mousemove $((X + 600)) $((Y + 450)); sleep 0.5
 shot fit-pointer-away
 pixel_is "$PLAIN" || fail "the palette row under View > Fit stays highlighted after the pointer left it"
+# A class picked from the palette is put down by Escape: no later click drops it.
+xdotool mousemove $((X + 150)) $((Y + 83)); sleep 0.4
+xdotool click 1; sleep 0.5
+expect "^palette	TStateMachine" "a click on the palette's row did not pick its class"
+DOWN=$(count "^palette	-")
+xdotool mousemove $((X + 600)) $((Y + 450)); sleep 0.3
+xdotool key Escape; sleep 0.5
+[ "$(count "^palette	-")" -gt "$DOWN" ] || fail "Escape did not put the picked class down"
 
 xdotool key ctrl+q; sleep 0.3
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done

@@ -73,6 +73,13 @@ void TPalettePanel::Draw() {
     FirstPlace(0, 20, 240, 260);
     ImGui::Begin("Palette");
     TFormDesigner& D = FSession.Designer();
+    // Escape puts a picked class down, as it ends every other tool: a pick
+    // left armed dropped a state at a click much later.
+    if (!D.PendingClass.empty() && FDragged.empty() && !ImGui::GetIO().WantTextInput &&
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        D.PendingClass.clear();
+        FSession.Note("palette\t-");
+    }
     if (ImGui::BeginTabBar("Pages")) {
         for (const TPalettePage& Page : designer::Palette()) {
             if (!ImGui::BeginTabItem(Page.Name.c_str())) continue;
