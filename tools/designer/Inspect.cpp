@@ -8,6 +8,11 @@ namespace designer {
 
 using namespace platform;
 
+std::string ShownClass(TSession& Session, const TComponent* C) {
+    const TStoredComponent* R = Session.Designer().Stored().Find(C);
+    return R && !R->ClassName.empty() ? R->ClassName : std::string(C->ClassName());
+}
+
 bool PropertyText(TObject* Object, const std::string& Path, std::string& Out) {
     const size_t Dot = Path.find('.');
     if (!Object) return false;

@@ -16,6 +16,10 @@ class TSession;
 // comparable text; false when Object has no such property.
 bool PropertyText(platform::TObject* Object, const std::string& Path, std::string& Out);
 
+// C's class as the form file names it (the form's own class, TVending, for
+// the form, which is a TForm here), else the class it is made of.
+std::string ShownClass(TSession& Session, const platform::TComponent* C);
+
 // The value Components share at Path; Mixed (and "") when they do not all have the same.
 std::string SharedValue(const std::vector<platform::TComponent*>& Components, const std::string& Path, bool& Mixed);
 

@@ -261,7 +261,7 @@ void TInspectorPanel::Draw() {
     const std::vector<TComponent*> Targets = D.Selection();
     TComponent* C = Targets[0];
     if (Targets.size() == 1)
-        ImGui::Text("%s: %s", C->Name().c_str(), std::string(C->ClassName()).c_str());
+        ImGui::Text("%s: %s", C->Name().c_str(), ShownClass(FSession, C).c_str());
     else
         ImGui::Text("%zu components: what they share", Targets.size());
     auto Shared = [&](const TPropInfo& P) {

@@ -67,8 +67,7 @@ bool TComponentTreePanel::ShownNested(const statmach::TStateMachine* Machine) co
 
 void TComponentTreePanel::Row(TControl* C) {
     TFormDesigner& D = FSession.Designer();
-    std::string Label = C->Name() + ": " +
-                        (D.Stored().Find(C) ? D.Stored().Find(C)->ClassName : std::string(C->ClassName()));
+    std::string Label = C->Name() + ": " + ShownClass(FSession, C);
     if (auto* Holder = dynamic_cast<TRecordHolder*>(C)) Label = C->Name() + ": " + Holder->HeldRecord().ClassName + " (kept)";
     auto* Machine = dynamic_cast<statmach::TStateMachine*>(C);
     if (Machine && FRunners.count(Machine)) Label += " (sub-diagram)";
