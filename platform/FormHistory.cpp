@@ -31,38 +31,10 @@ struct TFormHistory::TStep {
 
 namespace {
 
-void PutShort(std::string& Out, const std::string& S) {
-    if (S.size() > 255) throw Exception("a name or short string longer than 255 bytes: " + S.substr(0, 40) + "...");
-    Out += static_cast<char>(S.size());
-    Out += S;
-}
-
-// The integer of a child position in the width it was stored with, when it
-// still fits; the smallest width otherwise (as the binary writer does).
-TFormValue StoredInteger(int64_t V, TValueType Stored) {
-    TFormValue Out;
-    Out.Int = V;
-    Out.Type = IntegerType(V);
-    const int Need = Out.Type == vaInt8 ? 1 : Out.Type == vaInt16 ? 2 : Out.Type == vaInt32 ? 4 : 8;
-    const int Have = Stored == vaInt8 ? 1 : Stored == vaInt16 ? 2 : Stored == vaInt32 ? 4 : Stored == vaInt64 ? 8 : 0;
-    if (Have >= Need) Out.Type = Stored;
-    return Out;
-}
-
 // A record's own bytes, as the binary form writes them before the records inside it.
 std::string HeadOf(const TFormObject& O) {
     std::string Out;
-    if (O.Flags || O.HasPrefix) {
-        Out += static_cast<char>(0xF0 | O.Flags);
-        if (O.Flags & ffChildPos) WriteBinaryValue(Out, StoredInteger(O.Position, O.PositionType));
-    }
-    PutShort(Out, O.ClassName);
-    PutShort(Out, O.Name);
-    for (const TFormProperty& P : O.Properties) {
-        PutShort(Out, P.Name);
-        WriteBinaryValue(Out, P.Value);
-    }
-    Out += '\0';
+    WriteBinaryRecordHead(Out, O);
     return Out;
 }
 

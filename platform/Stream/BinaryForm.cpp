@@ -229,6 +229,14 @@ TFormValue StoredInteger(int64_t V, TValueType Stored) {
 }
 
 void WriteObject(std::string& Out, const TFormObject& O) {
+    WriteBinaryRecordHead(Out, O);
+    for (const TFormObject& C : O.Children) WriteObject(Out, C);
+    Out += '\0';
+}
+
+} // namespace
+
+void WriteBinaryRecordHead(std::string& Out, const TFormObject& O) {
     if (O.Flags || O.HasPrefix) {
         Out += static_cast<char>(0xF0 | O.Flags);
         if (O.Flags & ffChildPos) WriteBinaryValue(Out, StoredInteger(O.Position, O.PositionType));
@@ -236,11 +244,7 @@ void WriteObject(std::string& Out, const TFormObject& O) {
     PutShort(Out, O.ClassName);
     PutShort(Out, O.Name);
     WriteProperties(Out, O.Properties);
-    for (const TFormObject& C : O.Children) WriteObject(Out, C);
-    Out += '\0';
 }
-
-} // namespace
 
 TValueType IntegerType(int64_t V) {
     if (V >= -128 && V <= 127) return vaInt8;

@@ -152,6 +152,9 @@ std::string WriteTextForm(const TFormObject& Root);
 std::string TextFormToBinary(std::string_view Text);
 std::string BinaryFormToText(std::string_view Stream);
 
+// Writes a record's own bytes as the binary form has them before the records
+// inside it: its prefix, class, name and properties.
+void WriteBinaryRecordHead(std::string& Out, const TFormObject& Record);
 // Writes one value's binary encoding (tag and data), as the stream writer does.
 void WriteBinaryValue(std::string& Out, const TFormValue& Value);
 // The smallest integer tag that holds V.

@@ -61,4 +61,24 @@ protected:
     std::filesystem::path Dir;
 };
 
+// The states a run entered, from the designer's trace ("enter\tNAME\tCAPTION",
+// with a machine after it in a form with sub-diagrams). A decision is traced
+// as entered once it has its answer; one still asking when the run rests
+// ("ask\tNAME" last) has been entered all the same, as Qt's engine, resting
+// in it, says.
+inline std::vector<std::string> TracedEntered(const std::vector<std::string>& Lines) {
+    std::vector<std::string> Out;
+    std::string Asking;
+    for (const std::string& L : Lines) {
+        if (L.rfind("enter\t", 0) == 0) {
+            Out.push_back(L.substr(6, L.find('\t', 6) - 6));
+            Asking.clear();
+        } else if (L.rfind("ask\t", 0) == 0) {
+            Asking = L.substr(4);
+        }
+    }
+    if (!Asking.empty()) Out.push_back(Asking);
+    return Out;
+}
+
 } // namespace testing_support

@@ -74,26 +74,7 @@ const std::vector<TRunCase>& RunCases() {
     return All;
 }
 
-// The states a run entered, from the designer's trace ("enter\tNAME\tCAPTION").
-// A decision is traced as entered once it has its answer; one still asking
-// when the run stops ("ask\tNAME" last) has been entered all the same, as
-// Qt's engine, resting in it, says.
-Strings DesignerEntered(const Strings& Lines) {
-    Strings Out;
-    std::string Asking;
-    for (const std::string& L : Lines) {
-        if (L.rfind("enter\t", 0) == 0) {
-            Out.push_back(L.substr(6, L.find('\t', 6) - 6));
-            Asking.clear();
-        } else if (L.rfind("ask\t", 0) == 0) {
-            Asking = L.substr(4);
-        }
-    }
-    if (!Asking.empty()) Out.push_back(Asking);
-    return Out;
-}
-
-// The same from the Qt run ("enter NAME").
+// The states the Qt run entered ("enter NAME").
 Strings QtEntered(const Strings& Lines) {
     Strings Out;
     for (const std::string& L : Lines)
@@ -144,7 +125,7 @@ TEST_F(QtScxml, QtsEngineEntersTheStatesTheDesignersRunModeEnters) {
         TRun Sim = RunProgram(STATMACH_DESIGNER_PATH,
                               "--headless --trace --play " + Quote(Script + ",close") + " " + Quote(Path("in.dfm")));
         ASSERT_EQ(Sim.Status, 0) << Sim.Err;
-        const Strings Ours = DesignerEntered(Sim.Lines), Theirs = QtEntered(Qt.Lines);
+        const Strings Ours = testing_support::TracedEntered(Sim.Lines), Theirs = QtEntered(Qt.Lines);
         EXPECT_FALSE(Ours.empty());
         EXPECT_EQ(Theirs, Ours) << "Qt:       " << Joined(Theirs) << "\ndesigner: " << Joined(Ours);
         // Both stop for the same reason: at the last question, or at a stop state.

@@ -147,26 +147,6 @@ Strings QtEntered(const Strings& Lines) {
     return Out;
 }
 
-// The states the designer's Run mode entered, from its trace
-// ("enter\tNAME\tCAPTION\tMACHINE" in a form with sub-diagrams). A decision
-// is traced as entered once it has its answer; one still asking when the
-// run rests ("ask\tNAME" last) has been entered all the same, as Qt's
-// engine, resting in it, says.
-Strings RunModeEntered(const Strings& Lines) {
-    Strings Out;
-    std::string Asking;
-    for (const std::string& L : Lines) {
-        if (L.rfind("enter\t", 0) == 0) {
-            Out.push_back(L.substr(6, L.find('\t', 6) - 6));
-            Asking.clear();
-        } else if (L.rfind("ask\t", 0) == 0) {
-            Asking = L.substr(4);
-        }
-    }
-    if (!Asking.empty()) Out.push_back(Asking);
-    return Out;
-}
-
 // The designer's Run mode on the form at FormPath, headless, each decision
 // answered in turn from Answers.
 TRun RunMode(const std::string& FormPath, const Strings& Answers) {
@@ -201,7 +181,7 @@ TEST_F(QtSubmachine, QtsEngineEntersTheStatesOurEngineAndRunModeEnter) {
         EXPECT_EQ(Theirs, Ours) << "Qt:     " << Joined(Theirs) << "\nengine: " << Joined(Ours);
         TRun Run = RunMode(Path("in.dfm"), Asked);
         ASSERT_EQ(Run.Status, 0) << Run.Err;
-        const Strings Designer = RunModeEntered(Run.Lines);
+        const Strings Designer = testing_support::TracedEntered(Run.Lines);
         EXPECT_EQ(Theirs, Designer) << "Qt:       " << Joined(Theirs) << "\nRun mode: " << Joined(Designer);
     }
 }
@@ -253,7 +233,7 @@ TEST_F(QtSubmachine, HandWrittenNestedFilesImportedRunInOurEngineAndRunModeAsQtR
         EXPECT_EQ(Theirs, Ours) << "Qt:     " << Joined(Theirs) << "\nengine: " << Joined(Ours);
         TRun Run = RunMode(Path("in.dfm"), Asked);
         ASSERT_EQ(Run.Status, 0) << Run.Err;
-        const Strings Designer = RunModeEntered(Run.Lines);
+        const Strings Designer = testing_support::TracedEntered(Run.Lines);
         EXPECT_EQ(Theirs, Designer) << "Qt:       " << Joined(Theirs) << "\nRun mode: " << Joined(Designer);
         // The history is what makes the second entry go on at the checkout's end.
         if (Case.Title == "an order, round again through its history") {
